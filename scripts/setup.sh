@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package Tolmara needs to build, test and run.
+# Idempotent: packages already present are not touched, and apt is only
+# contacted when something is missing. Add a package by adding one line.
+set -euo pipefail
+
+PACKAGES=(
+  cmake
+  g++
+  make
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libcli11-dev
+  nlohmann-json3-dev
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} > 0)); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,62 @@
+#pragma once
+// The run driver behind "Calculate" and the batch tool: checks that the
+// chosen analysis is defined on the data, computes into a fresh Results on
+// the shared permutation engine, and reports how the run ended. The
+// Workspace changes only through ApplyRunOutcome, and only a finished run
+// replaces the results.
+
+#include "workspace/Workspace.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolmara {
+
+// Shared between the caller and a running analysis. Cancel may be requested
+// from any thread; the run stops between permutations and within long
+// passes over the pairs.
+struct RunControl {
+    std::atomic<bool> CancelRequested{false};
+};
+
+// Called with the number of permutations done and the total; may be called
+// from worker threads, one call at a time.
+using ProgressCallback = std::function<void(int done, int total)>;
+
+struct RunRequest {
+    // Seed of the permutation streams; drawn from the system's entropy when
+    // absent (the drawn seed is in Results::Seed so the run can be repeated).
+    std::optional<std::uint64_t> seed;
+    int threads = 0; // 0 = all cores
+    ProgressCallback progress;
+};
+
+enum class RunStatus { Finished, Cancelled, Failed };
+
+struct RunOutcome {
+    RunStatus status = RunStatus::Failed;
+    Results results;                   // meaningful when Finished
+    bool recountedPairs = false;       // the analysis recounts PairsPerClass
+    std::string message;               // why the run failed, for the message box
+    std::vector<std::string> warnings; // e.g. pairs left out; shown, not fatal
+};
+
+// Runs the analysis that the Workspace's data kind and AnalysisOption select
+// (the dispatch table of the analysis dialogs). Reads the Workspace only.
+RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, RunControl& control);
+
+// Finished: the results replace the Workspace's, ResultsReady = 1,
+// RunCompleted = 1, the class limits are those of the run and, for the
+// analyses that recount them, the pair counts too. Cancelled or Failed:
+// RunCompleted = 0 and nothing else changes.
+void ApplyRunOutcome(Workspace& workspace, RunOutcome&& outcome);
+
+// Largest seed the tools accept and draw: 2^53 - 1, exact in a double and in
+// JSON numbers.
+inline constexpr std::uint64_t kMaxSeed = (std::uint64_t{1} << 53) - 1;
+
+} // namespace tolmara

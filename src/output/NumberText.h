@@ -1,0 +1,26 @@
+#pragma once
+// The number-to-text forms of the outputs. decimalSymbol is the user's
+// decimal symbol ('.' or ','); the short number text never uses it.
+
+#include <string>
+
+namespace tolmara {
+
+// Pattern "0.000000" (decimals = 6), "0.0000", "0.000", "0.0", "0.00":
+// rounded, at least one digit before the decimal symbol, '-' when negative.
+std::string PatternText(double value, int decimals, char decimalSymbol);
+
+// Short number text: ' ' or '-', then at most 15 significant digits with
+// '.', no trailing zeros, no digit before the point below magnitude 1
+// (0.5 -> " .5", -0.5 -> "-.5", 250 -> " 250").
+std::string ShortNumberText(double value);
+
+// Plain number text: '-' when negative, no blank in front, at most 15
+// significant digits, no trailing zeros, "0" before the decimal symbol below
+// magnitude 1, no decimal symbol for whole numbers.
+std::string PlainNumberText(double value, char decimalSymbol);
+
+// Number item of the report: '-' or ' ', the plain digits, then one blank.
+std::string NumberItemText(double value, char decimalSymbol);
+
+} // namespace tolmara

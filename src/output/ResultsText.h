@@ -1,0 +1,34 @@
+#pragma once
+// The text forms of a run's results: the fixed-layout report, the CSV file,
+// the pairs-per-class list and the full-precision JSON. All read a Results
+// (and its own snapshot of the run's settings) and change nothing. Rows run
+// over the classes the result arrays really hold.
+
+#include "workspace/Workspace.h"
+
+#include <string>
+#include <vector>
+
+namespace tolmara {
+
+// Title of the report for a data kind and measure; empty when the pair is
+// outside the table of titles.
+std::string ReportTitle(SampleDataKind kind, double analysisOption);
+
+// The whole report, lines ended by CR LF, the last one too.
+std::string FormatReport(const Results& results, char decimalSymbol);
+
+// The whole CSV file, lines ended by CR LF. With a decimal comma the
+// separator is always ';'.
+std::string FormatCsv(const Results& results, char decimalSymbol);
+
+// The list of the pairs-per-class window and of `tolmara-cli --pairs`: the
+// heading, the hyphen rule and one line per class the arrays hold (at most
+// classCount).
+std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int classCount,
+                                            char decimalSymbol);
+
+// Full-precision results for scripts (see docs/cli.md).
+std::string FormatResultsJson(const Results& results);
+
+} // namespace tolmara

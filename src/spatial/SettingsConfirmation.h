@@ -1,0 +1,23 @@
+#pragma once
+// Confirming the general settings (the settings dialog's OK, and the batch
+// tool before a run): validate, build the class limits, count the pairs per
+// class and report thin classes.
+
+#include "workspace/Workspace.h"
+
+#include <string>
+#include <vector>
+
+namespace tolmara {
+
+struct SettingsConfirmation {
+    std::string error;                 // non-empty: refused, the Workspace is unchanged
+    std::vector<std::string> warnings; // the pair-count warnings, in the order to show them
+};
+
+// On success: SettingsDone = 1, new ClassLimits with pair counts,
+// MenuSettingsDone = 1 and RunCompleted = 0. The caller shows the warnings
+// and refreshes its menus.
+SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace);
+
+} // namespace tolmara

@@ -1,0 +1,49 @@
+#include "spatial/SpatialDistance.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tolmara {
+
+double PlanarDistance(Position a, Position b) {
+    const double dy = a.y - b.y;
+    const double dx = a.x - b.x;
+    return std::sqrt(dy * dy + dx * dx);
+}
+
+double GreatCircleCosine(Position a, Position b) {
+    const double lat1 = a.y * kDegreeToRadian;
+    const double lat2 = b.y * kDegreeToRadian;
+    const double lon1 = a.x * kDegreeToRadian;
+    const double lon2 = b.x * kDegreeToRadian;
+    return std::sin(lat1) * std::sin(lat2) + std::cos(lat2) * std::cos(lat1) * std::cos(lon1 - lon2);
+}
+
+double CutToFifteenDigits(double c) {
+    // to_chars with a precision rounds correctly, as a decimal text
+    // conversion with 15 significant digits does; from_chars reads it back
+    // exactly. Trailing zeros do not change the value read back.
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, c, std::chars_format::general, 15);
+    double cut = c;
+    std::from_chars(text, written.ptr, cut);
+    return cut;
+}
+
+double CentralAngle(double c) {
+    const double quarterTurn = 2 * std::atan(1.0);
+    if (c == 1) return 0;
+    if (c == -1) return 4 * std::atan(1.0);
+    if (c == 0) return quarterTurn;
+    return std::atan(-c / std::sqrt(1 - c * c)) + quarterTurn;
+}
+
+double GreatCircleDistance(Position a, Position b) {
+    return CentralAngle(CutToFifteenDigits(GreatCircleCosine(a, b))) * kEarthRadiusKm;
+}
+
+double SpatialDistance(double coordKind, Position a, Position b) {
+    return IsPlanar(coordKind) ? PlanarDistance(a, b) : GreatCircleDistance(a, b);
+}
+
+} // namespace tolmara

@@ -1,0 +1,42 @@
+#pragma once
+// Spatial distance between two sample positions: the planar rule for X/Y
+// co-ordinates and the great-circle rule for longitude/latitude in decimal
+// degrees. The same functions serve observed and permuted positions; a
+// permutation only changes which position a sample stands at.
+
+namespace tolmara {
+
+struct Position {
+    double x = 0; // x, or longitude in decimal degrees
+    double y = 0; // y, or latitude in decimal degrees
+};
+
+// The great-circle rule's constants. The degree factor is intentionally
+// 0.01745, not pi/180: distances must match the published rule.
+inline constexpr double kDegreeToRadian = 0.01745;
+inline constexpr double kEarthRadiusKm = 6378.388;
+
+// Euclidean distance in the unit of the co-ordinates.
+double PlanarDistance(Position a, Position b);
+
+// Cosine of the central angle, before the 15-digit cut.
+double GreatCircleCosine(Position a, Position b);
+
+// c rounded to 15 significant decimal digits (shortest text of at most 15
+// significant digits, read back), so values within noise of 1 or -1 become
+// exactly 1 or -1.
+double CutToFifteenDigits(double c);
+
+// Central angle in radians of an already cut cosine, with the exact special
+// cases c = 1, -1 and 0.
+double CentralAngle(double cutCosine);
+
+// Great-circle distance in km, the full rule.
+double GreatCircleDistance(Position a, Position b);
+
+// Planar when coordKind is 1, great-circle for any other value.
+double SpatialDistance(double coordKind, Position a, Position b);
+
+inline bool IsPlanar(double coordKind) { return coordKind == 1; }
+
+} // namespace tolmara

@@ -1,0 +1,170 @@
+#pragma once
+// The Workspace: the one record that holds what the program knows while it
+// runs: the loaded data set, the general settings, the distance classes, the
+// analysis options, the results of the last completed run and the state flags
+// that gate the menus. Front ends own one Workspace and read and assign its
+// fields; loaders, the settings step and the run driver replace whole groups
+// at once, so a failed load or an unfinished run never leaves it half-changed.
+//
+// Storage is 0-based: sample i, locus l, class k of the user are index i-1,
+// l-1, k-1 here. Every number shown to a user stays 1-based.
+// "Unset" is plain zero or the empty text, as the defaults below give.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolmara {
+
+// Kind of the loaded data, in the vocabulary of the data set and the report.
+enum class SampleDataKind { None, Multilocus, Allel, Kontinuierlich, RAPD };
+// The same kind in the vocabulary of the menu logic.
+enum class MenuKind { None, Multilocus, Allel, Quantitative, Rapd };
+
+// "Multilocus", "Allel", "Kontinuierlich", "RAPD" or "" for None.
+const char* DataKindText(SampleDataKind kind);
+// "Multilocus", "Allel", "Quantitative", "Rapd" or "" for None.
+const char* MenuKindText(MenuKind kind);
+MenuKind MenuKindOf(SampleDataKind kind);
+
+// A dense row-major table.
+template <class T> struct Table {
+    std::size_t rows = 0;
+    std::size_t cols = 0;
+    std::vector<T> cells;
+
+    Table() = default;
+    Table(std::size_t r, std::size_t c, T fill = T{}) : rows(r), cols(c), cells(r * c, fill) {}
+    T& operator()(std::size_t r, std::size_t c) { return cells[r * cols + c]; }
+    const T& operator()(std::size_t r, std::size_t c) const { return cells[r * cols + c]; }
+    const T* row(std::size_t r) const { return cells.data() + r * cols; }
+};
+
+// Allele frequencies of population i at locus l: slots 0..AlleleSlots-1 hold
+// alleles 1..AlleleSlots (the residual allele of locus l sits at slot
+// AlleleCount[l]-1). Slots beyond a locus's own count are 0.
+struct FrequencyTable {
+    std::size_t populations = 0;
+    std::size_t loci = 0;
+    std::size_t alleleSlots = 0; // largest allele count in the file plus the residual
+    std::vector<double> cells;
+
+    double& operator()(std::size_t i, std::size_t l, std::size_t a) {
+        return cells[(i * loci + l) * alleleSlots + a];
+    }
+    double operator()(std::size_t i, std::size_t l, std::size_t a) const {
+        return cells[(i * loci + l) * alleleSlots + a];
+    }
+    const double* profile(std::size_t i, std::size_t l) const {
+        return cells.data() + (i * loci + l) * alleleSlots;
+    }
+};
+
+// The data set fields, written by the loaders.
+struct DataSetFields {
+    SampleDataKind DataKind = SampleDataKind::None;
+    std::string DataSetName;            // first line of the file, whole
+    int SampleCount = 0;                // N: individuals, populations or data sets
+    int LocusCount = 0;                 // multilocus and allele frequency files
+    int TraitCount = 0;                 // traits or bands
+    std::vector<std::string> LocusNames;
+    std::vector<std::string> TraitNames; // trait names, or "Frag k" for bands
+    // 1 = locus, trait or band k takes part; one entry per locus (multilocus,
+    // frequencies) or per trait/band (traits, bands).
+    std::vector<int> LocusSelected;
+    std::vector<double> PosX;           // x or longitude in decimal degrees
+    std::vector<double> PosY;           // y or latitude in decimal degrees
+    Table<double> Allele1;              // [sample][locus] numeric allele code; -1 = missing
+    Table<double> Allele2;
+    std::vector<int> AlleleCount;       // [locus] alleles including the residual allele
+    FrequencyTable AlleleFreq;
+    Table<double> TraitValues;          // [sample][trait]: standardised trait, or band 1/0
+};
+
+// General settings, written by the settings dialog or the batch tool.
+struct GeneralSettings {
+    double CoordKind = 0;        // 1 planar X/Y; any other value great-circle (2 = lon/lat)
+    double PermutationCount = 0; // P; 0 while the permutation test is off
+    int NoPermutation = 0;       // 1 = permutation test off
+    double AlphaPct = 0;         // 100 minus the confidence interval in percent
+    double ClassCount = 0;       // K
+    double ClassSize = 0;        // width of one class, in the unit of the distance
+    int SelectedPick = 0;        // 1-based entry number last clicked in the selected list
+    int NotSelectedPick = 0;     // the same for the not-selected list
+};
+
+// Distance classes: limits and pair counts of the last settings OK or recount.
+struct ClassLimits {
+    std::vector<double> ClassLower; // [class]
+    std::vector<double> ClassUpper;
+    std::vector<double> PairsPerClass;
+};
+
+// Options of the analysis dialogs.
+struct AnalysisOptions {
+    double AnalysisOption = 0;     // measure; meaning per data kind
+    double MinAlleleFreq = 0;      // Moran/Geary admission threshold, default 0.05
+    double MaxAllelesPerLocus = 0; // largest allele code for Moran/Geary, default 20
+    double Ploidy = 0;             // 1 haploid, 2 diploid
+};
+
+// Results of the last completed run. A run fills a fresh Results and the
+// run driver moves it into the Workspace only when the run completed, so the
+// fields below always belong together and to one run.
+struct Results {
+    // What the run was computed from, so outputs describe this run even when
+    // the settings were edited afterwards.
+    SampleDataKind DataKind = SampleDataKind::None;
+    double AnalysisOption = 0;
+    std::string DataSetName;
+    int SampleCount = 0;
+    double PermutationCount = 0; // as set in the general settings (0 with the test off)
+    int NoPermutation = 0;
+    double AlphaPct = 0;
+    double CoordKind = 1;
+    std::uint64_t Seed = 0;      // seed of the permutation streams
+
+    int ClassCount = 0;          // classes every per-class array below holds
+    std::vector<double> ClassLower;
+    std::vector<double> ClassUpper;
+    std::vector<double> PairsPerClass;
+    std::vector<double> Observed;
+    // 1 = the class has no defined value (no pairs, or a zero denominator);
+    // Observed holds 0 there, as the report prints it.
+    std::vector<std::uint8_t> NoValue;
+    double ReferenceValue = 0;
+
+    int PermutationsDone = 0;    // P when the test ran; 0 with the test off
+    Table<double> PermStats;     // [permutation][class], each class column sorted ascending
+    std::vector<double> CILower;
+    std::vector<double> CIUpper;
+    // Share of permutation values strictly below the observed value and one
+    // minus it; the outputs write them with three decimals. Empty with the
+    // test off.
+    std::vector<double> PAboveUpper;
+    std::vector<double> PBelowLower;
+
+    long long LeftOutPairs = 0;  // pairs without a value (no locus typed in both)
+};
+
+// State flags that record how far the user has come.
+struct StateFlags {
+    int DataLoaded = 0;
+    int SettingsDone = 0;
+    int ResultsReady = 0;
+    MenuKind MenuDataKind = MenuKind::None;
+    int MenuSettingsDone = 0;
+    int RunCompleted = 0;
+};
+
+struct Workspace {
+    DataSetFields Data;
+    GeneralSettings Settings;
+    ClassLimits Classes;
+    AnalysisOptions Options;
+    Results Result;
+    StateFlags Flags;
+};
+
+} // namespace tolmara

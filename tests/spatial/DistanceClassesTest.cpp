@@ -1,0 +1,113 @@
+#include "spatial/DistanceClasses.h"
+#include "spatial/SettingsConfirmation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace tolmara {
+namespace {
+
+TEST(ClassLimits, BuiltByRepeatedAddition) {
+    const ClassLimits limits = BuildClassLimits(10, 0.1);
+    EXPECT_EQ(limits.ClassLower[0], 0);
+    EXPECT_EQ(limits.ClassUpper[9], 0.9999999999999999); // ten additions of 0.1
+    EXPECT_NE(limits.ClassUpper[9], 10 * 0.1);
+    EXPECT_EQ(limits.ClassLower[9], limits.ClassUpper[8]);
+}
+
+TEST(ClassMembership, StrictOnEveryLimit) {
+    const ClassLimits limits = BuildClassLimits(3, 10);
+    const auto classOf = [&](double d) {
+        return ClassOfDistance(limits.ClassLower, limits.ClassUpper, d);
+    };
+    EXPECT_EQ(classOf(0), 0);
+    EXPECT_EQ(classOf(10), 0);
+    EXPECT_EQ(classOf(20), 0);
+    EXPECT_EQ(classOf(30), 0);
+    EXPECT_EQ(classOf(31), 0);
+    EXPECT_EQ(classOf(5), 1);
+    EXPECT_EQ(classOf(10.000001), 2);
+    EXPECT_EQ(classOf(29.999), 3);
+}
+
+// The classifier's fast great-circle path must agree with the exact rule,
+// also for pairs constructed to land on class limits.
+TEST(DistanceClassifier, GreatCircleAgreesWithTheExactRuleIncludingOnLimits) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> lon(-180, 180), lat(-90, 90);
+    std::vector<Position> positions;
+    for (int i = 0; i < 300; ++i) positions.push_back({lon(random), lat(random)});
+    // Pairs along the equator and meridians, duplicates and antipodes.
+    for (int i = 0; i < 40; ++i) positions.push_back({i * 0.5, 0});
+    positions.push_back({0, 90});
+    positions.push_back({0, -90});
+    positions.push_back(positions.front());
+
+    // Limits that sit exactly on distances of some pairs.
+    const double classSize = GreatCircleDistance({0, 0}, {0.5, 0});
+    const ClassLimits limits = BuildClassLimits(60, classSize);
+    const DistanceClassifier classifier(2, limits.ClassLower, limits.ClassUpper);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        for (std::size_t j = i + 1; j < positions.size(); ++j) {
+            const double exact = GreatCircleDistance(positions[i], positions[j]);
+            ASSERT_EQ(classifier.ClassOf(positions[i], positions[j]),
+                      ClassOfDistance(limits.ClassLower, limits.ClassUpper, exact))
+                << "pair " << i << ", " << j;
+        }
+    }
+}
+
+TEST(PairCounts, CountsFindThinAndEmptyClasses) {
+    // Samples at 0, 10.5, 21 on a line: pairs at 10.5, 10.5 and 21.
+    const std::vector<double> x{0, 10.5, 21}, y{0, 0, 0};
+    const ClassLimits limits = BuildClassLimits(3, 10);
+    const DistanceClassifier classifier(1, limits.ClassLower, limits.ClassUpper);
+    EXPECT_EQ(CountPairsPerClass(x, y, classifier), (std::vector<double>{0, 2, 1}));
+
+    EXPECT_FALSE(FindThinClasses({20, 25}).fewerThanTwenty);
+    EXPECT_TRUE(FindThinClasses({19, 25}).fewerThanTwenty);
+    EXPECT_FALSE(FindThinClasses({19, 25}).empty);
+    EXPECT_TRUE(FindThinClasses({0, 25}).empty);
+}
+
+TEST(DistanceRange, SmallestAndLargestPairDistance) {
+    const DistanceRangeResult one = DistanceRange({5}, {5}, 1);
+    EXPECT_EQ(one.low, 300000000);
+    EXPECT_EQ(one.high, 0);
+    const DistanceRangeResult planar = DistanceRange({0, 3, 0}, {0, 4, 1}, 1);
+    EXPECT_EQ(planar.low, 1);
+    EXPECT_EQ(planar.high, 5);
+    const DistanceRangeResult sphere = DistanceRange({0, 0, 10}, {0, 1, 0}, 2);
+    EXPECT_EQ(sphere.low, GreatCircleDistance({0, 0}, {0, 1}));
+    EXPECT_EQ(sphere.high, GreatCircleDistance({0, 1}, {10, 0}));
+    EXPECT_EQ(DefaultClassSize(100), 6.67);
+    EXPECT_EQ(DefaultClassSize(0), 0);
+}
+
+TEST(SettingsConfirmation, RefusalChangesNothingAndSuccessWarnsInOrder) {
+    Workspace workspace;
+    workspace.Data.PosX = {0, 1, 2};
+    workspace.Data.PosY = {0, 0, 0};
+    workspace.Settings.ClassCount = 2.5;
+    workspace.Settings.ClassSize = 1;
+    workspace.Settings.NoPermutation = 1;
+    SettingsConfirmation refused = ConfirmGeneralSettings(workspace);
+    EXPECT_FALSE(refused.error.empty());
+    EXPECT_EQ(workspace.Flags.SettingsDone, 0);
+    EXPECT_TRUE(workspace.Classes.ClassUpper.empty());
+
+    workspace.Settings.ClassCount = 3;
+    workspace.Flags.RunCompleted = 1;
+    SettingsConfirmation accepted = ConfirmGeneralSettings(workspace);
+    EXPECT_EQ(accepted.error, "");
+    EXPECT_EQ(accepted.warnings, (std::vector<std::string>{kFewPairsWarning, kNoPairsWarning}));
+    EXPECT_EQ(workspace.Classes.PairsPerClass, (std::vector<double>{0, 0, 0})); // pairs on limits
+    EXPECT_EQ(workspace.Flags.SettingsDone, 1);
+    EXPECT_EQ(workspace.Flags.MenuSettingsDone, 1);
+    EXPECT_EQ(workspace.Flags.RunCompleted, 0);
+}
+
+} // namespace
+} // namespace tolmara
