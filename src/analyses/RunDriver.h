@@ -35,7 +35,10 @@ struct RunRequest {
     ProgressCallback progress;
 };
 
-enum class RunStatus { Finished, Cancelled, Failed };
+// Refused: the run did not start (undefined statistic, unusable settings);
+// nothing changes. Failed: it stopped on the way (e.g. an undefined Nei
+// distance, too little memory).
+enum class RunStatus { Finished, Cancelled, Failed, Refused };
 
 struct RunOutcome {
     RunStatus status = RunStatus::Failed;
@@ -52,8 +55,13 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
 // Finished: the results replace the Workspace's, ResultsReady = 1,
 // RunCompleted = 1, the class limits are those of the run and, for the
 // analyses that recount them, the pair counts too. Cancelled or Failed:
-// RunCompleted = 0 and nothing else changes.
+// RunCompleted = 0 and nothing else changes. Refused: nothing changes.
 void ApplyRunOutcome(Workspace& workspace, RunOutcome&& outcome);
+
+// Memory a run needs, in bytes: the pair values and the class of every
+// position pair grow with N squared.
+std::uint64_t EstimateRunBytes(std::uint64_t sampleCount, int classCount, bool twoPairValues,
+                               std::uint64_t permutations);
 
 // Largest seed the tools accept and draw: 2^53 - 1, exact in a double and in
 // JSON numbers.

@@ -1,0 +1,200 @@
+// Multilocus genotypes: the Gregorius distogram (option 1) and the Moran
+// (option 2) and Geary (option 3) correlograms over allele shares.
+
+#include "analyses/Analyses.h"
+#include "analyses/GenotypeMeasures.h"
+
+#include <cmath>
+#include <string>
+
+namespace tolmara {
+
+namespace {
+
+std::string Number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+// Mean Gregorius distance per class. A pair with no locus typed in both
+// individuals has no distance: it is left out of its class mean and of the
+// reference value (then a second value counts the pairs that have one).
+class GregoriusGenotypeDistogram final : public PairMeasure {
+public:
+    GregoriusGenotypeDistogram(const DataSetFields& data, std::vector<std::size_t> loci)
+        : data_(data), loci_(std::move(loci)) {}
+
+    bool HasSecondValue() const override { return true; }
+    bool RecountsPairs() const override { return true; }
+
+    void PairValue(std::size_t i, std::size_t j, double& first, double& second) const override {
+        int usable = 0;
+        first = GenotypeDistance(data_, loci_, i, j, usable);
+        second = usable > 0 ? 1 : 0;
+    }
+
+    void InspectPairValues(PairValues& values) override {
+        leftOut_ = 0;
+        for (double counted : values.second) leftOut_ += counted == 0 ? 1 : 0;
+        if (leftOut_ == 0) values.second.clear(); // every pair counts: the pair count divides
+        if (leftOut_ == static_cast<long long>(values.first.size())) {
+            throw AnalysisRefusal("No pair of individuals has a selected locus typed in both "
+                                  "(missing alleles -1 everywhere); no genetic distance can be "
+                                  "computed.");
+        }
+    }
+
+    ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
+                             bool) const override {
+        return ClassMean(leftOut_ > 0 ? secondSum : pairCount, firstSum);
+    }
+
+    double ReferenceValue(const PairValues& values) const override {
+        if (leftOut_ == 0) return MeanOfAllPairs(values.first);
+        double sum = 0;
+        double counted = 0;
+        for (std::size_t p = 0; p < values.first.size(); ++p) {
+            if (values.second[p] == 0) continue;
+            sum += values.first[p];
+            counted += 1;
+        }
+        return sum / counted;
+    }
+
+    long long LeftOutPairs() const override { return leftOut_; }
+
+private:
+    const DataSetFields& data_;
+    std::vector<std::size_t> loci_;
+    long long leftOut_ = 0;
+};
+
+// One admitted allele code at one selected locus, with its frequency.
+struct AdmittedAllele {
+    std::size_t locus;
+    double code;
+    double frequency;
+};
+
+// Moran's I and Geary's c over allele shares. The pair terms are sums over
+// the selected loci and admitted codes, in that order.
+class AlleleShareCorrelogram final : public PairMeasure {
+public:
+    AlleleShareCorrelogram(const DataSetFields& data, const AnalysisOptions& options,
+                           std::vector<std::size_t> loci, bool moran)
+        : data_(data), moran_(moran), n_(static_cast<double>(data.SampleCount)) {
+        const int maxCode = static_cast<int>(options.MaxAllelesPerLocus);
+        CheckAlleleCodes(loci, maxCode);
+        const Table<double> table = BuildAlleleTable(data, maxCode);
+        for (std::size_t l : loci) {
+            for (int a = 1; a <= maxCode; ++a) {
+                if (table(l, a) >= options.MinAlleleFreq) admitted_.push_back({l, double(a), table(l, a)});
+            }
+        }
+        // Deviations of every individual from the frequencies, in term order.
+        const std::size_t n = static_cast<std::size_t>(data.SampleCount);
+        shares_ = Table<double>(n, admitted_.size());
+        deviations_ = Table<double>(n, admitted_.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t t = 0; t < admitted_.size(); ++t) {
+                const AdmittedAllele& allele = admitted_[t];
+                shares_(i, t) = AlleleShare(data, i, allele.locus, allele.code);
+                deviations_(i, t) = shares_(i, t) - allele.frequency;
+            }
+        }
+        deviationSum_ = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t t = 0; t < admitted_.size(); ++t) {
+                deviationSum_ += deviations_(i, t) * deviations_(i, t);
+            }
+        }
+        if (deviationSum_ == 0) {
+            throw AnalysisRefusal(
+                "The sum of squared deviations of the allele shares is 0 (no admitted allele "
+                "varies among the individuals), so " + std::string(moran ? "Moran's I" : "Geary's c") +
+                " has no value. Lower the \"Minimum allele frequency (0-1)\" or select other loci.");
+        }
+    }
+
+    bool RecountsPairs() const override { return true; }
+
+    void PairValue(std::size_t i, std::size_t j, double& first, double&) const override {
+        const double* rowI = moran_ ? deviations_.row(i) : shares_.row(i);
+        const double* rowJ = moran_ ? deviations_.row(j) : shares_.row(j);
+        double term = 0;
+        if (moran_) {
+            for (std::size_t t = 0; t < admitted_.size(); ++t) term += rowI[t] * rowJ[t];
+        } else {
+            for (std::size_t t = 0; t < admitted_.size(); ++t) {
+                const double difference = rowI[t] - rowJ[t];
+                term += difference * difference;
+            }
+        }
+        first = term;
+    }
+
+    ClassStatistic Statistic(double pairCount, double termSum, double, bool permuted) const override {
+        if (!(pairCount > 0)) return {0, false};
+        const double z = deviationSum_;
+        if (moran_) return {(termSum * n_) / (z * pairCount), true};
+        // The observed and the permuted Geary statistic group their factors
+        // differently; both are kept so every value is reproduced exactly.
+        if (permuted) return {((n_ - 1) / (pairCount * 2)) * (termSum / z), true};
+        return {(termSum * (n_ - 1)) / (z * pairCount * 2), true};
+    }
+
+    double ReferenceValue(const PairValues&) const override { return moran_ ? -1 / (n_ - 1) : 1; }
+
+private:
+    void CheckAlleleCodes(const std::vector<std::size_t>& loci, int maxCode) const {
+        const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t l : loci) {
+                for (double allele : {data_.Allele1(i, l), data_.Allele2(i, l)}) {
+                    if (allele >= 0 && allele <= maxCode && allele == std::floor(allele)) continue;
+                    const std::string locus = std::to_string(l + 1) + " (" + data_.LocusNames[l] + ")";
+                    const std::string where = "Individual " + std::to_string(i + 1) + ", locus " + locus;
+                    if (allele == kMissingAllele) {
+                        throw AnalysisRefusal(where + ": a missing allele (-1). The correlograms "
+                                              "need every allele typed at the selected loci; "
+                                              "deselect the locus.");
+                    }
+                    throw AnalysisRefusal(where + ": allele code " + Number(allele) +
+                                          " is outside the whole numbers 0 to " + std::to_string(maxCode) +
+                                          "; deselect the locus or raise \"Maximum  No. of alleles per locus\".");
+                }
+            }
+        }
+    }
+
+    const DataSetFields& data_;
+    bool moran_;
+    double n_;
+    std::vector<AdmittedAllele> admitted_;
+    Table<double> shares_;
+    Table<double> deviations_;
+    double deviationSum_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<PairMeasure> MakeGenotypeSpatialAnalysis(const DataSetFields& data,
+                                                         const AnalysisOptions& options) {
+    std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
+    if (options.AnalysisOption == 1) {
+        return std::make_unique<GregoriusGenotypeDistogram>(data, std::move(loci));
+    }
+    if (options.AnalysisOption == 2 || options.AnalysisOption == 3) {
+        const double maxCode = options.MaxAllelesPerLocus;
+        if (!(maxCode >= 1 && maxCode <= 100000 && maxCode == std::floor(maxCode))) {
+            throw AnalysisRefusal("\"Maximum  No. of alleles per locus\" must be a whole number "
+                                  "from 1 to 100000; it is " + Number(maxCode) + ".");
+        }
+        return std::make_unique<AlleleShareCorrelogram>(data, options, std::move(loci),
+                                                        options.AnalysisOption == 2);
+    }
+    throw AnalysisRefusal(kChooseMeasureMessage);
+}
+
+} // namespace tolmara

@@ -1,0 +1,61 @@
+#pragma once
+// What an analysis contributes to a run on the shared engine: its pair
+// values (position-independent), its class statistic from the class sums,
+// and its reference value. Each analysis is one small class built from the
+// loaded data set; it checks at construction that its statistic is defined
+// on that data and throws AnalysisRefusal with the way out when not.
+
+#include "permutation/PermutationEngine.h"
+#include "workspace/Workspace.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace tolmara {
+
+// A run that cannot start or cannot go on; the message is for the user.
+class AnalysisRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ClassStatistic {
+    double value = 0;
+    bool defined = true; // false: no value; value is 0 then
+};
+
+class PairMeasure {
+public:
+    virtual ~PairMeasure() = default;
+
+    virtual PairOrder Order() const { return PairOrder::UpperRows; }
+    virtual bool HasSecondValue() const { return false; }
+    // The pair values of samples i and j (0-based); called from several
+    // threads at once.
+    virtual void PairValue(std::size_t i, std::size_t j, double& first, double& second) const = 0;
+    // Called once after all pair values are known: lets an analysis check
+    // them (and switch to a second value) before any class is summed.
+    virtual void InspectPairValues(PairValues& /*values*/) {}
+    // Statistic of a class from its pair count and sums; `permuted` tells
+    // the permutation passes from the observed one.
+    virtual ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
+                                     bool permuted) const = 0;
+    virtual double ReferenceValue(const PairValues& values) const = 0;
+    // Pairs that have no value and were left out of every mean.
+    virtual long long LeftOutPairs() const { return 0; }
+    // Whether the analysis recounts the pairs per class of the settings.
+    virtual bool RecountsPairs() const { return false; }
+};
+
+// Mean of the pair values of a class; 0 and undefined without pairs.
+ClassStatistic ClassMean(double pairCount, double sum);
+
+// Mean of all pair values in the pair order, divided by the pair count.
+double MeanOfAllPairs(const std::vector<double>& values);
+
+// Indexes of the selected loci, traits or bands; refuses an empty selection
+// with a message naming what to select.
+std::vector<std::size_t> SelectedIndexes(const std::vector<int>& selected, const char* what);
+
+} // namespace tolmara

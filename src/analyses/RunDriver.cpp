@@ -1,0 +1,205 @@
+#include "analyses/RunDriver.h"
+
+#include "analyses/Analyses.h"
+#include "permutation/ConfidenceLimits.h"
+#include "permutation/PermutationEngine.h"
+#include "permutation/RandomStreams.h"
+#include "permutation/WorkerPool.h"
+#include "spatial/DistanceClasses.h"
+#include "workspace/SettingsValidation.h"
+
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace tolmara {
+
+namespace {
+
+// Memory the system can give a run now: MemAvailable, else all of it.
+std::uint64_t AvailableMemoryBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemAvailable:") return kib * 1024;
+    }
+    return static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+           static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+}
+
+std::string GiB(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+    return text;
+}
+
+void CheckMemory(std::uint64_t n, int classCount, bool twoValues, std::uint64_t permutations) {
+    const std::uint64_t needed = EstimateRunBytes(n, classCount, twoValues, permutations);
+    const std::uint64_t available = AvailableMemoryBytes();
+    if (needed > available) {
+        throw AnalysisRefusal("This run needs about " + GiB(needed) + " of memory for " +
+                              std::to_string(n) + " samples, but only " + GiB(available) +
+                              " are available. Use fewer samples, or close other programs.");
+    }
+}
+
+// Fills the per-class fields of one pass from its sums (index 0 of the
+// sums is the no-class slot).
+void ClassStatistics(const PairMeasure& measure, const std::vector<double>& pairCounts,
+                     const ClassSums& sums, bool permuted, double* values, std::uint8_t* noValue) {
+    const std::size_t classes = pairCounts.size() - 1;
+    for (std::size_t k = 0; k < classes; ++k) {
+        const double second = sums.second.empty() ? 0 : sums.second[k + 1];
+        const ClassStatistic statistic =
+            measure.Statistic(pairCounts[k + 1], sums.first[k + 1], second, permuted);
+        values[k] = statistic.value;
+        if (noValue) noValue[k] = statistic.defined ? 0 : 1;
+    }
+}
+
+RunOutcome Stopped(RunStatus status, std::string message = {}) {
+    RunOutcome outcome;
+    outcome.status = status;
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+} // namespace
+
+std::uint64_t EstimateRunBytes(std::uint64_t sampleCount, int classCount, bool twoPairValues,
+                               std::uint64_t permutations) {
+    const std::uint64_t pairValues = PairCountOf(sampleCount) * sizeof(double) * (twoPairValues ? 2 : 1);
+    const std::uint64_t classIndex = PositionPairClasses::BytesNeeded(sampleCount, classCount);
+    const std::uint64_t permutationValues = permutations * static_cast<std::uint64_t>(classCount) * sizeof(double);
+    return pairValues + classIndex + permutationValues;
+}
+
+RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, RunControl& control) {
+    const DataSetFields& data = workspace.Data;
+    const GeneralSettings& settings = workspace.Settings;
+    std::unique_ptr<PairMeasure> measure;
+    int classCount = 0;
+    int permutations = 0;
+    try {
+        if (data.DataKind == SampleDataKind::None) return Stopped(RunStatus::Refused, "Load data first!");
+        if (std::string error = ValidateGeneralSettings(settings); !error.empty()) {
+            return Stopped(RunStatus::Refused, error);
+        }
+        if (data.SampleCount < 2) {
+            return Stopped(RunStatus::Refused,
+                           "The data set has " + std::to_string(data.SampleCount) +
+                               " sample(s); the analyses need at least two, to form a pair.");
+        }
+        measure = MakeAnalysis(data, workspace.Options);
+        classCount = static_cast<int>(settings.ClassCount);
+        permutations = settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
+        CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount, measure->HasSecondValue(),
+                    static_cast<std::uint64_t>(permutations));
+    } catch (const AnalysisRefusal& refusal) {
+        return Stopped(RunStatus::Refused, refusal.what());
+    }
+
+    const std::atomic<bool>& cancel = control.CancelRequested;
+    const std::size_t n = static_cast<std::size_t>(data.SampleCount);
+    RunOutcome outcome;
+    Results& results = outcome.results;
+    try {
+        PairValues values;
+        values.order = measure->Order();
+        const bool computed = ComputePairValues(
+            values, n, measure->HasSecondValue(), request.threads, cancel,
+            [&](std::size_t i, std::size_t j, double& first, double& second) {
+                measure->PairValue(i, j, first, second);
+            });
+        if (!computed) return Stopped(RunStatus::Cancelled);
+        measure->InspectPairValues(values);
+
+        const ClassLimits limits = BuildClassLimits(classCount, settings.ClassSize);
+        const DistanceClassifier classifier(settings.CoordKind, limits.ClassLower, limits.ClassUpper);
+        PositionPairClasses classes;
+        if (!classes.Build(data.PosX, data.PosY, classifier, request.threads, cancel)) {
+            return Stopped(RunStatus::Cancelled);
+        }
+        if (cancel.load()) return Stopped(RunStatus::Cancelled);
+        const ObservedPass observed = RunObservedPass(classes, values);
+
+        results.DataKind = data.DataKind;
+        results.AnalysisOption = workspace.Options.AnalysisOption;
+        results.DataSetName = data.DataSetName;
+        results.SampleCount = data.SampleCount;
+        results.PermutationCount = settings.PermutationCount;
+        results.NoPermutation = settings.NoPermutation;
+        results.AlphaPct = settings.AlphaPct;
+        results.CoordKind = settings.CoordKind;
+        results.Seed = request.seed ? *request.seed : DrawRunSeed();
+        results.ClassCount = classCount;
+        results.ClassLower = limits.ClassLower;
+        results.ClassUpper = limits.ClassUpper;
+        results.PairsPerClass.assign(observed.pairCounts.begin() + 1, observed.pairCounts.end());
+        results.Observed.assign(classCount, 0.0);
+        results.NoValue.assign(classCount, 0);
+        ClassStatistics(*measure, observed.pairCounts, observed.sums, false, results.Observed.data(),
+                        results.NoValue.data());
+        results.ReferenceValue = measure->ReferenceValue(values);
+        results.LeftOutPairs = measure->LeftOutPairs();
+        results.CILower.assign(classCount, 0.0);
+        results.CIUpper.assign(classCount, 0.0);
+
+        if (permutations > 0) {
+            results.PermStats = Table<double>(permutations, classCount, 0.0);
+            PermutationRun run;
+            run.seed = results.Seed;
+            run.permutations = permutations;
+            run.threads = request.threads;
+            run.progress = request.progress;
+            run.reduce = [&](int p, const ClassSums& sums) {
+                ClassStatistics(*measure, observed.pairCounts, sums, true,
+                                &results.PermStats(static_cast<std::size_t>(p), 0), nullptr);
+            };
+            if (!RunPermutations(classes, values, run, cancel)) return Stopped(RunStatus::Cancelled);
+            results.PermutationsDone = permutations;
+            ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower, results.CIUpper);
+            ComputeSignificance(results.PermStats, results.Observed, results.PAboveUpper,
+                                results.PBelowLower);
+        }
+    } catch (const AnalysisRefusal& refusal) {
+        return Stopped(RunStatus::Failed, refusal.what());
+    } catch (const std::bad_alloc&) {
+        return Stopped(RunStatus::Failed, "Not enough memory for this run; use fewer samples.");
+    }
+
+    if (results.LeftOutPairs > 0) {
+        outcome.warnings.push_back(std::to_string(results.LeftOutPairs) +
+                                   " pair(s) of individuals have no selected locus typed in both "
+                                   "(missing alleles) and were left out of the class means and the "
+                                   "reference value.");
+    }
+    outcome.recountedPairs = measure->RecountsPairs();
+    outcome.status = RunStatus::Finished;
+    return outcome;
+}
+
+void ApplyRunOutcome(Workspace& workspace, RunOutcome&& outcome) {
+    switch (outcome.status) {
+    case RunStatus::Refused:
+        return;
+    case RunStatus::Cancelled:
+    case RunStatus::Failed:
+        workspace.Flags.RunCompleted = 0;
+        return;
+    case RunStatus::Finished:
+        break;
+    }
+    workspace.Classes.ClassLower = outcome.results.ClassLower;
+    workspace.Classes.ClassUpper = outcome.results.ClassUpper;
+    if (outcome.recountedPairs) workspace.Classes.PairsPerClass = outcome.results.PairsPerClass;
+    workspace.Result = std::move(outcome.results);
+    workspace.Flags.RunCompleted = 1;
+    workspace.Flags.ResultsReady = 1;
+}
+
+} // namespace tolmara

@@ -1,0 +1,78 @@
+#pragma once
+// The one engine every analysis runs on. An analysis reduces to one or two
+// values per sample pair that do not depend on positions (a distance, a
+// Moran or Geary pair term, the W and B diversities of Fst), summed per
+// distance class in the analysis's pair order and turned into a class
+// statistic. The engine computes the pair values once, runs the observed
+// pass and the permutations over them, and hands each pass's class sums to
+// the analysis.
+//
+// Per permutation the work is one pass over the pairs: k = class of the
+// position pair (order[i], order[j]); sum[k] += value(i, j). Sums are taken
+// in the pair order in double precision, so they equal, bit for bit, those
+// of a loop that recomputes every distance and tests every class.
+
+#include "permutation/PositionPairClasses.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tolmara {
+
+// The order in which an analysis visits its pairs.
+enum class PairOrder {
+    UpperRows, // i = 1..N-1 outer, j = i+1..N inner
+    LowerRows, // i = 1..N outer, j = 1..i-1 inner
+};
+
+// One or two values per pair, stored in the pair order.
+struct PairValues {
+    PairOrder order = PairOrder::UpperRows;
+    std::vector<double> first;
+    std::vector<double> second; // empty when the analysis sums one value
+    bool HasSecond() const { return !second.empty(); }
+};
+
+// Index of the pair (i, j) in the pair order (0-based samples).
+std::size_t PairIndex(PairOrder order, std::size_t n, std::size_t i, std::size_t j);
+inline std::uint64_t PairCountOf(std::uint64_t n) { return n < 2 ? 0 : n * (n - 1) / 2; }
+
+// Fills the pair values by rows on several threads. `compute(i, j, first,
+// second)` must not depend on any state shared between calls. Returns false
+// when cancelled.
+bool ComputePairValues(PairValues& values, std::size_t n, bool withSecond, int threads,
+                       const std::atomic<bool>& cancel,
+                       const std::function<void(std::size_t, std::size_t, double&, double&)>& compute);
+
+// Class sums of one pass; index 0 collects the pairs of no class.
+struct ClassSums {
+    std::vector<double> first;
+    std::vector<double> second;
+};
+
+// The observed pass: sums and pair counts per class (index 0 = no class).
+struct ObservedPass {
+    ClassSums sums;
+    std::vector<double> pairCounts;
+};
+ObservedPass RunObservedPass(const PositionPairClasses& classes, const PairValues& values);
+
+struct PermutationRun {
+    std::uint64_t seed = 0;
+    int permutations = 0;
+    int threads = 0; // 0 = all cores
+    // Called once per permutation p (0-based) with its class sums; it writes
+    // row p of the caller's table. Called from worker threads, for
+    // different p at the same time.
+    std::function<void(int p, const ClassSums& sums)> reduce;
+    // Permutations done and the total; serialised by the engine.
+    std::function<void(int done, int total)> progress;
+};
+
+// Runs the permutations; false when cancel was requested before all were done.
+bool RunPermutations(const PositionPairClasses& classes, const PairValues& values,
+                     const PermutationRun& run, const std::atomic<bool>& cancel);
+
+} // namespace tolmara

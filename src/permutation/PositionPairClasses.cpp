@@ -1,0 +1,44 @@
+#include "permutation/PositionPairClasses.h"
+
+#include "permutation/WorkerPool.h"
+
+namespace tolmara {
+
+std::uint64_t PositionPairClasses::BytesNeeded(std::uint64_t n, int classCount) {
+    return n * n * (classCount <= 255 ? 1 : 2);
+}
+
+bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vector<double>& posY,
+                                const DistanceClassifier& classifier, int threads,
+                                const std::atomic<bool>& cancel) {
+    n_ = posX.size();
+    classCount_ = classifier.ClassCount();
+    narrow_.clear();
+    wide_.clear();
+    const bool narrow = classCount_ <= 255;
+    if (narrow) narrow_.assign(n_ * n_, 0);
+    else wide_.assign(n_ * n_, 0);
+
+    // Row a fills the cells (a, b) and (b, a) for b > a: rows touch disjoint
+    // cells, so workers need no locking. Rows shrink with a, hence the
+    // interleaved hand-out.
+    const bool completed = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
+        const Position pa{posX[a], posY[a]};
+        for (std::size_t b = a + 1; b < n_; ++b) {
+            const int k = classifier.ClassOf(pa, {posX[b], posY[b]});
+            if (narrow) {
+                narrow_[a * n_ + b] = narrow_[b * n_ + a] = static_cast<std::uint8_t>(k);
+            } else {
+                wide_[a * n_ + b] = wide_[b * n_ + a] = static_cast<std::uint16_t>(k);
+            }
+        }
+    });
+    if (!completed) {
+        narrow_ = {};
+        wide_ = {};
+        n_ = 0;
+    }
+    return completed;
+}
+
+} // namespace tolmara
