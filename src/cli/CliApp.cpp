@@ -1,0 +1,277 @@
+#include "cli/CliApp.h"
+
+#include "cli/CommandLine.h"
+#include "cli/ProgressDisplay.h"
+#include "input/InputError.h"
+#include "input/Loaders.h"
+#include "output/FileOutput.h"
+#include "output/ResultsText.h"
+#include "spatial/DistanceClasses.h"
+#include "spatial/SettingsConfirmation.h"
+#include "workspace/DataSetInstall.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tolmara::cli {
+
+namespace {
+
+constexpr const char* kErrorPrefix = "tolmara-cli: error: ";
+constexpr const char* kWarningPrefix = "tolmara-cli: warning: ";
+
+int Failure(std::ostream& err, const std::string& message) {
+    err << kErrorPrefix << message << '\n';
+    return kExitFailure;
+}
+
+int UsageFailure(std::ostream& err, const std::string& message) {
+    err << kErrorPrefix << message << "\nRun 'tolmara-cli --help' for the options.\n";
+    return kExitUsage;
+}
+
+std::uint64_t DrawSeed(const CliEnvironment& environment) {
+    if (environment.drawSeed) return environment.drawSeed() & kMaxSeed;
+    std::random_device entropy;
+    const std::uint64_t high = entropy();
+    const std::uint64_t low = entropy();
+    return ((high << 32) | low) & kMaxSeed; // 53 random bits: uniform over 0..kMaxSeed
+}
+
+bool UsesTraitNames(SampleDataKind kind) {
+    return kind == SampleDataKind::Kontinuierlich || kind == SampleDataKind::RAPD;
+}
+
+const char* EntryWord(SampleDataKind kind, bool plural) {
+    switch (kind) {
+    case SampleDataKind::Kontinuierlich: return plural ? "traits" : "trait";
+    case SampleDataKind::RAPD: return plural ? "bands" : "band";
+    default: return plural ? "loci" : "locus";
+    }
+}
+
+std::string TrimmedName(const std::string& name) {
+    const auto first = name.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = name.find_last_not_of(" \t\r");
+    return name.substr(first, last - first + 1);
+}
+
+// Leaves out the loci, traits or bands named by --skip: an entry of digits
+// only is a 1-based number, any other entry a name (all entries of that
+// name). An entry that matches nothing is a usage error.
+void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
+    const std::vector<std::string>& names = UsesTraitNames(data.DataKind) ? data.TraitNames
+                                                                          : data.LocusNames;
+    const std::size_t count = data.LocusSelected.size();
+    for (const std::string& entry : settings.skip) {
+        const bool isNumber = entry.find_first_not_of("0123456789") == std::string::npos;
+        if (isNumber) {
+            std::size_t number = 0; // stays 0 when too large to read: out of range either way
+            std::from_chars(entry.data(), entry.data() + entry.size(), number);
+            if (number < 1 || number > count) {
+                throw UsageError("--skip: there is no " + std::string(EntryWord(data.DataKind, false)) +
+                                 " " + entry + "; " + settings.dataFile + " has " +
+                                 std::to_string(count) + " " + EntryWord(data.DataKind, true));
+            }
+            data.LocusSelected[number - 1] = 0;
+            continue;
+        }
+        bool found = false;
+        for (std::size_t k = 0; k < names.size() && k < count; ++k) {
+            if (TrimmedName(names[k]) == entry) {
+                data.LocusSelected[k] = 0;
+                found = true;
+            }
+        }
+        if (!found) {
+            throw UsageError("--skip: no " + std::string(EntryWord(data.DataKind, false)) +
+                             " of " + settings.dataFile + " is named '" + entry + "'");
+        }
+    }
+}
+
+// The general settings and analysis options of the run, as the settings
+// dialog and the analysis dialog would leave them.
+void ApplySettings(const CliSettings& settings, Workspace& workspace) {
+    GeneralSettings& general = workspace.Settings;
+    general.CoordKind = settings.coordKind;
+    general.ClassCount = settings.classCount;
+    general.ClassSize =
+        settings.classSize
+            ? *settings.classSize
+            : DefaultClassSize(
+                  DistanceRange(workspace.Data.PosX, workspace.Data.PosY, settings.coordKind).high);
+    general.NoPermutation = settings.noPermutation ? 1 : 0;
+    general.PermutationCount =
+        settings.noPermutation ? 0 : static_cast<double>(settings.permutations);
+    general.AlphaPct = 100 - settings.confidencePct;
+
+    AnalysisOptions& options = workspace.Options;
+    options.AnalysisOption = settings.measure->analysisOption;
+    options.Ploidy = settings.ploidy;
+    options.MinAlleleFreq = settings.minAlleleFreq;
+    options.MaxAllelesPerLocus = settings.maxAlleles;
+}
+
+struct NamedOutput {
+    const char* what; // "report", "CSV file", "JSON file"
+    const std::optional<std::string>& path;
+};
+
+// Why a file output could not be written, found before the run so that a
+// mistyped folder does not cost a long run; empty when it looks writable.
+std::string DestinationProblem(const NamedOutput& output) {
+    if (!output.path || *output.path == "-") return {};
+    namespace fs = std::filesystem;
+    const fs::path path(*output.path);
+    std::error_code error;
+    const std::string prefix =
+        std::string("cannot write the ") + output.what + " to '" + *output.path + "': ";
+    if (fs::is_directory(path, error)) return prefix + "it is a folder";
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+        return prefix + "the folder '" + folder.string() + "' does not exist";
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        return prefix + "no permission to create files in '" + folder.string() + "'";
+    }
+    return {};
+}
+
+void WriteOutput(const NamedOutput& output, const std::string& content, std::ostream& out) {
+    if (!output.path) return;
+    if (*output.path == "-") {
+        out << content << std::flush;
+        if (!out) throw OutputError(std::string("cannot write the ") + output.what +
+                                    " to standard output");
+        return;
+    }
+    WriteTextFile(*output.path, content);
+}
+
+class BatchRun {
+public:
+    BatchRun(const CliSettings& settings, std::ostream& out, std::ostream& err,
+             const CliEnvironment& environment)
+        : settings_(settings), out_(out), err_(err), environment_(environment) {}
+
+    int Run();
+
+private:
+    void Warn(const std::string& message) { err_ << kWarningPrefix << message << '\n'; }
+    int WriteOutputs(const Workspace& workspace);
+
+    const CliSettings& settings_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const CliEnvironment& environment_;
+};
+
+int BatchRun::Run() {
+    Workspace workspace;
+    try {
+        InstallDataSet(workspace,
+                       LoadDataFile(settings_.kind->dataKind, settings_.dataFile));
+    } catch (const InputError& error) {
+        return Failure(err_, error.what());
+    }
+    try {
+        ApplySkipList(settings_, workspace.Data);
+    } catch (const UsageError& error) {
+        return UsageFailure(err_, error.what());
+    }
+    ApplySettings(settings_, workspace);
+
+    const NamedOutput outputs[] = {{"report", settings_.reportPath},
+                                   {"CSV file", settings_.csvPath},
+                                   {"JSON file", settings_.jsonPath}};
+    for (const NamedOutput& output : outputs) {
+        const std::string problem = DestinationProblem(output);
+        if (!problem.empty()) return Failure(err_, problem);
+    }
+
+    const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace);
+    if (!confirmation.error.empty()) return Failure(err_, confirmation.error);
+    for (const std::string& warning : confirmation.warnings) Warn(warning);
+
+    RunRequest request;
+    request.threads = settings_.threads;
+    if (settings_.seed) {
+        request.seed = *settings_.seed;
+    } else {
+        request.seed = DrawSeed(environment_);
+        err_ << "seed: " << *request.seed << '\n' << std::flush;
+    }
+
+    std::optional<ProgressDisplay> progress;
+    if (environment_.stderrIsTerminal && !settings_.quiet && !settings_.noPermutation) {
+        progress.emplace(err_);
+        request.progress = [&progress](int done, int total) { progress->Update(done, total); };
+    }
+
+    RunControl ownControl;
+    RunControl& control = environment_.control ? *environment_.control : ownControl;
+    if (control.CancelRequested.load()) return Failure(err_, "cancelled");
+
+    RunOutcome outcome = RunAnalysis(workspace, request, control);
+    if (progress) progress->Finish();
+    for (const std::string& warning : outcome.warnings) Warn(warning);
+    if (outcome.status == RunStatus::Cancelled) return Failure(err_, "cancelled");
+    if (outcome.status != RunStatus::Finished) return Failure(err_, outcome.message);
+    ApplyRunOutcome(workspace, std::move(outcome));
+
+    return WriteOutputs(workspace);
+}
+
+int BatchRun::WriteOutputs(const Workspace& workspace) {
+    const Results& results = workspace.Result;
+    const char decimal = environment_.decimalSymbol;
+    try {
+        WriteOutput({"report", settings_.reportPath}, FormatReport(results, decimal), out_);
+        WriteOutput({"CSV file", settings_.csvPath}, FormatCsv(results, decimal), out_);
+        WriteOutput({"JSON file", settings_.jsonPath}, FormatResultsJson(results), out_);
+        if (settings_.printPairs) {
+            std::string list;
+            for (const std::string& line :
+                 PairsPerClassLines(workspace.Classes,
+                                    static_cast<int>(workspace.Settings.ClassCount), decimal)) {
+                list += line + '\n';
+            }
+            const std::optional<std::string> standardOutput = "-";
+            WriteOutput({"pairs list", standardOutput}, list, out_);
+        }
+    } catch (const OutputError& error) {
+        return Failure(err_, error.what());
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const CliEnvironment& environment) {
+    CommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(argc, argv);
+    } catch (const UsageError& error) {
+        return UsageFailure(err, error.what());
+    }
+    if (commandLine.action != CommandLine::Action::Run) {
+        out << commandLine.text << std::flush;
+        return kExitSuccess;
+    }
+    try {
+        return BatchRun(commandLine.settings, out, err, environment).Run();
+    } catch (const std::exception& error) {
+        // Out of memory and the like: still one clear message, not an abort.
+        return Failure(err, error.what());
+    }
+}
+
+} // namespace tolmara::cli

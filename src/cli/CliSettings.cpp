@@ -1,0 +1,86 @@
+#include "cli/CliSettings.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace tolmara::cli {
+
+const std::vector<KindChoice>& KindChoices() {
+    static const std::vector<KindChoice> choices = {
+        {"multilocus",
+         SampleDataKind::Multilocus,
+         {{"gregorius", 1}, {"moran", 2}, {"geary", 3}, {"common", 5}}},
+        {"frequencies", SampleDataKind::Allel, {{"gregorius", 1}, {"nei", 2}, {"fst", 3}}},
+        {"traits", SampleDataKind::Kontinuierlich, {{"block", 1}}},
+        {"bands", SampleDataKind::RAPD, {{"sharing", 1}, {"tanimoto", 2}}},
+    };
+    return choices;
+}
+
+const KindChoice* FindKind(std::string_view name) {
+    for (const KindChoice& kind : KindChoices()) {
+        if (name == kind.name) return &kind;
+    }
+    return nullptr;
+}
+
+const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view name) {
+    for (const MeasureChoice& measure : kind.measures) {
+        if (name == measure.name) return &measure;
+    }
+    return nullptr;
+}
+
+namespace {
+
+std::string NumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+std::string Destination(const std::optional<std::string>& path) {
+    if (!path) return "none";
+    return *path == "-" ? "standard output" : *path;
+}
+
+} // namespace
+
+std::string DescribeSettings(const CliSettings& settings) {
+    std::ostringstream text;
+    text << "kind: " << (settings.kind ? settings.kind->name : "none") << '\n';
+    text << "measure: " << (settings.measure ? settings.measure->name : "none") << '\n';
+    text << "data file: " << settings.dataFile << '\n';
+    text << "coordinates: " << (settings.coordKind == 1 ? "planar" : "geographic") << '\n';
+    text << "classes: " << settings.classCount << '\n';
+    text << "class size: "
+         << (settings.classSize ? NumberText(*settings.classSize)
+                                : std::string("largest pair distance / 15"))
+         << '\n';
+    text << "permutations: "
+         << (settings.noPermutation ? std::string("off") : std::to_string(settings.permutations))
+         << '\n';
+    text << "confidence: " << NumberText(settings.confidencePct) << " %\n";
+    text << "skip: ";
+    if (settings.skip.empty()) text << "none";
+    for (std::size_t i = 0; i < settings.skip.size(); ++i) {
+        text << (i > 0 ? ", " : "") << settings.skip[i];
+    }
+    text << '\n';
+    text << "ploidy: " << settings.ploidy << '\n';
+    text << "min allele freq: " << NumberText(settings.minAlleleFreq) << '\n';
+    text << "max alleles: " << settings.maxAlleles << '\n';
+    text << "seed: " << (settings.seed ? std::to_string(*settings.seed) : std::string("drawn"))
+         << '\n';
+    text << "threads: "
+         << (settings.threads > 0 ? std::to_string(settings.threads) : std::string("all cores"))
+         << '\n';
+    text << "report: " << Destination(settings.reportPath) << '\n';
+    text << "csv: " << Destination(settings.csvPath) << '\n';
+    text << "json: " << Destination(settings.jsonPath) << '\n';
+    text << "pairs: " << (settings.printPairs ? "yes" : "no") << '\n';
+    text << "quiet: " << (settings.quiet ? "yes" : "no") << '\n';
+    return text.str();
+}
+
+} // namespace tolmara::cli

@@ -1,0 +1,382 @@
+#include "cli/CommandLine.h"
+
+#include "analyses/RunDriver.h"
+#include "workspace/SettingsValidation.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tolmara::cli {
+
+namespace {
+
+inline constexpr long long kMaxAlleleCode = 100000;
+inline constexpr int kMaxThreads = 1024;
+
+// Option values exactly as typed; checked and converted after CLI11 has
+// sorted the words into options.
+struct RawOptions {
+    std::string kind;
+    std::string measure;
+    std::string dataFile;
+    std::string coords;
+    std::string classes;
+    std::string classSize;
+    std::string permutations;
+    bool noPermutation = false;
+    std::string confidence;
+    std::vector<std::string> skip;
+    std::string ploidy;
+    std::string minAlleleFreq;
+    std::string maxAlleles;
+    std::string seed;
+    std::string threads;
+    std::string report;
+    std::string csv;
+    std::string json;
+    bool pairs = false;
+    bool quiet = false;
+};
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::string KindNames() {
+    std::vector<std::string> names;
+    for (const KindChoice& kind : KindChoices()) names.emplace_back(kind.name);
+    return JoinNames(names);
+}
+
+std::string MeasureNames(const KindChoice& kind) {
+    std::vector<std::string> names;
+    for (const MeasureChoice& measure : kind.measures) names.emplace_back(measure.name);
+    return JoinNames(names);
+}
+
+std::string MeasureHelp() {
+    std::string text = "The measure, by kind:";
+    for (const KindChoice& kind : KindChoices()) {
+        text += std::string("\n") + kind.name + ": " + MeasureNames(kind);
+    }
+    return text;
+}
+
+void BuildApp(CLI::App& app, RawOptions& raw) {
+    app.description("Analyses the spatial structure of genetic or phenotypic data: one analysis "
+                    "of one data file, with the same rules as the desktop program.");
+    app.name("tolmara-cli");
+    app.get_formatter()->column_width(30);
+    app.get_formatter()->label("REQUIRED", "(required)");
+
+    app.add_option("--kind", raw.kind,
+                   "Kind of the data file: multilocus (genotypes of individuals), frequencies "
+                   "(allele frequencies of populations), traits (quantitative traits) or bands "
+                   "(RAPD/AFLP bands)")
+        ->type_name("KIND")
+        ->required();
+    app.add_option("--measure", raw.measure, MeasureHelp())->type_name("MEASURE")->required();
+    app.add_option("DATAFILE", raw.dataFile, "The data file")->type_name("")->required();
+
+    app.add_option("--coords", raw.coords,
+                   "planar: X/Y co-ordinates, distances in their unit; geographic: longitude "
+                   "and latitude in decimal degrees, great-circle distances in km. "
+                   "Default: planar")
+        ->type_name("planar|geographic");
+    app.add_option("--classes", raw.classes, "Number of distance classes. Default: 10")
+        ->type_name("K");
+    app.add_option("--class-size", raw.classSize,
+                   "Width of one distance class, in the unit of the distance. Default: the "
+                   "largest pair distance / 15, rounded to two decimals")
+        ->type_name("S");
+    app.add_option("--permutations", raw.permutations,
+                   "Number of permutations of the test. Default: 1000")
+        ->type_name("P");
+    app.add_flag("--no-permutation", raw.noPermutation, "Switch the permutation test off");
+    app.add_option("--confidence", raw.confidence,
+                   "Confidence interval in percent. Default: 95")
+        ->type_name("C");
+    app.add_option("--skip", raw.skip,
+                   "Loci, traits or bands to leave out: comma-separated 1-based numbers or "
+                   "names; bands are named \"Frag 1\", \"Frag 2\", ... Default: none")
+        ->type_name("LIST")
+        ->type_size(1)
+        ->expected(1)
+        ->take_all()
+        ->allow_extra_args(false);
+    app.add_option("--ploidy", raw.ploidy,
+                   "multilocus: 1 haploid, 2 diploid. Default: 2")
+        ->type_name("1|2");
+    app.add_option("--min-allele-freq", raw.minAlleleFreq,
+                   "multilocus moran and geary: alleles less frequent than F are left out; "
+                   "0 to 1. Default: 0.05")
+        ->type_name("F");
+    app.add_option("--max-alleles", raw.maxAlleles,
+                   "multilocus moran and geary: largest allele code taken into account. "
+                   "Default: 20")
+        ->type_name("A");
+    app.add_option("--seed", raw.seed,
+                   "Random seed, a whole number from 0 to 9007199254740991 (2^53-1). Default: "
+                   "one is drawn and printed on stderr (\"seed: 1234567\") so the run can be "
+                   "repeated")
+        ->type_name("S");
+    app.add_option("--threads", raw.threads,
+                   "Worker threads; the results do not depend on it. Default: all cores")
+        ->type_name("T");
+    app.add_option("--report", raw.report,
+                   "Write the text report to FILE ('-' = standard output). Default: standard "
+                   "output when no other output is asked for")
+        ->type_name("FILE");
+    app.add_option("--csv", raw.csv, "Write the CSV file to FILE ('-' = standard output)")
+        ->type_name("FILE");
+    app.add_option("--json", raw.json,
+                   "Write the results at full precision as JSON to FILE ('-' = standard output)")
+        ->type_name("FILE");
+    app.add_flag("--pairs", raw.pairs,
+                 "Print the number of sample pairs per distance class on standard output");
+    app.add_flag("--quiet", raw.quiet,
+                 "No progress display (warnings and a drawn seed still go to stderr)");
+    app.set_version_flag("--version", std::string("tolmara-cli ") + TOLMARA_VERSION,
+                         "Print the version and exit");
+
+    app.footer(
+        "Exit status: 0 success; 1 unusable data, a failed analysis or an output that cannot "
+        "be written; 2 a command line that cannot be used.\n"
+        "The decimal symbol of the report, CSV and pairs list follows LC_ALL, LC_NUMERIC or "
+        "LANG.\n"
+        "\n"
+        "Examples:\n"
+        "  tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt\n"
+        "  tolmara-cli --kind frequencies --measure nei --coords geographic --seed 42 \\\n"
+        "      --report nei.txt --csv nei.csv examples/frequencies.txt\n"
+        "  tolmara-cli --kind multilocus --measure moran --classes 8 --class-size 250 \\\n"
+        "      --skip 3,PGI-B --permutations 999 --json moran.json examples/genotypes.txt\n"
+        "  tolmara-cli --kind bands --measure tanimoto --coords geographic --no-permutation \\\n"
+        "      --pairs examples/bands.txt");
+}
+
+[[noreturn]] void Fail(const std::string& message) { throw UsageError(message); }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A whole number from low to high, digits only.
+long long ParseWholeNumber(const std::string& option, const std::string& text, long long low,
+                           long long high) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+        Fail(option + ": expected a whole number from " + std::to_string(low) + " to " +
+             std::to_string(high) + ", found " + Quoted(text));
+    }
+    return value;
+}
+
+// A decimal number; a decimal comma is read as a point, as in the settings
+// dialog. `expected` says what the option accepts, for the message.
+double ParseDecimal(const std::string& option, const std::string& text,
+                    const std::string& expected) {
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    double value = 0;
+    const char* end = pointed.data() + pointed.size();
+    const auto [stop, error] =
+        std::from_chars(pointed.data(), end, value, std::chars_format::fixed);
+    if (pointed.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+        Fail(option + ": expected " + expected + ", found " + Quoted(text));
+    }
+    return value;
+}
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> SplitSkipList(const std::vector<std::string>& lists) {
+    std::vector<std::string> entries;
+    for (const std::string& list : lists) {
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = list.find(',', start);
+            const std::string entry =
+                Trimmed(std::string_view(list).substr(start, comma == std::string::npos
+                                                                 ? std::string::npos
+                                                                 : comma - start));
+            if (entry.empty()) {
+                Fail("--skip: expected comma-separated numbers or names, found an empty entry "
+                     "in " + Quoted(list));
+            }
+            entries.push_back(entry);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return entries;
+}
+
+std::optional<std::string> OutputPath(const CLI::App& app, const std::string& option,
+                                      const std::string& path) {
+    if (app.count(option) == 0) return std::nullopt;
+    if (path.empty()) Fail(option + ": expected a file name or '-', found an empty name");
+    return path;
+}
+
+CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
+    CliSettings settings;
+
+    settings.kind = FindKind(raw.kind);
+    if (!settings.kind) {
+        Fail("--kind: expected " + KindNames() + ", found " + Quoted(raw.kind));
+    }
+    settings.measure = FindMeasure(*settings.kind, raw.measure);
+    if (!settings.measure) {
+        Fail("--measure: " + Quoted(raw.measure) + " is not a measure of --kind " +
+             settings.kind->name + "; expected " + MeasureNames(*settings.kind));
+    }
+    settings.dataFile = raw.dataFile;
+
+    if (app.count("--coords") > 0) {
+        if (raw.coords == "planar") {
+            settings.coordKind = 1;
+        } else if (raw.coords == "geographic") {
+            settings.coordKind = 2;
+        } else {
+            Fail("--coords: expected planar or geographic, found " + Quoted(raw.coords));
+        }
+    }
+    if (app.count("--classes") > 0) {
+        settings.classCount =
+            static_cast<int>(ParseWholeNumber("--classes", raw.classes, 1, kMaxClassCount));
+    }
+    if (app.count("--class-size") > 0) {
+        const double size = ParseDecimal("--class-size", raw.classSize, "a number above 0");
+        if (size <= 0) Fail("--class-size: expected a number above 0, found " + Quoted(raw.classSize));
+        settings.classSize = size;
+    }
+    settings.noPermutation = raw.noPermutation;
+    if (app.count("--permutations") > 0) {
+        if (settings.noPermutation) {
+            Fail("--permutations and --no-permutation exclude each other");
+        }
+        settings.permutations = ParseWholeNumber(
+            "--permutations", raw.permutations, 1, static_cast<long long>(kMaxPermutationCount));
+    }
+    if (app.count("--confidence") > 0) {
+        const std::string expected = "a percentage above 0 and at most 100";
+        const double confidence = ParseDecimal("--confidence", raw.confidence, expected);
+        if (confidence <= 0 || confidence > 100) {
+            Fail("--confidence: expected " + expected + ", found " + Quoted(raw.confidence));
+        }
+        settings.confidencePct = confidence;
+    }
+    settings.skip = SplitSkipList(raw.skip);
+
+    const bool multilocus = settings.kind->dataKind == SampleDataKind::Multilocus;
+    for (const char* option : {"--ploidy", "--min-allele-freq", "--max-alleles"}) {
+        if (app.count(option) > 0 && !multilocus) {
+            Fail(std::string(option) + " applies to --kind multilocus only");
+        }
+    }
+    if (app.count("--ploidy") > 0) {
+        if (raw.ploidy != "1" && raw.ploidy != "2") {
+            Fail("--ploidy: expected 1 (haploid) or 2 (diploid), found " + Quoted(raw.ploidy));
+        }
+        settings.ploidy = raw.ploidy == "1" ? 1 : 2;
+    }
+    if (app.count("--min-allele-freq") > 0) {
+        const std::string expected = "a frequency from 0 to 1";
+        const double frequency = ParseDecimal("--min-allele-freq", raw.minAlleleFreq, expected);
+        if (frequency < 0 || frequency > 1) {
+            Fail("--min-allele-freq: expected " + expected + ", found " +
+                 Quoted(raw.minAlleleFreq));
+        }
+        settings.minAlleleFreq = frequency;
+    }
+    if (app.count("--max-alleles") > 0) {
+        settings.maxAlleles =
+            static_cast<int>(ParseWholeNumber("--max-alleles", raw.maxAlleles, 1, kMaxAlleleCode));
+    }
+
+    if (app.count("--seed") > 0) {
+        std::uint64_t seed = 0;
+        const char* end = raw.seed.data() + raw.seed.size();
+        const auto [stop, error] = std::from_chars(raw.seed.data(), end, seed);
+        if (raw.seed.empty() || error != std::errc() || stop != end || seed > kMaxSeed) {
+            Fail("--seed: expected a whole number from 0 to " + std::to_string(kMaxSeed) +
+                 ", found " + Quoted(raw.seed));
+        }
+        settings.seed = seed;
+    }
+    if (app.count("--threads") > 0) {
+        settings.threads =
+            static_cast<int>(ParseWholeNumber("--threads", raw.threads, 1, kMaxThreads));
+    }
+
+    settings.reportPath = OutputPath(app, "--report", raw.report);
+    settings.csvPath = OutputPath(app, "--csv", raw.csv);
+    settings.jsonPath = OutputPath(app, "--json", raw.json);
+    const std::pair<const char*, const std::optional<std::string>*> files[] = {
+        {"--report", &settings.reportPath},
+        {"--csv", &settings.csvPath},
+        {"--json", &settings.jsonPath}};
+    for (std::size_t a = 0; a < std::size(files); ++a) {
+        for (std::size_t b = a + 1; b < std::size(files); ++b) {
+            const auto& first = *files[a].second;
+            const auto& second = *files[b].second;
+            if (first && second && *first != "-" && *first == *second) {
+                Fail(std::string(files[a].first) + " and " + files[b].first +
+                     " name the same file " + Quoted(*first));
+            }
+        }
+    }
+    settings.printPairs = raw.pairs;
+    settings.quiet = raw.quiet;
+    // Without any output asked for, the report goes to standard output.
+    if (!settings.reportPath && !settings.csvPath && !settings.jsonPath && !settings.printPairs) {
+        settings.reportPath = "-";
+    }
+    return settings;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CLI::App app;
+    RawOptions raw;
+    BuildApp(app, raw);
+
+    CommandLine result;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        result.action = CommandLine::Action::ShowHelp;
+        result.text = app.help();
+        return result;
+    } catch (const CLI::CallForVersion& version) {
+        result.action = CommandLine::Action::ShowVersion;
+        result.text = std::string(version.what()) + "\n";
+        return result;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
+    }
+    result.settings = CheckedSettings(app, raw);
+    return result;
+}
+
+} // namespace tolmara::cli

@@ -1,0 +1,31 @@
+#pragma once
+// Reading tolmara-cli's command line into a CliSettings:
+//
+//     tolmara-cli --kind KIND --measure MEASURE [options] DATAFILE
+//
+// Every option is checked here, except --skip names, which can only be
+// matched against the loaded data. A command line that cannot be used throws
+// UsageError with one message that names the option and what it accepts.
+
+#include "cli/CliSettings.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tolmara::cli {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion };
+    Action action = Action::Run;
+    CliSettings settings; // for Run
+    std::string text;     // the help or version text to print
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+} // namespace tolmara::cli
