@@ -71,7 +71,8 @@ Workspace MakeWorkspace(const DataShape& shape) {
         for (int i = 0; i < n; ++i)
             for (int t = 0; t < d.TraitCount; ++t)
                 d.TraitValues(i, t) = bands ? (whole(0, 9) < 4 ? 1 : (whole(0, 9) == 0 ? 2 : 0)) : uniform(-2, 2);
-        for (int t = 0; t < d.TraitCount; ++t) d.TraitNames.push_back(std::to_string(t + 1).insert(0, "t"));
+        d.TraitNames = {"t1", "t2", "t3", "t4", "t5", "t6", "t7"};
+        d.TraitNames.resize(d.TraitCount);
         d.LocusSelected.assign(d.TraitCount, 1);
         d.LocusSelected[1] = 0;
         break;
