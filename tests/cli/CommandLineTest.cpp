@@ -1,0 +1,186 @@
+// The command line of tolmara-cli: defaults, the kind/measure table, and one
+// clear usage error (exit status 2) for every kind of mistake.
+
+#include "cli/CommandLine.h"
+#include "cli/CliTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tolmara::cli {
+namespace {
+
+using test::RunTool;
+
+CliSettings Parse(std::vector<std::string> args) {
+    std::vector<const char*> argv = {"tolmara-cli"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    const CommandLine commandLine = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(commandLine.action, CommandLine::Action::Run);
+    return commandLine.settings;
+}
+
+TEST(CommandLine, DefaultsAreThoseOfTheSettingsDialogs) {
+    const CliSettings settings = Parse({"--kind", "multilocus", "--measure", "gregorius", "d.txt"});
+    SCOPED_TRACE(DescribeSettings(settings));
+    EXPECT_EQ(settings.dataFile, "d.txt");
+    EXPECT_EQ(settings.coordKind, 1);
+    EXPECT_EQ(settings.classCount, 10);
+    EXPECT_FALSE(settings.classSize.has_value());
+    EXPECT_EQ(settings.permutations, 1000);
+    EXPECT_FALSE(settings.noPermutation);
+    EXPECT_EQ(settings.confidencePct, 95);
+    EXPECT_TRUE(settings.skip.empty());
+    EXPECT_EQ(settings.ploidy, 2);
+    EXPECT_EQ(settings.minAlleleFreq, 0.05);
+    EXPECT_EQ(settings.maxAlleles, 20);
+    EXPECT_FALSE(settings.seed.has_value());
+    EXPECT_EQ(settings.threads, 0);
+    // No output named: the report goes to standard output.
+    EXPECT_EQ(settings.reportPath, "-");
+    EXPECT_FALSE(settings.csvPath || settings.jsonPath || settings.printPairs || settings.quiet);
+}
+
+TEST(CommandLine, EveryOptionReachesTheSettings) {
+    const CliSettings settings = Parse(
+        {"--kind=multilocus", "--measure", "moran", "--coords", "geographic", "--classes", "7",
+         "--class-size", "12,5", "--permutations", "999", "--confidence", "99.5", "--skip",
+         "2,PGI-B", "--skip", "Frag 3", "--ploidy", "1", "--min-allele-freq", "0,1",
+         "--max-alleles", "40", "--seed", "9007199254740991", "--threads", "3", "--csv", "a.csv",
+         "--json", "-", "--pairs", "--quiet", "d.txt"});
+    SCOPED_TRACE(DescribeSettings(settings));
+    EXPECT_EQ(settings.measure->analysisOption, 2);
+    EXPECT_EQ(settings.coordKind, 2);
+    EXPECT_EQ(settings.classCount, 7);
+    EXPECT_EQ(settings.classSize, 12.5); // a decimal comma reads as in the settings dialog
+    EXPECT_EQ(settings.permutations, 999);
+    EXPECT_EQ(settings.confidencePct, 99.5);
+    EXPECT_EQ(settings.skip, (std::vector<std::string>{"2", "PGI-B", "Frag 3"}));
+    EXPECT_EQ(settings.ploidy, 1);
+    EXPECT_EQ(settings.minAlleleFreq, 0.1);
+    EXPECT_EQ(settings.maxAlleles, 40);
+    EXPECT_EQ(settings.seed, 9007199254740991ULL);
+    EXPECT_EQ(settings.threads, 3);
+    EXPECT_FALSE(settings.reportPath.has_value()); // another output was named
+    EXPECT_EQ(settings.csvPath, "a.csv");
+    EXPECT_EQ(settings.jsonPath, "-");
+    EXPECT_TRUE(settings.printPairs && settings.quiet);
+}
+
+TEST(CommandLine, NoPermutationSwitchesTheTestOff) {
+    const CliSettings settings =
+        Parse({"--kind", "traits", "--measure", "block", "--no-permutation", "d.txt"});
+    EXPECT_TRUE(settings.noPermutation);
+}
+
+struct MeasureCase {
+    const char* kind;
+    const char* measure;
+    SampleDataKind dataKind;
+    double analysisOption;
+};
+
+TEST(CommandLine, EveryMeasureSelectsItsAnalysisOption) {
+    const MeasureCase cases[] = {
+        {"multilocus", "gregorius", SampleDataKind::Multilocus, 1},
+        {"multilocus", "moran", SampleDataKind::Multilocus, 2},
+        {"multilocus", "geary", SampleDataKind::Multilocus, 3},
+        {"multilocus", "common", SampleDataKind::Multilocus, 5},
+        {"frequencies", "gregorius", SampleDataKind::Allel, 1},
+        {"frequencies", "nei", SampleDataKind::Allel, 2},
+        {"frequencies", "fst", SampleDataKind::Allel, 3},
+        {"traits", "block", SampleDataKind::Kontinuierlich, 1},
+        {"bands", "sharing", SampleDataKind::RAPD, 1},
+        {"bands", "tanimoto", SampleDataKind::RAPD, 2},
+    };
+    for (const MeasureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.measure);
+        const CliSettings settings = Parse({"--kind", c.kind, "--measure", c.measure, "d.txt"});
+        EXPECT_EQ(settings.kind->dataKind, c.dataKind);
+        EXPECT_EQ(settings.measure->analysisOption, c.analysisOption);
+    }
+}
+
+struct UsageCase {
+    std::vector<std::string> args; // before the data file
+    std::string message;           // part of the message on stderr
+};
+
+TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
+    const std::vector<std::string> genotypes = {"--kind", "multilocus", "--measure", "gregorius"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = genotypes;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const UsageCase cases[] = {
+        {{"--kind", "snps", "--measure", "gregorius"},
+         "--kind: expected multilocus, frequencies, traits or bands, found 'snps'"},
+        {{"--kind", "multilocus", "--measure", "nei"},
+         "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
+         "geary or common"},
+        {{"--measure", "gregorius"}, "--kind is required"},
+        {with({"--coords", "polar"}), "--coords: expected planar or geographic, found 'polar'"},
+        {with({"--seed", "-1"}), "--seed: expected a whole number from 0 to 9007199254740991, found '-1'"},
+        {with({"--seed", "9007199254740992"}), "found '9007199254740992'"},
+        {with({"--seed", "1.5"}), "--seed: expected a whole number"},
+        {with({"--seed", "abc"}), "found 'abc'"},
+        {with({"--classes", "0"}), "--classes: expected a whole number from 1 to 10000, found '0'"},
+        {with({"--class-size", "0"}), "--class-size: expected a number above 0, found '0'"},
+        {with({"--class-size", "wide"}), "--class-size: expected a number above 0, found 'wide'"},
+        {with({"--permutations", "1e3"}), "--permutations: expected a whole number from 1 to"},
+        {with({"--permutations", "10", "--no-permutation"}),
+         "--permutations and --no-permutation exclude each other"},
+        {with({"--confidence", "100.5"}),
+         "--confidence: expected a percentage above 0 and at most 100, found '100.5'"},
+        {with({"--confidence", "nan"}), "--confidence: expected a percentage"},
+        {with({"--ploidy", "3"}), "--ploidy: expected 1 (haploid) or 2 (diploid), found '3'"},
+        {with({"--min-allele-freq", "1.5"}), "--min-allele-freq: expected a frequency from 0 to 1"},
+        {with({"--max-alleles", "0"}), "--max-alleles: expected a whole number from 1 to 100000"},
+        {with({"--threads", "0"}), "--threads: expected a whole number from 1 to 1024, found '0'"},
+        {with({"--skip", "1,,3"}), "--skip: expected comma-separated numbers or names, found an "
+                                   "empty entry in '1,,3'"},
+        {with({"--report", "out.txt", "--csv", "out.txt"}),
+         "--report and --csv name the same file 'out.txt'"},
+        {{"--kind", "traits", "--measure", "block", "--ploidy", "1"},
+         "--ploidy applies to --kind multilocus only"},
+        {with({"--colour"}), "The following argument was not expected: --colour"},
+    };
+    for (const UsageCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("data.txt");
+        std::string line;
+        for (const std::string& arg : args) line += arg + " ";
+        SCOPED_TRACE(line);
+        const test::CliRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, kExitUsage);
+        EXPECT_EQ(run.err.rfind("tolmara-cli: error: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("tolmara-cli --help"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CommandLine, MissingDataFileIsAUsageError) {
+    const test::CliRun run = RunTool({"--kind", "traits", "--measure", "block"});
+    EXPECT_EQ(run.exitCode, kExitUsage);
+    EXPECT_NE(run.err.find("DATAFILE is required"), std::string::npos) << run.err;
+}
+
+TEST(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
+    const test::CliRun run = RunTool({"--help"});
+    EXPECT_EQ(run.exitCode, kExitSuccess);
+    for (const char* option :
+         {"--kind", "--measure", "DATAFILE", "--coords", "--classes", "--class-size",
+          "--permutations", "--no-permutation", "--confidence", "--skip", "--ploidy",
+          "--min-allele-freq", "--max-alleles", "--seed", "--threads", "--report", "--csv",
+          "--json", "--pairs", "--quiet", "Examples:", "tolmara-cli --kind multilocus"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace
+} // namespace tolmara::cli
