@@ -182,7 +182,7 @@ DataFile Genotypes(Random& random) {
     const std::vector<Site> sites = PlanarSites(random, 1500, 1000, 0.001);
     std::vector<FrequencySurface> surfaces;
     for (std::size_t l = 0; l < loci.size(); ++l) {
-        surfaces.emplace_back(random, random.Integer(3, 8), 0.25, 1.3);
+        surfaces.emplace_back(random, random.Integer(3, 8), 0.25, 0.6);
     }
 
     DataFile file;
@@ -215,7 +215,7 @@ DataFile Frequencies(Random& random) {
     std::vector<int> alleleCounts;
     for (std::size_t l = 0; l < loci.size(); ++l) {
         alleleCounts.push_back(random.Integer(2, 5));
-        surfaces.emplace_back(random, alleleCounts.back(), 70, 1.2);
+        surfaces.emplace_back(random, alleleCounts.back(), 70, 0.9);
     }
     constexpr int kGenesPerPopulation = 50; // 25 diploid individuals: frequencies in 0.02 steps
 
