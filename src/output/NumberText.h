@@ -1,13 +1,20 @@
 #pragma once
 // The number-to-text forms of the outputs. decimalSymbol is the user's
 // decimal symbol ('.' or ','); the short number text never uses it.
+//
+// All forms start from the decimal with 15 significant digits closest to the
+// value; the patterns round that decimal half away from zero, so 0.0000005
+// gives "0.000001" and 0.125 gives "0.13". Magnitudes from 1e15 on and below
+// 1e-15 are written in exponent form ("1.5E+15", " 2E-16"). Non-finite values
+// read "NaN", "Inf" and "-Inf".
 
 #include <string>
 
 namespace tolmara {
 
 // Pattern "0.000000" (decimals = 6), "0.0000", "0.000", "0.0", "0.00":
-// rounded, at least one digit before the decimal symbol, '-' when negative.
+// rounded, at least one digit before the decimal symbol, '-' when negative
+// (not when the rounded value is zero: "0.000000", never "-0.000000").
 std::string PatternText(double value, int decimals, char decimalSymbol);
 
 // Short number text: ' ' or '-', then at most 15 significant digits with

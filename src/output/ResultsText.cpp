@@ -1,0 +1,372 @@
+#include "output/ResultsText.h"
+
+#include "output/NumberText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace tolmara {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// Writes report lines item by item, keeping the current column (from 1) for
+// the print zones and the tab moves.
+class ReportLineWriter {
+public:
+    void Text(std::string_view text) {
+        out_ += text;
+        column_ += static_cast<int>(text.size());
+    }
+
+    // Print zones start at columns 1, 15, 29, 43, ...; this always moves to
+    // the next one, even from a zone start.
+    void NextZone() {
+        constexpr int kZoneWidth = 14;
+        const int next = ((column_ - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+        Blanks(next - column_);
+    }
+
+    // Column `column`; when the line is already past it, the item goes to
+    // that column of a new line, so columns stay aligned.
+    void TabTo(int column) {
+        if (column_ > column) {
+            EndLine();
+            Blanks(column - 1);
+        } else {
+            Blanks(column - column_);
+        }
+    }
+
+    void EndLine() {
+        out_ += kLineEnd;
+        column_ = 1;
+    }
+
+    void Line(std::string_view text) {
+        Text(text);
+        EndLine();
+    }
+
+    std::string Take() { return std::move(out_); }
+
+private:
+    void Blanks(int count) {
+        if (count <= 0) return;
+        out_.append(static_cast<std::size_t>(count), ' ');
+        column_ += count;
+    }
+
+    std::string out_;
+    int column_ = 1;
+};
+
+// Table columns of the report.
+constexpr int kDistanceColumn = 5;
+constexpr int kPairsColumn = 20;
+constexpr int kLowerLimitColumn = 35;
+constexpr int kObservedColumn = 50;
+constexpr int kUpperLimitColumn = 65;
+constexpr int kBelowColumn = 80;
+constexpr int kAboveColumn = 95;
+
+// Decimals of the result patterns.
+constexpr int kValueDecimals = 6;     // "0.000000"
+constexpr int kReferenceDecimals = 4; // "0.0000"
+constexpr int kShareDecimals = 3;     // "0.000"
+
+bool IsOption(double analysisOption, int option) { return analysisOption == option; }
+
+std::size_t SizeLimit(int count) {
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+// The classes every output reads: those of the run, but never past a class
+// array that holds fewer. The confidence limits and the shares may be absent
+// (the permutation test was off); when present they bound the rows too.
+std::size_t RowCount(const Results& r) {
+    std::size_t rows = std::min({SizeLimit(r.ClassCount), r.ClassLower.size(), r.ClassUpper.size(),
+                                 r.PairsPerClass.size(), r.Observed.size()});
+    for (const std::vector<double>* optional :
+         {&r.CILower, &r.CIUpper, &r.PBelowLower, &r.PAboveUpper}) {
+        if (!optional->empty()) rows = std::min(rows, optional->size());
+    }
+    return rows;
+}
+
+bool HasNoValue(const Results& r, std::size_t k) { return k < r.NoValue.size() && r.NoValue[k] != 0; }
+
+// The observed value as the report and the CSV print it: a class without a
+// value prints 0, as the report has no way to say "no value".
+double PrintedObserved(const Results& r, std::size_t k) { return HasNoValue(r, k) ? 0.0 : r.Observed[k]; }
+
+double ValueOrZero(const std::vector<double>& values, std::size_t k) {
+    return k < values.size() ? values[k] : 0.0;
+}
+
+// A share with three decimals, or nothing when the permutation test was off.
+std::string ShareText(const Results& r, const std::vector<double>& shares, std::size_t k, char decimalSymbol) {
+    if (r.NoPermutation != 0 || k >= shares.size()) return "";
+    return PatternText(shares[k], kShareDecimals, decimalSymbol);
+}
+
+// The program's credit block: two lines of 42 characters, four lines, and
+// one line between two rules of 44 characters.
+void WriteCreditBlock(ReportLineWriter& report) {
+    report.Line("      Tolmara: distograms and correlograms");
+    report.Line("      of the spatial structure of samples.");
+    report.Line("");
+    report.Line("      Version " TOLMARA_VERSION);
+    report.Line("      Input: multilocus genotypes, allele");
+    report.Line("      frequencies, quantitative traits and");
+    report.Line("      RAPD/AFLP band patterns.");
+    report.Line("");
+    const std::string rule = std::string(8, ' ') + std::string(36, '_');
+    report.Line(rule);
+    report.Line("        Help and questions: see README.md");
+    report.Line(rule);
+}
+
+void WriteSetting(ReportLineWriter& report, std::string_view label, std::string_view value) {
+    report.Text(label);
+    report.NextZone();
+    report.Text(value);
+    report.EndLine();
+}
+
+const char* KindKey(SampleDataKind kind) {
+    switch (kind) {
+    case SampleDataKind::Multilocus: return "multilocus";
+    case SampleDataKind::Allel: return "frequencies";
+    case SampleDataKind::Kontinuierlich: return "traits";
+    case SampleDataKind::RAPD: return "bands";
+    case SampleDataKind::None: break;
+    }
+    return nullptr;
+}
+
+// The measure's name as the batch tool spells it; nullptr outside the
+// measures of the data kind.
+const char* MeasureKey(SampleDataKind kind, double option) {
+    switch (kind) {
+    case SampleDataKind::Multilocus:
+        if (IsOption(option, 1)) return "gregorius";
+        if (IsOption(option, 2)) return "moran";
+        if (IsOption(option, 3)) return "geary";
+        if (IsOption(option, 5)) return "common";
+        break;
+    case SampleDataKind::Allel:
+        if (IsOption(option, 1)) return "gregorius";
+        if (IsOption(option, 2)) return "nei";
+        if (IsOption(option, 3)) return "fst";
+        break;
+    case SampleDataKind::Kontinuierlich: return "block";
+    case SampleDataKind::RAPD:
+        if (IsOption(option, 1)) return "sharing";
+        if (IsOption(option, 2)) return "tanimoto";
+        break;
+    case SampleDataKind::None: break;
+    }
+    return nullptr;
+}
+
+using OrderedJson = nlohmann::ordered_json;
+
+OrderedJson JsonTextOrNull(const char* text) { return text ? OrderedJson(text) : OrderedJson(nullptr); }
+
+// Whole numbers (pair counts) as JSON integers, anything else as a double.
+OrderedJson JsonCount(double value) {
+    constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= kExactIntegerLimit) {
+        return OrderedJson(static_cast<std::int64_t>(value));
+    }
+    return OrderedJson(value);
+}
+
+OrderedJson JsonValueOrNull(bool present, const std::vector<double>& values, std::size_t k) {
+    if (!present || k >= values.size()) return OrderedJson(nullptr);
+    return OrderedJson(values[k]);
+}
+
+} // namespace
+
+std::string ReportTitle(SampleDataKind kind, double analysisOption) {
+    switch (kind) {
+    case SampleDataKind::Allel:
+        if (IsOption(analysisOption, 1)) return "Distogram using Genetic Distance (Gregorius 1978)";
+        if (IsOption(analysisOption, 2)) return "Distogram using Genetic Distance (Nei 1972)";
+        if (IsOption(analysisOption, 3)) return "Distogram using Fst (Wright 1921)";
+        break;
+    case SampleDataKind::Multilocus:
+        if (IsOption(analysisOption, 1)) return "Distogram using mean Genetic Distance (Gregorius 1978)";
+        if (IsOption(analysisOption, 2)) return "Correlogram using Moran's Index";
+        if (IsOption(analysisOption, 3)) return "Correlogram using Geary's Index";
+        if (IsOption(analysisOption, 5)) return "Number of alleles/haplotypes in common";
+        break;
+    case SampleDataKind::Kontinuierlich: return "Distogram using Block Distance";
+    case SampleDataKind::RAPD:
+        if (IsOption(analysisOption, 1)) return "Distogram using band shairing index";
+        if (IsOption(analysisOption, 2)) return "Distogram using mean Tanimoto distance";
+        break;
+    case SampleDataKind::None: break;
+    }
+    return "";
+}
+
+std::string FormatReport(const Results& results, char decimalSymbol) {
+    ReportLineWriter report;
+    const std::string stars = std::string(8, ' ') + std::string(33, '*');
+    report.Line("");
+    report.Line(stars);
+    report.Line("        **         Results of          **");
+    report.Line("        **           TOLMARA           **");
+    report.Line("        **           (TOL)             **");
+    report.Line(stars);
+    report.Line("");
+    WriteCreditBlock(report);
+    report.Line("");
+    report.Line("");
+
+    WriteSetting(report, "     Name of the data set     = ", results.DataSetName);
+    WriteSetting(report, "     Number of permutations   = ",
+                 NumberItemText(results.PermutationCount, decimalSymbol));
+    WriteSetting(report, "     Number of data points    = ",
+                 NumberItemText(results.SampleCount, decimalSymbol));
+    WriteSetting(report, "     Confidence interval [%]  = ",
+                 NumberItemText(100 - results.AlphaPct, decimalSymbol));
+    report.Line("");
+
+    const std::string hashes(60, '#');
+    report.Line(hashes);
+    WriteSetting(report, "      ", ReportTitle(results.DataKind, results.AnalysisOption));
+    report.Line(hashes);
+    report.Line("");
+    report.Line("Value indicating absense of spatial autocorrelation = " +
+                PatternText(results.ReferenceValue, kReferenceDecimals, decimalSymbol));
+    report.Line("");
+
+    const std::pair<int, const char*> headings[] = {
+        {kDistanceColumn, "Distance"},   {kPairsColumn, "N_Pairs"},     {kLowerLimitColumn, "D(- CI)"},
+        {kObservedColumn, "D(obs.)"},    {kUpperLimitColumn, "D(+ CI)"}, {kBelowColumn, "P(D)<(-CI)"},
+        {kAboveColumn, "P(D)>(+ CI)"},
+    };
+    for (const auto& [column, heading] : headings) {
+        report.TabTo(column);
+        report.Text(heading);
+    }
+    report.EndLine();
+    report.Line(std::string(4, ' ') + std::string(106, '-'));
+
+    const std::size_t rows = RowCount(results);
+    for (std::size_t k = 0; k < rows; ++k) {
+        report.TabTo(kDistanceColumn);
+        report.Text(ShortNumberText(results.ClassLower[k]) + "-" + ShortNumberText(results.ClassUpper[k]));
+        report.TabTo(kPairsColumn);
+        report.Text(NumberItemText(results.PairsPerClass[k], decimalSymbol));
+        report.TabTo(kLowerLimitColumn);
+        report.Text(PatternText(ValueOrZero(results.CILower, k), kValueDecimals, decimalSymbol));
+        report.TabTo(kObservedColumn);
+        report.Text(PatternText(PrintedObserved(results, k), kValueDecimals, decimalSymbol));
+        report.TabTo(kUpperLimitColumn);
+        report.Text(PatternText(ValueOrZero(results.CIUpper, k), kValueDecimals, decimalSymbol));
+        report.TabTo(kBelowColumn);
+        report.Text(ShareText(results, results.PBelowLower, k, decimalSymbol));
+        report.TabTo(kAboveColumn);
+        report.Text(ShareText(results, results.PAboveUpper, k, decimalSymbol));
+        report.EndLine();
+    }
+    return report.Take();
+}
+
+std::string FormatCsv(const Results& results, char decimalSymbol) {
+    const std::size_t rows = RowCount(results);
+
+    // A comma separates the fields as soon as one observed value has a
+    // fraction; with a decimal comma that would split the numbers, so such
+    // files always use ';'.
+    char separator = ';';
+    if (decimalSymbol != ',') {
+        for (std::size_t k = 0; k < rows; ++k) {
+            if (ShortNumberText(PrintedObserved(results, k)).find('.') != std::string::npos) {
+                separator = ',';
+                break;
+            }
+        }
+    }
+
+    std::string csv;
+    const auto line = [&](std::initializer_list<std::string> fields) {
+        bool first = true;
+        for (const std::string& field : fields) {
+            if (!first) csv += separator;
+            csv += field;
+            first = false;
+        }
+        csv += kLineEnd;
+    };
+    line({"Distance", "N Pairs", "CI_1", "D_ob", "D_ex", "CI_2", "P(D)<-CI", "P(D)>+CI"});
+    const std::string reference = PatternText(results.ReferenceValue, kReferenceDecimals, decimalSymbol);
+    for (std::size_t k = 0; k < rows; ++k) {
+        line({PlainNumberText(results.ClassUpper[k], decimalSymbol),
+              PlainNumberText(results.PairsPerClass[k], decimalSymbol),
+              PatternText(ValueOrZero(results.CILower, k), kValueDecimals, decimalSymbol),
+              PatternText(PrintedObserved(results, k), kValueDecimals, decimalSymbol), reference,
+              PatternText(ValueOrZero(results.CIUpper, k), kValueDecimals, decimalSymbol),
+              ShareText(results, results.PBelowLower, k, decimalSymbol),
+              ShareText(results, results.PAboveUpper, k, decimalSymbol)});
+    }
+    return csv;
+}
+
+std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int classCount, char decimalSymbol) {
+    std::vector<std::string> lines{"No - Lower limit - Upper limit  - N pairs", std::string(51, '-')};
+    const std::size_t rows = std::min({SizeLimit(classCount), classes.ClassLower.size(),
+                                       classes.ClassUpper.size(), classes.PairsPerClass.size()});
+    const std::string joiner = "    -    ";
+    for (std::size_t k = 0; k < rows; ++k) {
+        lines.push_back(std::to_string(k + 1) + joiner + PlainNumberText(classes.ClassLower[k], decimalSymbol) +
+                        joiner + PlainNumberText(classes.ClassUpper[k], decimalSymbol) + joiner +
+                        PlainNumberText(classes.PairsPerClass[k], decimalSymbol));
+    }
+    return lines;
+}
+
+std::string FormatResultsJson(const Results& results) {
+    const bool tested = results.NoPermutation == 0;
+    OrderedJson json;
+    json["kind"] = JsonTextOrNull(KindKey(results.DataKind));
+    json["measure"] = JsonTextOrNull(MeasureKey(results.DataKind, results.AnalysisOption));
+    json["data_set"] = results.DataSetName;
+    json["samples"] = results.SampleCount;
+    json["permutations"] = tested ? results.PermutationsDone : 0;
+    json["confidence"] = 100 - results.AlphaPct;
+    json["seed"] = results.Seed;
+    json["reference"] = results.ReferenceValue;
+    OrderedJson classes = OrderedJson::array();
+    const std::size_t rows = RowCount(results);
+    for (std::size_t k = 0; k < rows; ++k) {
+        OrderedJson row;
+        row["lower"] = results.ClassLower[k];
+        row["upper"] = results.ClassUpper[k];
+        row["pairs"] = JsonCount(results.PairsPerClass[k]);
+        row["observed"] = HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
+        row["ci_lower"] = JsonValueOrNull(tested, results.CILower, k);
+        row["ci_upper"] = JsonValueOrNull(tested, results.CIUpper, k);
+        row["p_below"] = JsonValueOrNull(tested, results.PBelowLower, k);
+        row["p_above"] = JsonValueOrNull(tested, results.PAboveUpper, k);
+        classes.push_back(std::move(row));
+    }
+    json["classes"] = std::move(classes);
+    // The data set name comes from the file in whatever code page it was
+    // written; bytes that are not UTF-8 become U+FFFD instead of failing.
+    return json.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
+}
+
+} // namespace tolmara

@@ -1,0 +1,131 @@
+#include "output/ResultsText.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace tolmara {
+namespace {
+
+using nlohmann::json;
+
+Results TwoClassRun() {
+    Results r;
+    r.DataKind = SampleDataKind::RAPD;
+    r.AnalysisOption = 2;
+    r.DataSetName = "Bands \"north\"";
+    r.SampleCount = 40;
+    r.PermutationCount = 999;
+    r.PermutationsDone = 999;
+    r.AlphaPct = 1;
+    r.Seed = 9007199254740991; // the largest seed, 2^53 - 1
+    r.ClassCount = 2;
+    r.ClassLower = {0, 0.1};
+    r.ClassUpper = {0.1, 0.1 + 0.1 + 0.1};
+    r.PairsPerClass = {17, 0};
+    r.Observed = {1.0 / 3.0, 0};
+    r.NoValue = {0, 1};
+    r.ReferenceValue = -2.0 / 7.0;
+    r.CILower = {0.1 + 0.2, 0};
+    r.CIUpper = {0.987654321987654321, 0};
+    r.PAboveUpper = {997.0 / 999.0, 0};
+    r.PBelowLower = {1 - 997.0 / 999.0, 1};
+    return r;
+}
+
+TEST(ResultsJson, NumbersReadBackExactly) {
+    const Results r = TwoClassRun();
+    const json parsed = json::parse(FormatResultsJson(r));
+    EXPECT_EQ(parsed["kind"], "bands");
+    EXPECT_EQ(parsed["measure"], "tanimoto");
+    EXPECT_EQ(parsed["data_set"], "Bands \"north\"");
+    EXPECT_EQ(parsed["samples"], 40);
+    EXPECT_EQ(parsed["permutations"], 999);
+    EXPECT_EQ(parsed["confidence"].get<double>(), 99);
+    EXPECT_EQ(parsed["seed"].get<std::uint64_t>(), r.Seed);
+    EXPECT_EQ(parsed["reference"].get<double>(), r.ReferenceValue);
+    ASSERT_EQ(parsed["classes"].size(), 2u);
+    const json& first = parsed["classes"][0];
+    EXPECT_EQ(first["lower"].get<double>(), 0.0);
+    EXPECT_EQ(first["upper"].get<double>(), 0.1);
+    EXPECT_EQ(first["pairs"], 17);
+    EXPECT_EQ(first["observed"].get<double>(), r.Observed[0]);
+    EXPECT_EQ(first["ci_lower"].get<double>(), r.CILower[0]);
+    EXPECT_EQ(first["ci_upper"].get<double>(), r.CIUpper[0]);
+    EXPECT_EQ(first["p_below"].get<double>(), r.PBelowLower[0]);
+    EXPECT_EQ(first["p_above"].get<double>(), r.PAboveUpper[0]);
+    const json& second = parsed["classes"][1];
+    EXPECT_EQ(second["upper"].get<double>(), r.ClassUpper[1]);
+    EXPECT_TRUE(second["observed"].is_null()); // flagged without a value
+    EXPECT_EQ(second["p_below"].get<double>(), 1.0);
+}
+
+TEST(ResultsJson, TestOffGivesNullLimitsAndShares) {
+    Results r = TwoClassRun();
+    r.NoPermutation = 1;
+    r.PermutationCount = 0;
+    r.PermutationsDone = 0;
+    r.CILower = {0, 0};
+    r.CIUpper = {0, 0};
+    r.PAboveUpper.clear();
+    r.PBelowLower.clear();
+    const json parsed = json::parse(FormatResultsJson(r));
+    EXPECT_EQ(parsed["permutations"], 0);
+    for (const json& row : parsed["classes"]) {
+        for (const char* key : {"ci_lower", "ci_upper", "p_below", "p_above"}) {
+            EXPECT_TRUE(row[key].is_null()) << key;
+        }
+    }
+    EXPECT_EQ(parsed["classes"][0]["observed"].get<double>(), 1.0 / 3.0);
+}
+
+TEST(ResultsJson, KeysInOrderAndKindAndMeasureNames) {
+    const std::string text = FormatResultsJson(TwoClassRun());
+    std::size_t at = 0;
+    for (const char* key : {"\"kind\"", "\"measure\"", "\"data_set\"", "\"samples\"", "\"permutations\"",
+                            "\"confidence\"", "\"seed\"", "\"reference\"", "\"classes\"", "\"lower\"",
+                            "\"upper\"", "\"pairs\"", "\"observed\"", "\"ci_lower\"", "\"ci_upper\"",
+                            "\"p_below\"", "\"p_above\""}) {
+        const std::size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " in order";
+        at = found;
+    }
+
+    using K = SampleDataKind;
+    const struct {
+        K kind;
+        double option;
+        const char* kindName;
+        const char* measure; // nullptr: null
+    } cases[] = {
+        {K::Multilocus, 1, "multilocus", "gregorius"}, {K::Multilocus, 2, "multilocus", "moran"},
+        {K::Multilocus, 3, "multilocus", "geary"},     {K::Multilocus, 5, "multilocus", "common"},
+        {K::Multilocus, 4, "multilocus", nullptr},     {K::Allel, 1, "frequencies", "gregorius"},
+        {K::Allel, 2, "frequencies", "nei"},           {K::Allel, 3, "frequencies", "fst"},
+        {K::Kontinuierlich, 1, "traits", "block"},     {K::RAPD, 1, "bands", "sharing"},
+        {K::RAPD, 2, "bands", "tanimoto"},
+    };
+    for (const auto& c : cases) {
+        Results r = TwoClassRun();
+        r.DataKind = c.kind;
+        r.AnalysisOption = c.option;
+        const json parsed = json::parse(FormatResultsJson(r));
+        EXPECT_EQ(parsed["kind"], c.kindName);
+        if (c.measure) {
+            EXPECT_EQ(parsed["measure"], c.measure) << c.kindName << " " << c.option;
+        } else {
+            EXPECT_TRUE(parsed["measure"].is_null()) << c.kindName << " " << c.option;
+        }
+    }
+}
+
+TEST(ResultsJson, DataSetNameInAnotherCodePageStillGivesValidJson) {
+    Results r = TwoClassRun();
+    r.DataSetName = "Buche M\xfcnden"; // Latin-1 u umlaut, not UTF-8
+    const json parsed = json::parse(FormatResultsJson(r));
+    EXPECT_EQ(parsed["data_set"], "Buche M\xef\xbf\xbdnden"); // replaced by U+FFFD
+}
+
+} // namespace
+} // namespace tolmara
