@@ -13,6 +13,13 @@ PACKAGES=(
   libbenchmark-dev
   libcli11-dev
   nlohmann-json3-dev
+  qt6-base-dev
+  qt6-qpa-plugins
+  libqt6opengl6-dev
+  qt6-charts-dev
+  qt6-svg-dev
+  xvfb
+  xauth
 )
 
 missing=()

@@ -1,0 +1,19 @@
+#pragma once
+// The one open and save dialog of the program (filter "All files (*)": data
+// files on this system need not have an extension). An empty name means the
+// user cancelled. Tests script the next answer with SetNextFileName.
+
+#include <QString>
+
+class QWidget;
+
+namespace tolmara::ui {
+
+QString ChooseOpenFileName(QWidget* parent);
+QString ChooseSaveFileName(QWidget* parent);
+
+// The next Choose* call returns this name without showing a dialog; an empty
+// name stands for a cancelled dialog.
+void SetNextFileName(const QString& fileName);
+
+} // namespace tolmara::ui

@@ -1,0 +1,46 @@
+#include "ui/FormatHelpWindow.h"
+
+#include "ui/frmStart.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace tolmara::ui {
+
+FormatHelpWindow::FormatHelpWindow(frmStart& main, const char* name, const QString& caption,
+                                   QList<ExampleLine> example)
+    : QWidget(&main, Qt::Window) {
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(caption);
+
+    auto* picture = new AnnotatedExamplePicture(std::move(example));
+    picture->setObjectName(QStringLiteral("Picture1"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(picture);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("Command1"));
+    connect(close, &QPushButton::clicked, this, [this, &main] {
+        main.BringToFront();
+        this->close();
+    });
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    connect(escape, &QShortcut::activated, close, &QPushButton::click);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttons);
+
+    const QSize pictureSize = picture->sizeHint();
+    resize(pictureSize.width() + 40, pictureSize.height() + 80);
+}
+
+} // namespace tolmara::ui

@@ -1,0 +1,24 @@
+#pragma once
+// Every message of the program goes through ShowMessage: a modal box with the
+// caption "Tolmara", the text, no icon and a single OK button. Tests replace
+// the box by a sink of their own so that nothing blocks.
+
+#include <QString>
+
+#include <functional>
+
+namespace tolmara::ui {
+
+inline constexpr const char* kLoadDataFirst = "Load data first!";
+inline constexpr const char* kNoGeneralSettings = "No general settings!";
+inline constexpr const char* kNoResults = "No results!";
+
+using MessageSink = std::function<void(const QString& text)>;
+
+void ShowMessage(const QString& text);
+
+// Replaces where messages go; an empty sink restores the message box.
+// Returns the sink that was in force.
+MessageSink SetMessageSink(MessageSink sink);
+
+} // namespace tolmara::ui

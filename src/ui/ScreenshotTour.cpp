@@ -1,0 +1,114 @@
+#include "ui/ScreenshotTour.h"
+
+#include "ui/FileDialogs.h"
+#include "ui/Messages.h"
+#include "ui/frmAbout2.h"
+#include "ui/frmAn_AF.h"
+#include "ui/frmAn_ML.h"
+#include "ui/frmAn_QT.h"
+#include "ui/frmAn_RAPD.h"
+#include "ui/frmDia2.h"
+#include "ui/frmFormat_AF.h"
+#include "ui/frmFormat_ML.h"
+#include "ui/frmFormat_QT.h"
+#include "ui/frmFormat_RAPD.h"
+#include "ui/frmGenerel.h"
+#include "ui/frmStart.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+
+namespace tolmara::ui {
+
+namespace {
+
+class Tour {
+public:
+    Tour(frmStart& main, const QString& folder) : main_(main), folder_(folder) {}
+
+    bool ok() const { return ok_; }
+
+    void Save(QWidget* window, const QString& fileName) {
+        if (window == nullptr) {
+            Report(QStringLiteral("no window for %1").arg(fileName));
+            return;
+        }
+        window->show();
+        window->raise();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString path = QDir(folder_).filePath(fileName);
+        if (!window->grab().save(path)) Report(QStringLiteral("could not save %1").arg(path));
+    }
+
+    // Opens a window through the window manager, pictures it and closes it.
+    void Picture(const char* name, const std::function<QWidget*()>& create, const QString& fileName) {
+        Save(main_.windows().Show(QString::fromLatin1(name), create), fileName);
+        main_.windows().Close(QString::fromLatin1(name));
+        QApplication::processEvents();
+    }
+
+    void Report(const QString& problem) {
+        ok_ = false;
+        std::fprintf(stderr, "screenshots: %s\n", qPrintable(problem));
+    }
+
+private:
+    frmStart& main_;
+    QString folder_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& multilocusFile) {
+    // Messages would wait for a click: they go to the terminal instead.
+    const MessageSink previous = SetMessageSink([](const QString& text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    });
+    QDir().mkpath(folder);
+    Tour tour(main, folder);
+
+    if (!multilocusFile.isEmpty()) {
+        SetNextFileName(multilocusFile);
+        main.LoadFile(SampleDataKind::Multilocus);
+    }
+    tour.Save(&main, QStringLiteral("main-window.png"));
+
+    if (main.workspace().Flags.DataLoaded == 1) {
+        main.OpenGeneralSettings();
+        QWidget* settings = main.windows().Find(QString::fromLatin1(frmGenerel::kName));
+        tour.Save(settings, QStringLiteral("general-settings.png"));
+        if (settings != nullptr) {
+            if (auto* ok = settings->findChild<QPushButton*>(QStringLiteral("Command2"))) ok->click();
+        }
+        QApplication::processEvents();
+        tour.Picture(frmDia2::kName, [&] { return new frmDia2(main.workspace(), &main); },
+                     QStringLiteral("pairs-per-class.png"));
+    }
+    tour.Picture(frmAn_ML::kName, [&] { return new frmAn_ML(main); }, QStringLiteral("analysis-multilocus.png"));
+    tour.Picture(frmAn_AF::kName, [&] { return new frmAn_AF(main); },
+                 QStringLiteral("analysis-allele-frequencies.png"));
+    tour.Picture(frmAn_QT::kName, [&] { return new frmAn_QT(main); },
+                 QStringLiteral("analysis-quantitative-traits.png"));
+    tour.Picture(frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); }, QStringLiteral("analysis-rapd.png"));
+    tour.Picture(frmFormat_ML::kName, [&] { return new frmFormat_ML(main); },
+                 QStringLiteral("format-multilocus.png"));
+    tour.Picture(frmFormat_AF::kName, [&] { return new frmFormat_AF(main); },
+                 QStringLiteral("format-allele-frequencies.png"));
+    tour.Picture(frmFormat_QT::kName, [&] { return new frmFormat_QT(main); },
+                 QStringLiteral("format-quantitative-traits.png"));
+    tour.Picture(frmFormat_RAPD::kName, [&] { return new frmFormat_RAPD(main); },
+                 QStringLiteral("format-rapd.png"));
+    tour.Picture(frmAbout2::kName, [&] { return new frmAbout2(&main); }, QStringLiteral("about.png"));
+
+    SetMessageSink(previous);
+    return tour.ok();
+}
+
+} // namespace tolmara::ui

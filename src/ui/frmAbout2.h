@@ -1,0 +1,18 @@
+#pragma once
+// The About window: name, version and year of the program, what it does and
+// how to cite it, drawn by the program.
+
+#include <QWidget>
+
+namespace tolmara::ui {
+
+class frmAbout2 : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kName = "frmAbout2";
+
+    explicit frmAbout2(QWidget* parent);
+};
+
+} // namespace tolmara::ui

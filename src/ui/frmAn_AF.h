@@ -1,0 +1,23 @@
+#pragma once
+// Analysis dialog of allele frequencies: the Gregorius, Nei and Fst
+// distograms of populations.
+
+#include "ui/AnalysisDialog.h"
+
+class QRadioButton;
+
+namespace tolmara::ui {
+
+class frmAn_AF : public AnalysisDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kName = "frmAn_AF";
+
+    explicit frmAn_AF(frmStart& main);
+
+protected:
+    void OnCancel() override;
+};
+
+} // namespace tolmara::ui

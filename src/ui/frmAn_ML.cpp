@@ -1,0 +1,124 @@
+#include "ui/frmAn_ML.h"
+
+#include "ui/LeadingNumber.h"
+#include "ui/UserFormat.h"
+#include "workspace/Workspace.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tolmara::ui {
+
+namespace {
+
+QRadioButton* NewOption(const QString& caption, const char* name) {
+    auto* button = new QRadioButton(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+} // namespace
+
+frmAn_ML::frmAn_ML(frmStart& main)
+    : AnalysisDialog(main, kName,
+                     QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes")) {
+    option1_ = NewOption(QStringLiteral("Genetic Distance (GREGORIUS 1978)"), "Option1");
+    auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
+    (new QVBoxLayout(distograms))->addWidget(option1_);
+
+    option2_ = NewOption(QStringLiteral("MORAN's index"), "Option2");
+    option3_ = NewOption(QStringLiteral("GEARY's index"), "Option3");
+    text1_ = new QLineEdit;
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text2_ = new QLineEdit;
+    text2_->setObjectName(QStringLiteral("Text2"));
+    auto* correlograms = new QGroupBox(QStringLiteral("Calculation of correlograms"));
+    auto* correlogramLayout = new QFormLayout(correlograms);
+    correlogramLayout->addRow(option2_);
+    correlogramLayout->addRow(option3_);
+    correlogramLayout->addRow(QStringLiteral("Minimum allele frequency (0-1)"), text1_);
+    correlogramLayout->addRow(QStringLiteral("Maximum  No. of alleles per locus"), text2_);
+
+    option5_ = NewOption(QStringLiteral("Number of Alleles/Haplotypes in Common"), "Option5");
+
+    option6_ = NewOption(QStringLiteral("haploid"), "Option6");
+    option7_ = NewOption(QStringLiteral("diploid"), "Option7");
+    auto* ploidy = new QGroupBox(QStringLiteral("Ploidy"));
+    auto* ploidyLayout = new QHBoxLayout(ploidy);
+    ploidyLayout->addWidget(option6_);
+    ploidyLayout->addWidget(option7_);
+
+    text3_ = new QLineEdit;
+    text3_->setObjectName(QStringLiteral("Text3"));
+    text3_->setReadOnly(true);
+    auto* progress = new QGroupBox(QStringLiteral("Progress"));
+    (new QVBoxLayout(progress))->addWidget(text3_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(distograms);
+    layout->addWidget(correlograms);
+    layout->addWidget(option5_);
+    layout->addWidget(ploidy);
+    layout->addWidget(progress);
+    AddRunControls(layout);
+    resize(520, 480);
+
+    // The four measures sit in different frames; one group keeps exactly
+    // one of them checked.
+    auto* measures = new QButtonGroup(this);
+    const std::pair<QRadioButton*, double> measureButtons[] = {
+        {option1_, 1}, {option2_, 2}, {option3_, 3}, {option5_, 5}};
+    for (const auto& [button, option] : measureButtons) {
+        measures->addButton(button);
+        connect(button, &QRadioButton::toggled, this, [this, option = option](bool checked) {
+            if (checked) workspace().Options.AnalysisOption = option;
+        });
+    }
+    connect(option6_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) workspace().Options.Ploidy = 1;
+    });
+    connect(option7_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) workspace().Options.Ploidy = 2;
+    });
+    connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        workspace().Options.MinAlleleFreq = LeadingNumberWithComma(text);
+    });
+    connect(text2_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Text that is not (yet) a number, such as an empty box while the
+        // value is retyped, keeps the previous value.
+        bool isNumber = false;
+        const double value = QLocale::system().toDouble(text.trimmed(), &isNumber);
+        if (isNumber) workspace().Options.MaxAllelesPerLocus = value;
+    });
+    Load();
+}
+
+void frmAn_ML::Load() {
+    AnalysisOptions& options = workspace().Options;
+    if (options.AnalysisOption == 1) option1_->setChecked(true);
+    if (options.AnalysisOption == 5) option5_->setChecked(true);
+    if (options.AnalysisOption == 2) option2_->setChecked(true);
+    if (options.AnalysisOption == 3) option3_->setChecked(true);
+    if (options.Ploidy == 1) {
+        option6_->setChecked(true);
+    } else if (options.Ploidy == 0 || options.Ploidy == 2) {
+        option7_->setChecked(true);
+    }
+    if (options.MaxAllelesPerLocus == 0) options.MaxAllelesPerLocus = 20;
+    text2_->setText(NumberBoxText(options.MaxAllelesPerLocus));
+    if (options.MinAlleleFreq == 0) options.MinAlleleFreq = 0.05;
+    text1_->setText(NumberBoxText(options.MinAlleleFreq));
+}
+
+void frmAn_ML::ShowProgress(int done, int total) {
+    AnalysisDialog::ShowProgress(done, total);
+    if (total > 0) text3_->setText(PatternBoxText(done * 100.0 / total, 1) + QStringLiteral(" %"));
+}
+
+} // namespace tolmara::ui

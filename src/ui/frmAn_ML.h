@@ -1,0 +1,38 @@
+#pragma once
+// Analysis dialog of multilocus genotypes: the Gregorius distogram, the
+// Moran and Geary correlograms with their two admission parameters, the
+// alleles in common, and the ploidy.
+
+#include "ui/AnalysisDialog.h"
+
+class QLineEdit;
+class QRadioButton;
+
+namespace tolmara::ui {
+
+class frmAn_ML : public AnalysisDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kName = "frmAn_ML";
+
+    explicit frmAn_ML(frmStart& main);
+
+protected:
+    void ShowProgress(int done, int total) override;
+
+private:
+    void Load();
+
+    QRadioButton* option1_ = nullptr;
+    QRadioButton* option2_ = nullptr;
+    QRadioButton* option3_ = nullptr;
+    QRadioButton* option5_ = nullptr;
+    QRadioButton* option6_ = nullptr;
+    QRadioButton* option7_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QLineEdit* text3_ = nullptr;
+};
+
+} // namespace tolmara::ui

@@ -1,0 +1,64 @@
+#pragma once
+// The general settings dialog: type of co-ordinates, the loci, traits or
+// bands that take part, the permutation test and the distance classes. Every
+// change is written into the Workspace at once; OK confirms the settings
+// (class limits and pair counts) and warns about thinly filled classes.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace tolmara {
+struct Workspace;
+}
+
+namespace tolmara::ui {
+
+class frmStart;
+
+class frmGenerel : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kName = "frmGenerel";
+
+    explicit frmGenerel(frmStart& main);
+
+private:
+    void BuildControls();
+    void Load();
+    void FillLists();
+    void ShowDistanceRange();
+    void ShowConfidenceInterval();
+    void OnCheck1Clicked(bool ticked);
+    void OnCheck3Clicked(bool ticked);
+    void RecalculateAfterCoordinateSwitch();
+    void OnCheck2Toggled(bool ticked);
+    void OnListPicked(QListWidgetItem* item, int& pick);
+    void MovePick(int pick, int selected);
+    void OnOk();
+
+    frmStart& main_;
+    Workspace& workspace_;
+    double lastMaximum_ = 0; // largest pair distance, as last shown
+    QCheckBox* check1_ = nullptr;
+    QCheckBox* check2_ = nullptr;
+    QCheckBox* check3_ = nullptr;
+    QListWidget* list1_ = nullptr;
+    QListWidget* list2_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QLineEdit* text3_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QLineEdit* text6_ = nullptr;
+    QLineEdit* text7_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QPushButton* command4_ = nullptr;
+};
+
+} // namespace tolmara::ui

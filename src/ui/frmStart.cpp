@@ -1,0 +1,385 @@
+#include "ui/frmStart.h"
+
+#include "input/InputError.h"
+#include "input/Loaders.h"
+#include "output/FileOutput.h"
+#include "output/ResultsText.h"
+#include "ui/EditorLauncher.h"
+#include "ui/FileDialogs.h"
+#include "ui/Messages.h"
+#include "ui/TitlePicture.h"
+#include "ui/UserFormat.h"
+#include "ui/frmAbout2.h"
+#include "ui/frmAn_AF.h"
+#include "ui/frmAn_ML.h"
+#include "ui/frmAn_QT.h"
+#include "ui/frmAn_RAPD.h"
+#include "ui/frmDia2.h"
+#include "ui/frmFormat_AF.h"
+#include "ui/frmFormat_ML.h"
+#include "ui/frmFormat_QT.h"
+#include "ui/frmFormat_RAPD.h"
+#include "ui/frmGenerel.h"
+#include "workspace/DataSetInstall.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <functional>
+
+namespace tolmara::ui {
+
+namespace {
+
+// The analysis entry of each data kind, in the order of the menu.
+struct AnalysisEntry {
+    MenuKind kind;
+    const char* name;
+};
+constexpr AnalysisEntry kAnalysisEntries[] = {
+    {MenuKind::Multilocus, "Multilocus_Genotypes"},
+    {MenuKind::Allel, "Allele_Frequencies"},
+    {MenuKind::Rapd, "AnlRAPD"},
+    {MenuKind::Quantitative, "Quantitative_Traits"},
+};
+
+constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD"};
+
+QString DataSetDescription(const DataSetFields& data) {
+    const QString count = QString::number(data.SampleCount);
+    switch (data.DataKind) {
+    case SampleDataKind::Multilocus:
+        return QStringLiteral("multilocus genotypes, %1 individuals").arg(count);
+    case SampleDataKind::Allel:
+        return QStringLiteral("allele frequencies, %1 populations").arg(count);
+    case SampleDataKind::Kontinuierlich:
+        return QStringLiteral("quantitative traits, %1 data sets").arg(count);
+    case SampleDataKind::RAPD:
+        return QStringLiteral("RAPD/AFLP bands, %1 individuals").arg(count);
+    case SampleDataKind::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+frmStart::frmStart(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmStart"));
+    setWindowTitle(QStringLiteral("Tolmara"));
+    BuildMenus();
+    BuildCentralWidget();
+
+    statusDataSet_ = new QLabel(this);
+    statusRun_ = new QLabel(this);
+    statusBar()->addWidget(statusDataSet_, 1);
+    statusBar()->addPermanentWidget(statusRun_);
+    UpdateStatusLine();
+
+    connect(&run_, &AnalysisRun::RunningChanged, this, &frmStart::SetRunInProgress);
+    connect(&run_, &AnalysisRun::Ended, this, &frmStart::OnRunEnded);
+    connect(&run_, &AnalysisRun::Progress, this, [this](int done, int total) {
+        if (total > 0) statusRun_->setText(QStringLiteral("Permutation %1 of %2").arg(done).arg(total));
+    });
+
+    // An empty Workspace: "&Analysis" and "&Results" start disabled.
+    RefreshMenus();
+    resize(640, 440);
+}
+
+frmStart::~frmStart() {
+    // The worker must not outlive the windows it reports to.
+    run_.CancelAndWait();
+}
+
+QMenu* frmStart::AddMenu(QMenu* parent, const char* name, const QString& caption) {
+    QMenu* menu = parent != nullptr ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    entries_[QString::fromLatin1(name)] = menu->menuAction();
+    return menu;
+}
+
+QAction* frmStart::AddEntry(QMenu* menu, const char* name, const QString& caption,
+                            void (frmStart::*handler)()) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    entries_[QString::fromLatin1(name)] = action;
+    if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+QAction* frmStart::Entry(const char* name) const { return entries_.at(QString::fromLatin1(name)); }
+
+void frmStart::BuildMenus() {
+    QMenu* file = AddMenu(nullptr, "Datei", QStringLiteral("&File"));
+    QMenu* load = AddMenu(file, "Load", QStringLiteral("&Load"));
+    connect(AddEntry(load, "Mgeno", QStringLiteral("&Multilocus Genotypes/ Haplotypes of Individuals"), nullptr),
+            &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Multilocus); });
+    connect(AddEntry(load, "AllelFr", QStringLiteral("&Allele/ Haplotype Frequencies of Populations"), nullptr),
+            &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Allel); });
+    connect(AddEntry(load, "Quant", QStringLiteral("&Quantitative Traits of Individuals or Populations"), nullptr),
+            &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Kontinuierlich); });
+    connect(AddEntry(load, "RAPD", QStringLiteral("&RAPD/AFLP Data of Individuals"), nullptr),
+            &QAction::triggered, this, [this] { LoadFile(SampleDataKind::RAPD); });
+    AddEntry(file, "Ende", QStringLiteral("&Exit"), nullptr)->setMenuRole(QAction::NoRole);
+    connect(Entry("Ende"), &QAction::triggered, this, &QWidget::close);
+
+    analysisMenu_ = AddMenu(nullptr, "analysis", QStringLiteral("&Analysis"));
+    AddEntry(analysisMenu_, "General", QStringLiteral("&General"), &frmStart::OpenGeneralSettings);
+    const QString analysisCaptions[] = {
+        QStringLiteral("&Multilocus Genotypes/ Haplotypes"),
+        QStringLiteral("&Allele/ Haplotype Frequencies"),
+        QStringLiteral("&RAPD/AFLP"),
+        QStringLiteral("&Quantitative Traits"),
+    };
+    for (int i = 0; i < 4; ++i) {
+        const MenuKind kind = kAnalysisEntries[i].kind;
+        connect(AddEntry(analysisMenu_, kAnalysisEntries[i].name, analysisCaptions[i], nullptr),
+                &QAction::triggered, this, [this, kind] { OpenAnalysisDialog(kind); });
+    }
+
+    resultsMenu_ = AddMenu(nullptr, "Ergebnisse", QStringLiteral("&Results"));
+    AddEntry(resultsMenu_, "DataPoints", QStringLiteral("&Pairs of data per distance class"),
+             &frmStart::ShowPairsPerClass);
+    AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport);
+    AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &frmStart::SaveCsv);
+    AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &frmStart::StartEditor);
+
+    QMenu* help = AddMenu(nullptr, "Help", QStringLiteral("&Help"));
+    connect(AddEntry(help, "About", QStringLiteral("&About"), nullptr), &QAction::triggered, this,
+            [this] { OpenHelpWindow(QString::fromLatin1(frmAbout2::kName)); });
+    QMenu* formats = AddMenu(help, "inputfile", QStringLiteral("&Format Input File"));
+    const std::pair<const char*, const char*> formatEntries[] = {
+        {"Mg", frmFormat_ML::kName},
+        {"Af", frmFormat_AF::kName},
+        {"RAPD_Form", frmFormat_RAPD::kName},
+        {"QT", frmFormat_QT::kName},
+    };
+    const QString formatCaptions[] = {
+        QStringLiteral("&Multilocus Genotypes"),
+        QStringLiteral("&Allele Frequencies"),
+        QStringLiteral("&RAPD/ AFLP"),
+        QStringLiteral("&Quantitative Traits"),
+    };
+    for (int i = 0; i < 4; ++i) {
+        const QString window = QString::fromLatin1(formatEntries[i].second);
+        connect(AddEntry(formats, formatEntries[i].first, formatCaptions[i], nullptr),
+                &QAction::triggered, this, [this, window] { OpenHelpWindow(window); });
+    }
+}
+
+void frmStart::BuildCentralWidget() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* picture = new TitlePicture(central);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    layout->addWidget(picture, 1);
+    auto* lastChanged = new QLabel(QStringLiteral("Last changed: 11/02/2022"), central);
+    lastChanged->setObjectName(QStringLiteral("Label1"));
+    lastChanged->setAlignment(Qt::AlignRight);
+    layout->addWidget(lastChanged);
+    setCentralWidget(central);
+}
+
+void frmStart::RefreshMenus() {
+    const StateFlags& flags = workspace_.Flags;
+    const MenuKind kind = flags.MenuDataKind;
+    const bool settingsDone = flags.MenuSettingsDone == 1;
+    const bool runCompleted = flags.RunCompleted == 1;
+    QAction* results = resultsMenu_->menuAction();
+
+    if (kind == MenuKind::None) {
+        analysisMenu_->menuAction()->setEnabled(false);
+        results->setEnabled(false);
+    }
+    if (settingsDone) {
+        for (const AnalysisEntry& entry : kAnalysisEntries) Entry(entry.name)->setEnabled(entry.kind == kind);
+        if (!runCompleted) results->setEnabled(false);
+    }
+    if (!settingsDone && !runCompleted) results->setEnabled(false);
+    if (runCompleted) results->setEnabled(true);
+    if (settingsDone && !runCompleted) {
+        results->setEnabled(true);
+        Entry("DataPoints")->setEnabled(true);
+        Entry("SFile")->setEnabled(false);
+    }
+    if (settingsDone && runCompleted) {
+        results->setEnabled(true);
+        Entry("DataPoints")->setEnabled(true);
+        Entry("SFile")->setEnabled(true);
+    }
+}
+
+void frmStart::SetMenusAfterLoad() {
+    analysisMenu_->menuAction()->setEnabled(true);
+    for (const AnalysisEntry& entry : kAnalysisEntries) Entry(entry.name)->setEnabled(false);
+    resultsMenu_->menuAction()->setEnabled(false);
+    Entry("General")->setEnabled(true);
+}
+
+void frmStart::BringToFront() { ui::BringToFront(this); }
+
+void frmStart::LoadFile(SampleDataKind kind) {
+    if (run_.IsRunning()) return;
+    const QString fileName = ChooseOpenFileName(this);
+    if (fileName.isEmpty()) return;
+    try {
+        DataSetFields loaded = tolmara::LoadDataFile(kind, CorePath(fileName));
+        InstallDataSet(workspace_, std::move(loaded));
+    } catch (const InputError& error) {
+        ShowMessage(CoreText(error.what()));
+        return;
+    } catch (const std::exception& error) {
+        ShowMessage(QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
+        return;
+    }
+    SetMenusAfterLoad();
+    UpdateStatusLine();
+}
+
+void frmStart::OpenGeneralSettings() {
+    if (workspace_.Flags.DataLoaded == 0) {
+        ShowMessage(QString::fromLatin1(kLoadDataFirst));
+        return;
+    }
+    windows_.Show(QString::fromLatin1(frmGenerel::kName), [this] { return new frmGenerel(*this); });
+}
+
+void frmStart::OpenAnalysisDialog(MenuKind kind) {
+    if (workspace_.Flags.DataLoaded == 0) {
+        ShowMessage(QString::fromLatin1(kLoadDataFirst));
+        return;
+    }
+    if (workspace_.Flags.SettingsDone == 0) {
+        ShowMessage(QString::fromLatin1(kNoGeneralSettings));
+        return;
+    }
+    switch (kind) {
+    case MenuKind::Multilocus:
+        windows_.Show(QString::fromLatin1(frmAn_ML::kName), [this] { return new frmAn_ML(*this); });
+        break;
+    case MenuKind::Allel:
+        windows_.Show(QString::fromLatin1(frmAn_AF::kName), [this] { return new frmAn_AF(*this); });
+        break;
+    case MenuKind::Rapd:
+        windows_.Show(QString::fromLatin1(frmAn_RAPD::kName), [this] { return new frmAn_RAPD(*this); });
+        break;
+    case MenuKind::Quantitative:
+        windows_.Show(QString::fromLatin1(frmAn_QT::kName), [this] { return new frmAn_QT(*this); });
+        break;
+    case MenuKind::None:
+        break;
+    }
+}
+
+void frmStart::ShowPairsPerClass() {
+    if (workspace_.Flags.SettingsDone == 0) {
+        ShowMessage(QString::fromLatin1(kNoGeneralSettings));
+        return;
+    }
+    windows_.Show(QString::fromLatin1(frmDia2::kName), [this] { return new frmDia2(workspace_, this); });
+}
+
+bool frmStart::ResultsPresent() {
+    if (workspace_.Flags.ResultsReady == 1) return true;
+    ShowMessage(QString::fromLatin1(kNoResults));
+    return false;
+}
+
+template <class Format> void frmStart::SaveResults(Format format) {
+    if (!ResultsPresent()) return;
+    const QString fileName = ChooseSaveFileName(this);
+    if (fileName.isEmpty()) return;
+    try {
+        WriteTextFile(CorePath(fileName), format(workspace_.Result, UserDecimalSymbol()));
+    } catch (const OutputError& error) {
+        ShowMessage(CoreText(error.what()));
+    } catch (const std::exception& error) {
+        ShowMessage(QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
+    }
+}
+
+void frmStart::SaveReport() { SaveResults(&FormatReport); }
+
+void frmStart::SaveCsv() { SaveResults(&FormatCsv); }
+
+void frmStart::StartEditor() {
+    const std::optional<EditorCommand> editor = FindTextEditor();
+    if (!editor) {
+        ShowMessage(QStringLiteral(
+            "No text editor was found. Install a text editor such as gedit, kate or mousepad."));
+        return;
+    }
+    if (!QProcess::startDetached(editor->program, editor->arguments)) {
+        ShowMessage(QStringLiteral("The text editor %1 could not be started.").arg(editor->program));
+    }
+}
+
+void frmStart::OpenHelpWindow(const QString& windowName) {
+    windows_.Show(windowName, [this, windowName]() -> QWidget* {
+        if (windowName == QLatin1String(frmAbout2::kName)) return new frmAbout2(this);
+        if (windowName == QLatin1String(frmFormat_ML::kName)) return new frmFormat_ML(*this);
+        if (windowName == QLatin1String(frmFormat_AF::kName)) return new frmFormat_AF(*this);
+        if (windowName == QLatin1String(frmFormat_QT::kName)) return new frmFormat_QT(*this);
+        return new frmFormat_RAPD(*this);
+    });
+}
+
+bool frmStart::StartRun(const QString& dialogName) {
+    return run_.Start(workspace_, dialogName);
+}
+
+void frmStart::SetRunInProgress(bool running) {
+    // The run works on a copy, but its outcome must still belong to the data
+    // set and settings in force: nothing may replace them while it runs.
+    for (const char* name : kLoadEntries) Entry(name)->setEnabled(!running);
+    if (running) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        statusRun_->setText(QStringLiteral("Calculating..."));
+    } else {
+        QApplication::restoreOverrideCursor();
+        statusRun_->clear();
+    }
+}
+
+void frmStart::OnRunEnded() {
+    RunOutcome outcome = run_.TakeOutcome();
+    const bool failed = outcome.status == RunStatus::Failed;
+    const QString failure = CoreText(outcome.message);
+    const std::vector<std::string> warnings = outcome.warnings;
+
+    ApplyRunOutcome(workspace_, std::move(outcome));
+    if (failed && !failure.isEmpty()) ShowMessage(failure);
+    for (const std::string& warning : warnings) ShowMessage(CoreText(warning));
+    RefreshMenus();
+    BringToFront();
+    windows_.Close(run_.OwnerName());
+}
+
+void frmStart::UpdateStatusLine() {
+    const DataSetFields& data = workspace_.Data;
+    if (workspace_.Flags.DataLoaded == 0) {
+        statusDataSet_->setText(QStringLiteral("No data loaded"));
+        return;
+    }
+    statusDataSet_->setText(QStringLiteral("Data set: %1 (%2)")
+                                .arg(CoreText(data.DataSetName), DataSetDescription(data)));
+}
+
+void frmStart::closeEvent(QCloseEvent* event) {
+    // Ending the program: stop a run and wait for its worker, then close
+    // every other window with this one.
+    run_.CancelAndWait();
+    windows_.CloseAll();
+    event->accept();
+}
+
+} // namespace tolmara::ui

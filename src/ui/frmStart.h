@@ -1,0 +1,81 @@
+#pragma once
+// The main window: the menus from which everything starts, the title picture
+// and a status line naming the loaded data set. It owns the Workspace, the
+// other windows (through the WindowManager) and the background run, and
+// gives the windows what they share: the Workspace, the menu refresh and the
+// start of a run.
+
+#include "ui/AnalysisRun.h"
+#include "ui/WindowManager.h"
+#include "workspace/Workspace.h"
+
+#include <QMainWindow>
+
+#include <map>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace tolmara::ui {
+
+class frmStart : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmStart(QWidget* parent = nullptr);
+    ~frmStart() override;
+
+    Workspace& workspace() { return workspace_; }
+    AnalysisRun& run() { return run_; }
+    WindowManager& windows() { return windows_; }
+
+    // Enables the menu entries from MenuDataKind, MenuSettingsDone and
+    // RunCompleted.
+    void RefreshMenus();
+    void BringToFront();
+
+    // Calculate of an analysis dialog: runs the analysis the Workspace
+    // selects in the background. False when a run is in progress already.
+    bool StartRun(const QString& dialogName);
+
+    // The menu handlers. The menus call them; tests call them directly too,
+    // as a menu system that still delivers a disabled entry would.
+    void LoadFile(SampleDataKind kind);
+    void OpenGeneralSettings();
+    void OpenAnalysisDialog(MenuKind kind);
+    void ShowPairsPerClass();
+    void SaveReport();
+    void SaveCsv();
+    void StartEditor();
+    void OpenHelpWindow(const QString& windowName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildCentralWidget();
+    QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption);
+    QAction* AddEntry(QMenu* menu, const char* name, const QString& caption,
+                      void (frmStart::*handler)());
+    QAction* Entry(const char* name) const;
+    void SetMenusAfterLoad();
+    void SetRunInProgress(bool running);
+    void OnRunEnded();
+    void UpdateStatusLine();
+    // Guard of the results commands: false (and "No results!") without results.
+    bool ResultsPresent();
+    template <class Format> void SaveResults(Format format);
+
+    Workspace workspace_;
+    WindowManager windows_;
+    AnalysisRun run_;
+    std::map<QString, QAction*> entries_;
+    QMenu* analysisMenu_ = nullptr;
+    QMenu* resultsMenu_ = nullptr;
+    QLabel* statusDataSet_ = nullptr;
+    QLabel* statusRun_ = nullptr;
+};
+
+} // namespace tolmara::ui
