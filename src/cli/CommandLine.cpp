@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -70,102 +71,123 @@ std::string MeasureNames(const KindChoice& kind) {
 std::string MeasureHelp() {
     std::string text = "The measure, by kind:";
     for (const KindChoice& kind : KindChoices()) {
-        text += std::string("\n") + kind.name + ": " + MeasureNames(kind);
+        text += std::string("\n  ") + kind.name + ": " + MeasureNames(kind);
     }
     return text;
 }
 
+// CLI11's usage line would read "[OPTIONS] DATAFILE"; the two options every
+// run needs belong in it.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: tolmara-cli --kind KIND --measure MEASURE [options] DATAFILE\n";
+    }
+};
+
+// Descriptions carry their own line breaks: this CLI11 does not wrap.
 void BuildApp(CLI::App& app, RawOptions& raw) {
-    app.description("Analyses the spatial structure of genetic or phenotypic data: one analysis "
-                    "of one data file, with the same rules as the desktop program.");
     app.name("tolmara-cli");
-    app.get_formatter()->column_width(30);
-    app.get_formatter()->label("REQUIRED", "(required)");
+    app.description("Analyses the spatial structure of genetic or phenotypic data: one analysis\n"
+                    "of one data file, with the same rules as the desktop program.\n");
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(30);
+    formatter->label("REQUIRED", "(required)");
+    app.formatter(formatter);
 
     app.add_option("--kind", raw.kind,
-                   "Kind of the data file: multilocus (genotypes of individuals), frequencies "
-                   "(allele frequencies of populations), traits (quantitative traits) or bands "
-                   "(RAPD/AFLP bands)")
+                   "Kind of the data file:\n"
+                   "  multilocus: genotypes of individuals\n"
+                   "  frequencies: allele frequencies of populations\n"
+                   "  traits: quantitative traits\n"
+                   "  bands: RAPD/AFLP bands")
         ->type_name("KIND")
         ->required();
     app.add_option("--measure", raw.measure, MeasureHelp())->type_name("MEASURE")->required();
     app.add_option("DATAFILE", raw.dataFile, "The data file")->type_name("")->required();
 
     app.add_option("--coords", raw.coords,
-                   "planar: X/Y co-ordinates, distances in their unit; geographic: longitude "
-                   "and latitude in decimal degrees, great-circle distances in km. "
+                   "planar: X/Y co-ordinates, distances in their unit;\n"
+                   "geographic: longitude and latitude in decimal\n"
+                   "degrees, great-circle distances in km.\n"
                    "Default: planar")
         ->type_name("planar|geographic");
     app.add_option("--classes", raw.classes, "Number of distance classes. Default: 10")
         ->type_name("K");
     app.add_option("--class-size", raw.classSize,
-                   "Width of one distance class, in the unit of the distance. Default: the "
-                   "largest pair distance / 15, rounded to two decimals")
+                   "Width of one distance class, in the unit of the\n"
+                   "distance. Default: the largest pair distance / 15,\n"
+                   "rounded to two decimals")
         ->type_name("S");
     app.add_option("--permutations", raw.permutations,
                    "Number of permutations of the test. Default: 1000")
         ->type_name("P");
     app.add_flag("--no-permutation", raw.noPermutation, "Switch the permutation test off");
-    app.add_option("--confidence", raw.confidence,
-                   "Confidence interval in percent. Default: 95")
+    app.add_option("--confidence", raw.confidence, "Confidence interval in percent. Default: 95")
         ->type_name("C");
     app.add_option("--skip", raw.skip,
-                   "Loci, traits or bands to leave out: comma-separated 1-based numbers or "
-                   "names; bands are named \"Frag 1\", \"Frag 2\", ... Default: none")
+                   "Loci, traits or bands left out: comma-separated\n"
+                   "1-based numbers or names; bands are named\n"
+                   "\"Frag 1\", \"Frag 2\", ... Default: none")
         ->type_name("LIST")
         ->type_size(1)
         ->expected(1)
         ->take_all()
         ->allow_extra_args(false);
-    app.add_option("--ploidy", raw.ploidy,
-                   "multilocus: 1 haploid, 2 diploid. Default: 2")
+    app.add_option("--ploidy", raw.ploidy, "multilocus: 1 haploid, 2 diploid. Default: 2")
         ->type_name("1|2");
     app.add_option("--min-allele-freq", raw.minAlleleFreq,
-                   "multilocus moran and geary: alleles less frequent than F are left out; "
-                   "0 to 1. Default: 0.05")
+                   "multilocus moran and geary: alleles less frequent\n"
+                   "than F are left out; 0 to 1. Default: 0.05")
         ->type_name("F");
     app.add_option("--max-alleles", raw.maxAlleles,
-                   "multilocus moran and geary: largest allele code taken into account. "
-                   "Default: 20")
+                   "multilocus moran and geary: largest allele code\n"
+                   "taken into account. Default: 20")
         ->type_name("A");
     app.add_option("--seed", raw.seed,
-                   "Random seed, a whole number from 0 to 9007199254740991 (2^53-1). Default: "
-                   "one is drawn and printed on stderr (\"seed: 1234567\") so the run can be "
-                   "repeated")
+                   "Random seed, a whole number from 0 to 2^53-1\n"
+                   "(9007199254740991). Default: one is drawn and\n"
+                   "printed on stderr (\"seed: 1234567\") so that the\n"
+                   "run can be repeated")
         ->type_name("S");
     app.add_option("--threads", raw.threads,
-                   "Worker threads; the results do not depend on it. Default: all cores")
+                   "Worker threads; the results do not depend on it.\n"
+                   "Default: all cores")
         ->type_name("T");
     app.add_option("--report", raw.report,
-                   "Write the text report to FILE ('-' = standard output). Default: standard "
-                   "output when no other output is asked for")
+                   "Write the text report to FILE ('-' = standard\n"
+                   "output). Default: standard output when no other\n"
+                   "output is asked for")
         ->type_name("FILE");
     app.add_option("--csv", raw.csv, "Write the CSV file to FILE ('-' = standard output)")
         ->type_name("FILE");
     app.add_option("--json", raw.json,
-                   "Write the results at full precision as JSON to FILE ('-' = standard output)")
+                   "Write the results at full precision as JSON to\n"
+                   "FILE ('-' = standard output)")
         ->type_name("FILE");
     app.add_flag("--pairs", raw.pairs,
-                 "Print the number of sample pairs per distance class on standard output");
+                 "Print the number of sample pairs per distance\n"
+                 "class on standard output");
     app.add_flag("--quiet", raw.quiet,
-                 "No progress display (warnings and a drawn seed still go to stderr)");
+                 "No progress display (warnings and a drawn seed\n"
+                 "still go to stderr)");
     app.set_version_flag("--version", std::string("tolmara-cli ") + TOLMARA_VERSION,
                          "Print the version and exit");
 
     app.footer(
-        "Exit status: 0 success; 1 unusable data, a failed analysis or an output that cannot "
-        "be written; 2 a command line that cannot be used.\n"
-        "The decimal symbol of the report, CSV and pairs list follows LC_ALL, LC_NUMERIC or "
-        "LANG.\n"
+        "Exit status: 0 success; 1 unusable data, a failed or cancelled analysis, or an\n"
+        "output that cannot be written; 2 a command line that cannot be used.\n"
+        "The decimal symbol of the report, the CSV file and the pairs list follows the\n"
+        "locale named by LC_ALL, LC_NUMERIC or LANG.\n"
         "\n"
         "Examples:\n"
         "  tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt\n"
         "  tolmara-cli --kind frequencies --measure nei --coords geographic --seed 42 \\\n"
         "      --report nei.txt --csv nei.csv examples/frequencies.txt\n"
-        "  tolmara-cli --kind multilocus --measure moran --classes 8 --class-size 250 \\\n"
+        "  tolmara-cli --kind multilocus --measure moran --classes 6 --class-size 200 \\\n"
         "      --skip 3,PGI-B --permutations 999 --json moran.json examples/genotypes.txt\n"
-        "  tolmara-cli --kind bands --measure tanimoto --coords geographic --no-permutation \\\n"
-        "      --pairs examples/bands.txt");
+        "  tolmara-cli --kind bands --measure tanimoto --coords geographic \\\n"
+        "      --no-permutation --pairs examples/bands.txt");
 }
 
 [[noreturn]] void Fail(const std::string& message) { throw UsageError(message); }
