@@ -1,0 +1,43 @@
+#pragma once
+// What a correlogram or distogram chart shows, computed from a run's
+// results without drawing anything: the class midpoints with their observed
+// values, the permutation envelope, the significant classes, the reference
+// line and the pairs per class. The renderer turns it into a picture.
+
+#include "workspace/Workspace.h"
+
+#include <string>
+#include <vector>
+
+namespace tolmara {
+
+struct ChartClass {
+    int number = 0;           // 1-based class number
+    double lower = 0;         // class limits
+    double upper = 0;
+    double midpoint = 0;      // x of the class
+    double pairs = 0;
+    bool hasValue = false;    // false: no pairs / undefined; not drawn
+    double observed = 0;
+    bool hasEnvelope = false; // the permutation test ran
+    double envelopeLower = 0;
+    double envelopeUpper = 0;
+    bool significant = false; // observed outside the envelope
+};
+
+struct ChartModel {
+    std::string title;    // the report title
+    std::string dataSet;  // the data set's name
+    std::string xLabel;
+    std::string yLabel;
+    double reference = 0;
+    bool permutationTest = false;
+    std::vector<ChartClass> classes;
+};
+
+// The label of the class statistic, e.g. "Moran's I" or "Fst".
+std::string StatisticLabel(SampleDataKind kind, double analysisOption);
+
+ChartModel BuildChartModel(const Results& results);
+
+} // namespace tolmara
