@@ -31,13 +31,16 @@ std::optional<NumberParts> SplitNumber(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
     const std::size_t mantissaStart = i;
-    std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i, ++digits;
+    const auto skipDigits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        return i - start;
+    };
+    std::size_t digits = skipDigits();
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i, ++digits;
+        digits += skipDigits();
     }
     if (digits == 0)
         return std::nullopt;
@@ -46,10 +49,7 @@ std::optional<NumberParts> SplitNumber(std::string_view text) {
         const std::size_t exponentStart = ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             ++i;
-        const std::size_t exponentDigitsStart = i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-        if (i == exponentDigitsStart)
+        if (skipDigits() == 0)
             return std::nullopt;
         parts.exponent = text.substr(exponentStart, i - exponentStart);
     }
