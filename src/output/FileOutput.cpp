@@ -27,7 +27,8 @@ int WriteAll(int fd, std::string_view content) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return errno;
         }
         data += written;
@@ -49,24 +50,30 @@ void WriteInPlace(const std::string& path, std::string_view content) {
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) Fail(path, errno);
+    if (fd < 0)
+        Fail(path, errno);
     const int writeError = WriteAll(fd, content);
     const int closeError = ::close(fd) == 0 ? 0 : errno;
-    if (writeError != 0) Fail(path, writeError);
-    if (closeError != 0 && closeError != EINTR) Fail(path, closeError);
+    if (writeError != 0)
+        Fail(path, writeError);
+    if (closeError != 0 && closeError != EINTR)
+        Fail(path, closeError);
 }
 
 // A file that is this program's standard output or error (a regular file
 // reached as /dev/stdout, for example) gets the text through that stream's
 // descriptor: replacing the file would cut the stream off from it.
 void WriteToStream(const std::string& path, int fd, std::string_view content) {
-    if (const int error = WriteAll(fd, content); error != 0) Fail(path, error);
+    if (const int error = WriteAll(fd, content); error != 0)
+        Fail(path, error);
 }
 
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -85,11 +92,14 @@ int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     const std::string prefix = FolderOf(target) + "/." + NameOf(target) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix(6, ' ');
-        for (char& c : suffix) c = kLetters[pick(random)];
+        for (char& c : suffix)
+            c = kLetters[pick(random)];
         temporaryPath = prefix + suffix;
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST && errno != EINTR) return -1;
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST && errno != EINTR)
+            return -1;
     }
     errno = EEXIST;
     return -1;
@@ -102,19 +112,26 @@ void ReplaceFile(const std::string& path, const std::string& target, const struc
                  std::string_view content) {
     std::string temporaryPath;
     const int fd = CreateTemporaryFile(target, temporaryPath);
-    if (fd < 0) Fail(path, errno);
+    if (fd < 0)
+        Fail(path, errno);
 
     int error = 0;
     if (existing) {
         // Only a privileged process can give the file back to its owner;
         // elsewhere the new file belongs to this process, like any it creates.
-        [[maybe_unused]] const bool ownerKept = ::fchown(fd, existing->st_uid, existing->st_gid) == 0;
-        if (::fchmod(fd, existing->st_mode & 07777) != 0) error = errno;
+        [[maybe_unused]] const bool ownerKept =
+            ::fchown(fd, existing->st_uid, existing->st_gid) == 0;
+        if (::fchmod(fd, existing->st_mode & 07777) != 0)
+            error = errno;
     }
-    if (error == 0) error = WriteAll(fd, content);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error == 0 && ::rename(temporaryPath.c_str(), target.c_str()) != 0) error = errno;
+    if (error == 0)
+        error = WriteAll(fd, content);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(temporaryPath.c_str(), target.c_str()) != 0)
+        error = errno;
     if (error != 0) {
         ::unlink(temporaryPath.c_str());
         Fail(path, error);
@@ -132,15 +149,18 @@ void ReplaceFile(const std::string& path, const std::string& target, const struc
 } // namespace
 
 void WriteTextFile(const std::string& path, std::string_view content) {
-    if (path.empty()) Fail(path, ENOENT);
+    if (path.empty())
+        Fail(path, ENOENT);
 
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT) Fail(path, errno);
+        if (errno != ENOENT)
+            Fail(path, errno);
         ReplaceFile(path, path, nullptr, content);
         return;
     }
-    if (S_ISDIR(status.st_mode)) Fail(path, EISDIR);
+    if (S_ISDIR(status.st_mode))
+        Fail(path, EISDIR);
     if (!S_ISREG(status.st_mode)) {
         WriteInPlace(path, content);
         return;
@@ -155,13 +175,16 @@ void WriteTextFile(const std::string& path, std::string_view content) {
     // The rename needs only the folder's permission; the file's own must be
     // asked for explicitly. A file without any write permission is refused
     // even where the process could override it (as root), as an editor would.
-    if (::access(path.c_str(), W_OK) != 0) Fail(path, errno);
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(path, EACCES);
+    if (::access(path.c_str(), W_OK) != 0)
+        Fail(path, errno);
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        Fail(path, EACCES);
 
     // A symbolic link stays a link: the file it leads to is replaced, beside
     // itself, wherever it lies.
     char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) Fail(path, errno);
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        Fail(path, errno);
     ReplaceFile(path, resolved, &status, content);
 }
 

@@ -20,7 +20,7 @@
 namespace tolmara {
 
 class OutputError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <system_error>
 
 namespace tolmara {
 
@@ -32,8 +31,10 @@ struct DecimalDigits {
 };
 
 void StripTrailingZeros(DecimalDigits& number) {
-    while (!number.digits.empty() && number.digits.back() == '0') number.digits.pop_back();
-    if (number.digits.empty()) number.pointShift = 0;
+    while (!number.digits.empty() && number.digits.back() == '0')
+        number.digits.pop_back();
+    if (number.digits.empty())
+        number.pointShift = 0;
 }
 
 // The exact decimal expansion of a double (at most 767 significant digits),
@@ -48,7 +49,8 @@ DecimalDigits ExactDigits(double value) {
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t exponentAt = text.find('e');
     for (char c : text.substr(0, exponentAt)) {
-        if (c != '.') number.digits += c;
+        if (c != '.')
+            number.digits += c;
     }
     const int exponent = std::atoi(std::string(text.substr(exponentAt + 1)).c_str());
     number.pointShift = exponent + 1;
@@ -58,7 +60,8 @@ DecimalDigits ExactDigits(double value) {
 
 // Keeps the first `keep` digits and rounds half away from zero on the next.
 void RoundToDigitCount(DecimalDigits& number, int keep) {
-    if (number.IsZero() || keep >= static_cast<int>(number.digits.size())) return;
+    if (number.IsZero() || keep >= static_cast<int>(number.digits.size()))
+        return;
     if (keep < 0) {
         number.digits.clear();
         number.pointShift = 0;
@@ -99,20 +102,24 @@ FixedParts FixedForm(const DecimalDigits& number) {
         return {std::string(1, '0'), std::string(leadingZeros, '0') + number.digits};
     }
     const std::size_t wholeDigits = static_cast<std::size_t>(number.pointShift);
-    if (wholeDigits >= count) return {number.digits + std::string(wholeDigits - count, '0'), {}};
+    if (wholeDigits >= count)
+        return {number.digits + std::string(wholeDigits - count, '0'), {}};
     return {number.digits.substr(0, wholeDigits), number.digits.substr(wholeDigits)};
 }
 
 const char* NonFiniteText(double value) {
-    if (std::isnan(value)) return "NaN";
+    if (std::isnan(value))
+        return "NaN";
     return "Inf";
 }
 
 // The unsigned digits of a number rounded to 15 significant digits, in fixed
 // or exponent form; wholeZero tells whether a lone "0" stands before the point
 // of a magnitude below 1 (the short text drops it).
-std::string SignificantDigitsText(const DecimalDigits& rounded, char decimalSymbol, bool wholeZero) {
-    if (rounded.IsZero()) return "0";
+std::string SignificantDigitsText(const DecimalDigits& rounded, char decimalSymbol,
+                                  bool wholeZero) {
+    if (rounded.IsZero())
+        return "0";
     const int exponent = rounded.pointShift - 1;
     if (exponent > kLargestFixedExponent || exponent < kSmallestFixedExponent) {
         std::string text(1, rounded.digits[0]);
@@ -122,7 +129,8 @@ std::string SignificantDigitsText(const DecimalDigits& rounded, char decimalSymb
         }
         const int magnitude = std::abs(exponent);
         text += exponent < 0 ? "E-" : "E+";
-        if (magnitude < 10) text += '0';
+        if (magnitude < 10)
+            text += '0';
         text += std::to_string(magnitude);
         return text;
     }
@@ -147,7 +155,8 @@ DecimalDigits SignificantDigits(double value) {
 } // namespace
 
 std::string PatternText(double value, int decimals, char decimalSymbol) {
-    if (!std::isfinite(value)) return std::string(value < 0 ? "-" : "") + NonFiniteText(value);
+    if (!std::isfinite(value))
+        return std::string(value < 0 ? "-" : "") + NonFiniteText(value);
     // Patterns round the number as it reads with 15 significant digits, half
     // away from zero: 0.0000005, stored a hair below the half, gives 0.000001
     // as it would by hand, and a pattern never contradicts the plain text.
@@ -168,19 +177,22 @@ std::string PatternText(double value, int decimals, char decimalSymbol) {
 
 std::string ShortNumberText(double value) {
     const std::string sign = value < 0 ? "-" : " ";
-    if (!std::isfinite(value)) return sign + NonFiniteText(value);
+    if (!std::isfinite(value))
+        return sign + NonFiniteText(value);
     return sign + SignificantDigitsText(SignificantDigits(value), '.', false);
 }
 
 std::string PlainNumberText(double value, char decimalSymbol) {
     const std::string sign = value < 0 ? "-" : "";
-    if (!std::isfinite(value)) return sign + NonFiniteText(value);
+    if (!std::isfinite(value))
+        return sign + NonFiniteText(value);
     return sign + SignificantDigitsText(SignificantDigits(value), decimalSymbol, true);
 }
 
 std::string NumberItemText(double value, char decimalSymbol) {
     const std::string sign = value < 0 ? "-" : " ";
-    if (!std::isfinite(value)) return sign + NonFiniteText(value) + " ";
+    if (!std::isfinite(value))
+        return sign + NonFiniteText(value) + " ";
     return sign + SignificantDigitsText(SignificantDigits(value), decimalSymbol, true) + " ";
 }
 

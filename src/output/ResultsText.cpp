@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 namespace tolmara {
@@ -20,7 +19,7 @@ constexpr const char* kLineEnd = "\r\n";
 // Writes report lines item by item, keeping the current column (from 1) for
 // the print zones and the tab moves.
 class ReportLineWriter {
-public:
+  public:
     void Text(std::string_view text) {
         out_ += text;
         column_ += static_cast<int>(text.size());
@@ -57,9 +56,10 @@ public:
 
     std::string Take() { return std::move(out_); }
 
-private:
+  private:
     void Blanks(int count) {
-        if (count <= 0) return;
+        if (count <= 0)
+            return;
         out_.append(static_cast<std::size_t>(count), ' ');
         column_ += count;
     }
@@ -82,7 +82,9 @@ constexpr int kValueDecimals = 6;     // "0.000000"
 constexpr int kReferenceDecimals = 4; // "0.0000"
 constexpr int kShareDecimals = 3;     // "0.000"
 
-bool IsOption(double analysisOption, int option) { return analysisOption == option; }
+bool IsOption(double analysisOption, int option) {
+    return analysisOption == option;
+}
 
 std::size_t SizeLimit(int count) {
     return count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -96,24 +98,31 @@ std::size_t RowCount(const Results& r) {
                                  r.PairsPerClass.size(), r.Observed.size()});
     for (const std::vector<double>* optional :
          {&r.CILower, &r.CIUpper, &r.PBelowLower, &r.PAboveUpper}) {
-        if (!optional->empty()) rows = std::min(rows, optional->size());
+        if (!optional->empty())
+            rows = std::min(rows, optional->size());
     }
     return rows;
 }
 
-bool HasNoValue(const Results& r, std::size_t k) { return k < r.NoValue.size() && r.NoValue[k] != 0; }
+bool HasNoValue(const Results& r, std::size_t k) {
+    return k < r.NoValue.size() && r.NoValue[k] != 0;
+}
 
 // The observed value as the report and the CSV print it: a class without a
 // value prints 0, as the report has no way to say "no value".
-double PrintedObserved(const Results& r, std::size_t k) { return HasNoValue(r, k) ? 0.0 : r.Observed[k]; }
+double PrintedObserved(const Results& r, std::size_t k) {
+    return HasNoValue(r, k) ? 0.0 : r.Observed[k];
+}
 
 double ValueOrZero(const std::vector<double>& values, std::size_t k) {
     return k < values.size() ? values[k] : 0.0;
 }
 
 // A share with three decimals, or nothing when the permutation test was off.
-std::string ShareText(const Results& r, const std::vector<double>& shares, std::size_t k, char decimalSymbol) {
-    if (r.NoPermutation != 0 || k >= shares.size()) return "";
+std::string ShareText(const Results& r, const std::vector<double>& shares, std::size_t k,
+                      char decimalSymbol) {
+    if (r.NoPermutation != 0 || k >= shares.size())
+        return "";
     return PatternText(shares[k], kShareDecimals, decimalSymbol);
 }
 
@@ -143,11 +152,16 @@ void WriteSetting(ReportLineWriter& report, std::string_view label, std::string_
 
 const char* KindKey(SampleDataKind kind) {
     switch (kind) {
-    case SampleDataKind::Multilocus: return "multilocus";
-    case SampleDataKind::Allel: return "frequencies";
-    case SampleDataKind::Kontinuierlich: return "traits";
-    case SampleDataKind::RAPD: return "bands";
-    case SampleDataKind::None: break;
+    case SampleDataKind::Multilocus:
+        return "multilocus";
+    case SampleDataKind::Allel:
+        return "frequencies";
+    case SampleDataKind::Kontinuierlich:
+        return "traits";
+    case SampleDataKind::RAPD:
+        return "bands";
+    case SampleDataKind::None:
+        break;
     }
     return nullptr;
 }
@@ -157,41 +171,56 @@ const char* KindKey(SampleDataKind kind) {
 const char* MeasureKey(SampleDataKind kind, double option) {
     switch (kind) {
     case SampleDataKind::Multilocus:
-        if (IsOption(option, 1)) return "gregorius";
-        if (IsOption(option, 2)) return "moran";
-        if (IsOption(option, 3)) return "geary";
-        if (IsOption(option, 5)) return "common";
+        if (IsOption(option, 1))
+            return "gregorius";
+        if (IsOption(option, 2))
+            return "moran";
+        if (IsOption(option, 3))
+            return "geary";
+        if (IsOption(option, 5))
+            return "common";
         break;
     case SampleDataKind::Allel:
-        if (IsOption(option, 1)) return "gregorius";
-        if (IsOption(option, 2)) return "nei";
-        if (IsOption(option, 3)) return "fst";
+        if (IsOption(option, 1))
+            return "gregorius";
+        if (IsOption(option, 2))
+            return "nei";
+        if (IsOption(option, 3))
+            return "fst";
         break;
-    case SampleDataKind::Kontinuierlich: return "block";
+    case SampleDataKind::Kontinuierlich:
+        return "block";
     case SampleDataKind::RAPD:
-        if (IsOption(option, 1)) return "sharing";
-        if (IsOption(option, 2)) return "tanimoto";
+        if (IsOption(option, 1))
+            return "sharing";
+        if (IsOption(option, 2))
+            return "tanimoto";
         break;
-    case SampleDataKind::None: break;
+    case SampleDataKind::None:
+        break;
     }
     return nullptr;
 }
 
 using OrderedJson = nlohmann::ordered_json;
 
-OrderedJson JsonTextOrNull(const char* text) { return text ? OrderedJson(text) : OrderedJson(nullptr); }
+OrderedJson JsonTextOrNull(const char* text) {
+    return text ? OrderedJson(text) : OrderedJson(nullptr);
+}
 
 // Whole numbers (pair counts) as JSON integers, anything else as a double.
 OrderedJson JsonCount(double value) {
     constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= kExactIntegerLimit) {
+    if (std::isfinite(value) && value == std::trunc(value) &&
+        std::fabs(value) <= kExactIntegerLimit) {
         return OrderedJson(static_cast<std::int64_t>(value));
     }
     return OrderedJson(value);
 }
 
 OrderedJson JsonValueOrNull(bool present, const std::vector<double>& values, std::size_t k) {
-    if (!present || k >= values.size()) return OrderedJson(nullptr);
+    if (!present || k >= values.size())
+        return OrderedJson(nullptr);
     return OrderedJson(values[k]);
 }
 
@@ -200,22 +229,33 @@ OrderedJson JsonValueOrNull(bool present, const std::vector<double>& values, std
 std::string ReportTitle(SampleDataKind kind, double analysisOption) {
     switch (kind) {
     case SampleDataKind::Allel:
-        if (IsOption(analysisOption, 1)) return "Distogram using Genetic Distance (Gregorius 1978)";
-        if (IsOption(analysisOption, 2)) return "Distogram using Genetic Distance (Nei 1972)";
-        if (IsOption(analysisOption, 3)) return "Distogram using Fst (Wright 1921)";
+        if (IsOption(analysisOption, 1))
+            return "Distogram using Genetic Distance (Gregorius 1978)";
+        if (IsOption(analysisOption, 2))
+            return "Distogram using Genetic Distance (Nei 1972)";
+        if (IsOption(analysisOption, 3))
+            return "Distogram using Fst (Wright 1921)";
         break;
     case SampleDataKind::Multilocus:
-        if (IsOption(analysisOption, 1)) return "Distogram using mean Genetic Distance (Gregorius 1978)";
-        if (IsOption(analysisOption, 2)) return "Correlogram using Moran's Index";
-        if (IsOption(analysisOption, 3)) return "Correlogram using Geary's Index";
-        if (IsOption(analysisOption, 5)) return "Number of alleles/haplotypes in common";
+        if (IsOption(analysisOption, 1))
+            return "Distogram using mean Genetic Distance (Gregorius 1978)";
+        if (IsOption(analysisOption, 2))
+            return "Correlogram using Moran's Index";
+        if (IsOption(analysisOption, 3))
+            return "Correlogram using Geary's Index";
+        if (IsOption(analysisOption, 5))
+            return "Number of alleles/haplotypes in common";
         break;
-    case SampleDataKind::Kontinuierlich: return "Distogram using Block Distance";
+    case SampleDataKind::Kontinuierlich:
+        return "Distogram using Block Distance";
     case SampleDataKind::RAPD:
-        if (IsOption(analysisOption, 1)) return "Distogram using band shairing index";
-        if (IsOption(analysisOption, 2)) return "Distogram using mean Tanimoto distance";
+        if (IsOption(analysisOption, 1))
+            return "Distogram using band shairing index";
+        if (IsOption(analysisOption, 2))
+            return "Distogram using mean Tanimoto distance";
         break;
-    case SampleDataKind::None: break;
+    case SampleDataKind::None:
+        break;
     }
     return "";
 }
@@ -253,8 +293,9 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
     report.Line("");
 
     const std::pair<int, const char*> headings[] = {
-        {kDistanceColumn, "Distance"},   {kPairsColumn, "N_Pairs"},     {kLowerLimitColumn, "D(- CI)"},
-        {kObservedColumn, "D(obs.)"},    {kUpperLimitColumn, "D(+ CI)"}, {kBelowColumn, "P(D)<(-CI)"},
+        {kDistanceColumn, "Distance"},  {kPairsColumn, "N_Pairs"},
+        {kLowerLimitColumn, "D(- CI)"}, {kObservedColumn, "D(obs.)"},
+        {kUpperLimitColumn, "D(+ CI)"}, {kBelowColumn, "P(D)<(-CI)"},
         {kAboveColumn, "P(D)>(+ CI)"},
     };
     for (const auto& [column, heading] : headings) {
@@ -267,7 +308,8 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
     const std::size_t rows = RowCount(results);
     for (std::size_t k = 0; k < rows; ++k) {
         report.TabTo(kDistanceColumn);
-        report.Text(ShortNumberText(results.ClassLower[k]) + "-" + ShortNumberText(results.ClassUpper[k]));
+        report.Text(ShortNumberText(results.ClassLower[k]) + "-" +
+                    ShortNumberText(results.ClassUpper[k]));
         report.TabTo(kPairsColumn);
         report.Text(NumberItemText(results.PairsPerClass[k], decimalSymbol));
         report.TabTo(kLowerLimitColumn);
@@ -305,14 +347,16 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
     const auto line = [&](std::initializer_list<std::string> fields) {
         bool first = true;
         for (const std::string& field : fields) {
-            if (!first) csv += separator;
+            if (!first)
+                csv += separator;
             csv += field;
             first = false;
         }
         csv += kLineEnd;
     };
     line({"Distance", "N Pairs", "CI_1", "D_ob", "D_ex", "CI_2", "P(D)<-CI", "P(D)>+CI"});
-    const std::string reference = PatternText(results.ReferenceValue, kReferenceDecimals, decimalSymbol);
+    const std::string reference =
+        PatternText(results.ReferenceValue, kReferenceDecimals, decimalSymbol);
     for (std::size_t k = 0; k < rows; ++k) {
         line({PlainNumberText(results.ClassUpper[k], decimalSymbol),
               PlainNumberText(results.PairsPerClass[k], decimalSymbol),
@@ -325,14 +369,17 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
     return csv;
 }
 
-std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int classCount, char decimalSymbol) {
-    std::vector<std::string> lines{"No - Lower limit - Upper limit  - N pairs", std::string(51, '-')};
+std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int classCount,
+                                            char decimalSymbol) {
+    std::vector<std::string> lines{"No - Lower limit - Upper limit  - N pairs",
+                                   std::string(51, '-')};
     const std::size_t rows = std::min({SizeLimit(classCount), classes.ClassLower.size(),
                                        classes.ClassUpper.size(), classes.PairsPerClass.size()});
     const std::string joiner = "    -    ";
     for (std::size_t k = 0; k < rows; ++k) {
-        lines.push_back(std::to_string(k + 1) + joiner + PlainNumberText(classes.ClassLower[k], decimalSymbol) +
-                        joiner + PlainNumberText(classes.ClassUpper[k], decimalSymbol) + joiner +
+        lines.push_back(std::to_string(k + 1) + joiner +
+                        PlainNumberText(classes.ClassLower[k], decimalSymbol) + joiner +
+                        PlainNumberText(classes.ClassUpper[k], decimalSymbol) + joiner +
                         PlainNumberText(classes.PairsPerClass[k], decimalSymbol));
     }
     return lines;
@@ -356,7 +403,8 @@ std::string FormatResultsJson(const Results& results) {
         row["lower"] = results.ClassLower[k];
         row["upper"] = results.ClassUpper[k];
         row["pairs"] = JsonCount(results.PairsPerClass[k]);
-        row["observed"] = HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
+        row["observed"] =
+            HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
         row["ci_lower"] = JsonValueOrNull(tested, results.CILower, k);
         row["ci_upper"] = JsonValueOrNull(tested, results.CIUpper, k);
         row["p_below"] = JsonValueOrNull(tested, results.PBelowLower, k);

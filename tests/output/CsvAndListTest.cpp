@@ -80,17 +80,17 @@ TEST(Csv, TestOffLinesEndWithTwoSeparators) {
     whole.CILower.clear(); // absent limits print as zero as well
     whole.CIUpper.clear();
     const std::string csv = FormatCsv(whole, '.');
-    EXPECT_NE(csv.find("\r\n500;123;0.000000;0.000000;-0.0123;0.000000;;\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n500;123;0.000000;0.000000;-0.0123;0.000000;;\r\n"), std::string::npos)
+        << csv;
 }
 
 TEST(Csv, LinesNeverRunPastTheShortestClassArray) {
     Results r = ThreeClassRun({0.25, 0.5, 1});
     r.ClassCount = 7;
     r.PAboveUpper.resize(2);
-    EXPECT_EQ(FormatCsv(r, '.'),
-              "Distance,N Pairs,CI_1,D_ob,D_ex,CI_2,P(D)<-CI,P(D)>+CI\r\n"
-              "500,123,0.050000,0.250000,-0.0123,0.200000,0.018,0.982\r\n"
-              "1000,0,-0.100000,0.500000,-0.0123,0.100000,0.500,0.500\r\n");
+    EXPECT_EQ(FormatCsv(r, '.'), "Distance,N Pairs,CI_1,D_ob,D_ex,CI_2,P(D)<-CI,P(D)>+CI\r\n"
+                                 "500,123,0.050000,0.250000,-0.0123,0.200000,0.018,0.982\r\n"
+                                 "1000,0,-0.100000,0.500000,-0.0123,0.100000,0.500,0.500\r\n");
 
     // The separator is chosen from the lines written only.
     Results twoLines = ThreeClassRun({1, 2, 0.5});

@@ -31,7 +31,8 @@ void PutFile(const fs::path& path, const std::string& content) {
 
 std::set<std::string> Names(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename());
     return names;
 }
 
@@ -46,7 +47,7 @@ std::string WriteError(const std::string& path, const std::string& content) {
 }
 
 class WriteTextFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tolmara-output-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -85,8 +86,10 @@ TEST_F(WriteTextFileTest, ASymbolicLinkStaysALinkToTheNewText) {
 
 TEST_F(WriteTextFileTest, FailuresNameThePathAndTheReason) {
     const std::string missing = (folder_ / "no-such-folder" / "out.txt").string();
-    EXPECT_EQ(WriteError(missing, "x"), "Cannot write '" + missing + "': No such file or directory");
-    EXPECT_EQ(WriteError(folder_.string(), "x"), "Cannot write '" + folder_.string() + "': Is a directory");
+    EXPECT_EQ(WriteError(missing, "x"),
+              "Cannot write '" + missing + "': No such file or directory");
+    EXPECT_EQ(WriteError(folder_.string(), "x"),
+              "Cannot write '" + folder_.string() + "': Is a directory");
     EXPECT_EQ(WriteError("", "x"), "Cannot write '': No such file or directory");
     EXPECT_EQ(WriteError("/dev/full", "x"), "Cannot write '/dev/full': No space left on device");
     EXPECT_EQ(WriteError("/dev/null", "x"), "");
@@ -97,7 +100,8 @@ TEST_F(WriteTextFileTest, AReadOnlyFileStaysUnchanged) {
     const fs::path target = folder_ / "kept.txt";
     PutFile(target, "keep me");
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
-    EXPECT_EQ(WriteError(target, "new"), "Cannot write '" + target.string() + "': Permission denied");
+    EXPECT_EQ(WriteError(target, "new"),
+              "Cannot write '" + target.string() + "': Permission denied");
     EXPECT_EQ(ReadFile(target), "keep me");
     EXPECT_EQ(Names(folder_), std::set<std::string>{"kept.txt"});
 }
@@ -109,22 +113,27 @@ TEST_F(WriteTextFileTest, AReadOnlyFileStaysUnchanged) {
 void WriteAsNobody(const fs::path& folder) {
     const fs::path othersFile = folder / "others.txt";
     const fs::path closedFolder = folder / "closed";
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::exit(2);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        std::exit(2);
     const bool fileKept = WriteError(othersFile, "new") ==
                               "Cannot write '" + othersFile.string() + "': Permission denied" &&
                           ReadFile(othersFile) == "root's";
-    const bool folderRefused = WriteError(closedFolder / "new.txt", "x") ==
-                               "Cannot write '" + (closedFolder / "new.txt").string() + "': Permission denied";
+    const bool folderRefused =
+        WriteError(closedFolder / "new.txt", "x") ==
+        "Cannot write '" + (closedFolder / "new.txt").string() + "': Permission denied";
     const bool nothingLeft = Names(folder) == std::set<std::string>{"closed", "others.txt"};
     std::exit(fileKept && folderRefused && nothingLeft ? 0 : 1);
 }
 
 TEST_F(WriteTextFileTest, AnotherUsersFileAndAClosedFolderAreRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to set up files of another user";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to set up files of another user";
     PutFile(folder_ / "others.txt", "root's");
-    fs::permissions(folder_ / "others.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(folder_ / "others.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     fs::create_directory(folder_ / "closed");
-    fs::permissions(folder_ / "closed", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder_ / "closed",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(folder_, fs::perms::all);
     EXPECT_EXIT(WriteAsNobody(folder_), ::testing::ExitedWithCode(0), "");
 }
@@ -139,7 +148,8 @@ void WriteOverFileSizeLimit(const fs::path& folder) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const std::string message = WriteError(target, std::string(1000, 'y'));
     const bool ok = message == "Cannot write '" + target.string() + "': File too large" &&
-                    ReadFile(target) == "old" && Names(folder) == std::set<std::string>{"results.csv"};
+                    ReadFile(target) == "old" &&
+                    Names(folder) == std::set<std::string>{"results.csv"};
     std::exit(ok ? 0 : 1);
 }
 
@@ -159,7 +169,8 @@ void WriteToRedirectedStandardOutput(const fs::path& folder) {
     const std::string message = WriteError("/dev/stdout", "report\r\n");
     struct stat after {};
     ::stat(target.c_str(), &after);
-    const bool ok = message.empty() && ReadFile(target) == "report\r\n" && before.st_ino == after.st_ino &&
+    const bool ok = message.empty() && ReadFile(target) == "report\r\n" &&
+                    before.st_ino == after.st_ino &&
                     Names(folder) == std::set<std::string>{"stdout.txt"};
     std::exit(ok ? 0 : 1);
 }

@@ -22,11 +22,11 @@ TEST(ShortNumberText, SignBlankNoLeadingZeroAndAlwaysAPoint) {
         {-1500, "-1500"},
         {0.05, " .05"},
         {1234.56789, " 1234.56789"},
-        {0.1 + 0.2, " .3"},                        // 15 significant digits hide the binary error
-        {0.9999999999999999, " 1"},                // ten additions of 0.1 round up to a whole number
+        {0.1 + 0.2, " .3"},         // 15 significant digits hide the binary error
+        {0.9999999999999999, " 1"}, // ten additions of 0.1 round up to a whole number
         {2.0 / 3.0, " .666666666666667"},
         {999999999999999, " 999999999999999"},
-        {1e15, " 1E+15"},                          // exponent form from 1e15 on
+        {1e15, " 1E+15"}, // exponent form from 1e15 on
         {-123456789012345678.0, "-1.23456789012346E+17"},
         {1e-15, " .000000000000001"},
         {1.5e-16, " 1.5E-16"},
@@ -76,7 +76,7 @@ TEST(PatternText, RoundsTheDecimalValueHalfAwayFromZero) {
         {0.123456789, 6, '.', "0.123457"},
         {-0.25, 4, ',', "-0,2500"},
         {1234.5, 4, '.', "1234.5000"},
-        {0.0000005, 6, '.', "0.000001"},   // stored a hair below the half, rounded as written
+        {0.0000005, 6, '.', "0.000001"}, // stored a hair below the half, rounded as written
         {-0.0000005, 6, '.', "-0.000001"},
         {1.0005, 3, '.', "1.001"},
         {0.9995, 3, ',', "1,000"},

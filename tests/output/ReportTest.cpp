@@ -48,7 +48,8 @@ std::vector<std::string> ReportLines(const std::string& report) {
             break;
         }
         lines.push_back(report.substr(start, end - start));
-        EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << "bare CR or LF in a line";
+        EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos)
+            << "bare CR or LF in a line";
         start = end + 2;
     }
     return lines;
@@ -57,6 +58,7 @@ std::vector<std::string> ReportLines(const std::string& report) {
 constexpr int kFirstRowLine = 33; // 0-based index of the first table row
 
 TEST(Report, GoldenText) {
+    // clang-format off
     const std::string expected =
         "\r\n"
         "        *********************************\r\n"
@@ -94,6 +96,7 @@ TEST(Report, GoldenText) {
         "     0- 500         123           0.050000       0.123456       0.200000       0.018          0.982\r\n"
         "     500- 1000      0             -0.100000      0.000000       0.100000       0.500          0.500\r\n"
         "     1000- 1500     2500          -0.300000      -0.250000      0.200000       1.000          0.001\r\n";
+    // clang-format on
     const std::string report = FormatReport(ThreeClassRun(), '.');
     EXPECT_EQ(report, expected);
 
@@ -111,9 +114,10 @@ TEST(Report, GoldenText) {
     EXPECT_EQ(lines[26].find("Distogram"), 14u);
     EXPECT_EQ(lines[32].size(), 110u);
     const std::pair<const char*, std::size_t> headings[] = {
-        {"Distance", 4}, {"N_Pairs", 19}, {"D(- CI)", 34}, {"D(obs.)", 49},
+        {"Distance", 4}, {"N_Pairs", 19},    {"D(- CI)", 34},    {"D(obs.)", 49},
         {"D(+ CI)", 64}, {"P(D)<(-CI)", 79}, {"P(D)>(+ CI)", 94}};
-    for (const auto& [heading, index] : headings) EXPECT_EQ(lines[31].find(heading), index) << heading;
+    for (const auto& [heading, index] : headings)
+        EXPECT_EQ(lines[31].find(heading), index) << heading;
 }
 
 TEST(Report, TestOffRowsEndWithBlanksThroughColumn94) {
@@ -128,9 +132,11 @@ TEST(Report, TestOffRowsEndWithBlanksThroughColumn94) {
     const std::vector<std::string> lines = ReportLines(FormatReport(r, '.'));
     EXPECT_EQ(lines[21], "     Number of permutations   =            0 ");
     ASSERT_EQ(lines.size(), 36u);
-    EXPECT_EQ(lines[kFirstRowLine], "     0- 500         123           0.000000       0.123456       0.000000" +
-                                        std::string(22, ' '));
-    for (int row = 0; row < 3; ++row) EXPECT_EQ(lines[kFirstRowLine + row].size(), 94u);
+    EXPECT_EQ(lines[kFirstRowLine],
+              "     0- 500         123           0.000000       0.123456       0.000000" +
+                  std::string(22, ' '));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(lines[kFirstRowLine + row].size(), 94u);
 }
 
 TEST(Report, LongLimitTextMovesTheRestOfTheRowToColumn20OfANewLine) {
@@ -142,9 +148,10 @@ TEST(Report, LongLimitTextMovesTheRestOfTheRowToColumn20OfANewLine) {
     const std::vector<std::string> lines = ReportLines(FormatReport(r, '.'));
     ASSERT_EQ(lines.size(), 35u);
     EXPECT_EQ(lines[kFirstRowLine], "     1234.56789- 2469.13578");
-    EXPECT_EQ(lines[kFirstRowLine + 1], std::string(19, ' ') +
-                                            " 5             0.050000       0.123456       0.200000       0.018"
-                                            "          0.982");
+    EXPECT_EQ(lines[kFirstRowLine + 1],
+              std::string(19, ' ') +
+                  " 5             0.050000       0.123456       0.200000       0.018"
+                  "          0.982");
 }
 
 TEST(Report, HalfUnitClassesAndADecimalComma) {
@@ -160,10 +167,12 @@ TEST(Report, HalfUnitClassesAndADecimalComma) {
     EXPECT_EQ(lines[23], "     Confidence interval [%]  =            97,5 ");
     EXPECT_EQ(lines[29], "Value indicating absense of spatial autocorrelation = 0,5000");
     // The limits keep their point whatever the user's decimal symbol.
+    // clang-format off
     EXPECT_EQ(lines[kFirstRowLine],
               "     0- .5          7             0,050000       0,123456       0,200000       0,018          0,982");
     EXPECT_EQ(lines[kFirstRowLine + 1],
               "     .5- 1          12            -0,100000      0,000000       0,100000       0,500          0,500");
+    // clang-format on
 }
 
 TEST(Report, RowsNeverRunPastTheShortestClassArray) {
@@ -207,7 +216,8 @@ TEST(Report, TitleOfEveryMeasure) {
         {K::None, 1, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ReportTitle(c.kind, c.option), c.title) << DataKindText(c.kind) << " " << c.option;
+        EXPECT_EQ(ReportTitle(c.kind, c.option), c.title)
+            << DataKindText(c.kind) << " " << c.option;
         Results r = ThreeClassRun();
         r.DataKind = c.kind;
         r.AnalysisOption = c.option;

@@ -83,10 +83,10 @@ TEST(ResultsJson, TestOffGivesNullLimitsAndShares) {
 TEST(ResultsJson, KeysInOrderAndKindAndMeasureNames) {
     const std::string text = FormatResultsJson(TwoClassRun());
     std::size_t at = 0;
-    for (const char* key : {"\"kind\"", "\"measure\"", "\"data_set\"", "\"samples\"", "\"permutations\"",
-                            "\"confidence\"", "\"seed\"", "\"reference\"", "\"classes\"", "\"lower\"",
-                            "\"upper\"", "\"pairs\"", "\"observed\"", "\"ci_lower\"", "\"ci_upper\"",
-                            "\"p_below\"", "\"p_above\""}) {
+    for (const char* key : {"\"kind\"", "\"measure\"", "\"data_set\"", "\"samples\"",
+                            "\"permutations\"", "\"confidence\"", "\"seed\"", "\"reference\"",
+                            "\"classes\"", "\"lower\"", "\"upper\"", "\"pairs\"", "\"observed\"",
+                            "\"ci_lower\"", "\"ci_upper\"", "\"p_below\"", "\"p_above\""}) {
         const std::size_t found = text.find(key, at);
         ASSERT_NE(found, std::string::npos) << key << " in order";
         at = found;
@@ -99,11 +99,16 @@ TEST(ResultsJson, KeysInOrderAndKindAndMeasureNames) {
         const char* kindName;
         const char* measure; // nullptr: null
     } cases[] = {
-        {K::Multilocus, 1, "multilocus", "gregorius"}, {K::Multilocus, 2, "multilocus", "moran"},
-        {K::Multilocus, 3, "multilocus", "geary"},     {K::Multilocus, 5, "multilocus", "common"},
-        {K::Multilocus, 4, "multilocus", nullptr},     {K::Allel, 1, "frequencies", "gregorius"},
-        {K::Allel, 2, "frequencies", "nei"},           {K::Allel, 3, "frequencies", "fst"},
-        {K::Kontinuierlich, 1, "traits", "block"},     {K::RAPD, 1, "bands", "sharing"},
+        {K::Multilocus, 1, "multilocus", "gregorius"},
+        {K::Multilocus, 2, "multilocus", "moran"},
+        {K::Multilocus, 3, "multilocus", "geary"},
+        {K::Multilocus, 5, "multilocus", "common"},
+        {K::Multilocus, 4, "multilocus", nullptr},
+        {K::Allel, 1, "frequencies", "gregorius"},
+        {K::Allel, 2, "frequencies", "nei"},
+        {K::Allel, 3, "frequencies", "fst"},
+        {K::Kontinuierlich, 1, "traits", "block"},
+        {K::RAPD, 1, "bands", "sharing"},
         {K::RAPD, 2, "bands", "tanimoto"},
     };
     for (const auto& c : cases) {
