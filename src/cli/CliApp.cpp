@@ -204,6 +204,8 @@ int BatchRun::Run() {
     request.threads = settings_.threads;
     if (settings_.seed) {
         request.seed = *settings_.seed;
+    } else if (settings_.noPermutation) {
+        request.seed = 0; // nothing is drawn: the outputs stay the same from run to run
     } else {
         request.seed = DrawSeed(environment_);
         err_ << "seed: " << *request.seed << '\n' << std::flush;

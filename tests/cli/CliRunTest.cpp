@@ -153,6 +153,9 @@ TEST_F(CliRunTest, NoPermutationLeavesTheTestColumnsEmpty) {
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
     const nlohmann::json results = nlohmann::json::parse(run.out);
     EXPECT_EQ(results["permutations"], 0);
+    // Nothing is random, so no seed is drawn: the output is the same every time.
+    EXPECT_EQ(results["seed"], 0);
+    EXPECT_EQ(run.err.find("seed:"), std::string::npos) << run.err;
     ASSERT_EQ(results["classes"].size(), 3u);
     for (const auto& row : results["classes"]) {
         EXPECT_TRUE(row["p_below"].is_null());
