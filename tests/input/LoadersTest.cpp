@@ -6,7 +6,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -71,14 +70,16 @@ TEST(MultilocusLoader, ReadsTheExampleFile) {
 TEST(MultilocusLoader, LayoutOfRecordsDoesNotMatter) {
     const DataSetFields reference = ParseMultilocusFile(FixtureText("multilocus-example.txt"), "a");
     const std::string text = FixtureText("multilocus-example.txt");
-    const std::string header = "a population name\r\n8\r\n2\r\nAAP-B\r\nPGI-B\r\n";
-    std::istringstream records(text.substr(header.size()));
+    const std::vector<std::string> headerLines = {"a population name", "8", "2", "AAP-B", "PGI-B"};
+    std::istringstream records(text.substr(text.find("3 154.69")));
     std::vector<std::string> values{std::istream_iterator<std::string>(records), {}};
     ASSERT_EQ(values.size(), 8u * 7u);
 
     for (const std::string separator : {" ", ",", "\t", "\n", "\r", "\r\n", " , ", ",\r\n"}) {
         for (const std::string headerEnd : {"\r\n", "\n", "\r"}) {
-            std::string variant = std::regex_replace(header, std::regex("\r\n"), headerEnd);
+            std::string variant;
+            for (const std::string& line : headerLines)
+                variant += line + headerEnd;
             for (std::size_t v = 0; v < values.size(); ++v) {
                 // Records split after their y position, blanks before a line end.
                 variant += values[v] + (v % 7 == 2 ? "  \r\n" : separator);
