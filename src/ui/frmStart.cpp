@@ -352,14 +352,19 @@ void frmStart::SetRunInProgress(bool running) {
 
 void frmStart::OnRunEnded() {
     RunOutcome outcome = run_.TakeOutcome();
-    const bool failed = outcome.status == RunStatus::Failed;
+    const RunStatus status = outcome.status;
     const QString failure = CoreText(outcome.message);
     const std::vector<std::string> warnings = outcome.warnings;
 
     ApplyRunOutcome(workspace_, std::move(outcome));
-    if (failed && !failure.isEmpty()) ShowMessage(failure);
+    if (status == RunStatus::Failed || status == RunStatus::Refused) {
+        if (!failure.isEmpty()) ShowMessage(failure);
+    }
     for (const std::string& warning : warnings) ShowMessage(CoreText(warning));
     RefreshMenus();
+    // A refused run never started: the dialog stays open so that the user
+    // can change what the message names (a measure, a maximum) and try again.
+    if (status == RunStatus::Refused) return;
     BringToFront();
     windows_.Close(run_.OwnerName());
 }

@@ -1,0 +1,294 @@
+// The analysis dialogs and runs: option buttons and boxes, a complete run
+// from the data file to the saved report, progress, cancel, refused runs,
+// and what stays locked while a run is in progress.
+
+#include "UiTestSupport.h"
+
+#include "output/ResultsText.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tolmara;
+using namespace tolmara::ui;
+using namespace tolmara::ui::test;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A multilocus file large enough that a run with many permutations takes
+// seconds: individuals on a grid, two loci.
+QString WriteLargeGenotypeFile(const QTemporaryDir& folder, int individuals) {
+    const QString path = folder.filePath("large.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    QTextStream out(&file);
+    out << "Large stand\r\n" << individuals << "\r\n2\r\nL1\r\nL2\r\n";
+    for (int i = 0; i < individuals; ++i) {
+        out << i + 1 << ' ' << (i % 20) * 3 << ' ' << (i / 20) * 3 << ' ' << 1 + i % 3 << ' ' << 1 + i % 4 << ' '
+            << 1 + (i / 7) % 3 << ' ' << 2 << "\r\n";
+    }
+    return path;
+}
+
+} // namespace
+
+class AnalysisRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SilencePlatformNotices(); }
+    void init() { main_ = std::make_unique<frmStart>(); }
+    void cleanup() { main_.reset(); }
+
+    void multilocusDialogDefaultsAndBoxes();
+    void measureCarriesAcrossDialogs();
+    void completeRunToSavedReport();
+    void progressFollowsThePermutations();
+    void cancelKeepsPreviousResults();
+    void refusedRunKeepsDialogOpen();
+    void closingTheMainWindowStopsARun();
+
+private:
+    // Loads a fixture and confirms the settings with these permutations
+    // ("off" switches the test off) and classes.
+    void Prepare(const QString& fileName, const QString& permutations, const QString& classes = "3",
+                 const QString& classSize = "20") {
+        LoadThrough(*main_, "Mgeno", fileName);
+        main_->OpenGeneralSettings();
+        if (permutations == "off") {
+            Find<QCheckBox>(*main_, "frmGenerel", "Check2")->click();
+        } else {
+            Find<QLineEdit>(*main_, "frmGenerel", "Text1")->setText(permutations);
+        }
+        Find<QLineEdit>(*main_, "frmGenerel", "Text2")->setText(classes);
+        Find<QLineEdit>(*main_, "frmGenerel", "Text3")->setText(classSize);
+        Click(*main_, "frmGenerel", "Command2");
+        messages_.Take();
+    }
+    void Calculate(const char* measure) {
+        main_->OpenAnalysisDialog(MenuKind::Multilocus);
+        Click(*main_, "frmAn_ML", measure);
+        Click(*main_, "frmAn_ML", "Command1");
+    }
+
+    MessageRecorder messages_;
+    std::unique_ptr<frmStart> main_;
+};
+
+void AnalysisRunTest::multilocusDialogDefaultsAndBoxes() {
+    Prepare(Fixture("genotypes.txt"), "99");
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    QWidget* dialog = main_->windows().Find("frmAn_ML");
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes"));
+
+    // A fresh program: no measure, diploid, the two defaults shown.
+    for (const char* option : {"Option1", "Option2", "Option3", "Option5"})
+        QVERIFY2(!Find<QRadioButton>(*main_, "frmAn_ML", option)->isChecked(), option);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option7")->isChecked());
+    const AnalysisOptions& options = main_->workspace().Options;
+    QCOMPARE(options.Ploidy, 2.0);
+    QCOMPARE(Find<QLineEdit>(*main_, "frmAn_ML", "Text2")->text(), QStringLiteral("20"));
+    QCOMPARE(Find<QLineEdit>(*main_, "frmAn_ML", "Text1")->text(), QStringLiteral("0.05"));
+    QCOMPARE(options.MaxAllelesPerLocus, 20.0);
+    QCOMPARE(options.MinAlleleFreq, 0.05);
+
+    // Minimum allele frequency accepts a decimal comma.
+    auto* text1 = Find<QLineEdit>(*main_, "frmAn_ML", "Text1");
+    text1->setText(QStringLiteral("0,01"));
+    QCOMPARE(options.MinAlleleFreq, 0.01);
+    text1->setText(QStringLiteral("abc"));
+    QCOMPARE(options.MinAlleleFreq, 0.0);
+
+    // The maximum keeps its value while the box holds no number.
+    auto* text2 = Find<QLineEdit>(*main_, "frmAn_ML", "Text2");
+    text2->clear();
+    QCOMPARE(options.MaxAllelesPerLocus, 20.0);
+    QTest::keyClicks(text2, "x");
+    QCOMPARE(options.MaxAllelesPerLocus, 20.0);
+    text2->setText(QStringLiteral("30"));
+    QCOMPARE(options.MaxAllelesPerLocus, 30.0);
+
+    // One measure at a time across the frames.
+    Click(*main_, "frmAn_ML", "Option2");
+    Click(*main_, "frmAn_ML", "Option5");
+    QVERIFY(!Find<QRadioButton>(*main_, "frmAn_ML", "Option2")->isChecked());
+    QCOMPARE(options.AnalysisOption, 5.0);
+    Click(*main_, "frmAn_ML", "Option6");
+    QCOMPARE(options.Ploidy, 1.0);
+    QVERIFY(!Find<QRadioButton>(*main_, "frmAn_ML", "Option7")->isChecked());
+
+    // Cancel without a run closes the dialog; reopening loads it anew.
+    Click(*main_, "frmAn_ML", "Command2");
+    QVERIFY(main_->windows().Find("frmAn_ML") == nullptr);
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option5")->isChecked());
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option6")->isChecked());
+    QCOMPARE(Find<QLineEdit>(*main_, "frmAn_ML", "Text2")->text(), QStringLiteral("30"));
+}
+
+void AnalysisRunTest::measureCarriesAcrossDialogs() {
+    Prepare(Fixture("genotypes.txt"), "99");
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    Click(*main_, "frmAn_ML", "Option2");
+    Click(*main_, "frmAn_ML", "Command2");
+
+    // MORAN's index (2) checks Tanimoto in the band dialog and Nei in the
+    // frequency dialog; the trait dialog has no button for 2.
+    main_->OpenAnalysisDialog(MenuKind::Rapd);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_RAPD", "Option2")->isChecked());
+    QCOMPARE(main_->windows().Find("frmAn_RAPD")->windowTitle(),
+             QStringLiteral("Analysis Spatial Structure of RAPD/AFLP data"));
+    Click(*main_, "frmAn_RAPD", "Command2");
+    QVERIFY(main_->windows().Find("frmAn_RAPD") == nullptr);
+    main_->OpenAnalysisDialog(MenuKind::Allel);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_AF", "Option2")->isChecked());
+    Click(*main_, "frmAn_AF", "Option3");
+    Click(*main_, "frmAn_AF", "Command2");
+    main_->OpenAnalysisDialog(MenuKind::Quantitative);
+    QVERIFY(!Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->isChecked());
+    QCOMPARE(Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->text(), QStringLiteral(" Block Distance"));
+    Click(*main_, "frmAn_QT", "Command2");
+
+    // Fst (3) in the frequency dialog is GEARY's index in the multilocus one.
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option3")->isChecked());
+    QCOMPARE(main_->workspace().Options.AnalysisOption, 3.0);
+}
+
+void AnalysisRunTest::completeRunToSavedReport() {
+    // The whole road: file, settings with the test off, Calculate, report.
+    Prepare(Fixture("genotypes.txt"), "off");
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    QTRY_VERIFY(main_->windows().Find("frmAn_ML") == nullptr);
+    QCOMPARE(messages_.Take(), QStringList());
+    const Workspace& workspace = main_->workspace();
+    QCOMPARE(workspace.Flags.ResultsReady, 1);
+    QCOMPARE(workspace.Result.ClassCount, 3);
+    QCOMPARE(workspace.Result.DataSetName, std::string("Beech stand, eight trees"));
+
+    QTemporaryDir folder;
+    const QString report = folder.filePath("report.txt");
+    SetNextFileName(report);
+    MenuEntry(*main_, "SFile")->trigger();
+    QCOMPARE(messages_.Take(), QStringList());
+    const QByteArray written = ReadAll(report);
+    QCOMPARE(written, QByteArray::fromStdString(FormatReport(workspace.Result, '.')));
+    QVERIFY(written.contains("Distogram using mean Genetic Distance (Gregorius 1978)"));
+    QVERIFY(written.endsWith("\r\n"));
+
+    const QString csv = folder.filePath("results.csv");
+    SetNextFileName(csv);
+    MenuEntry(*main_, "Save_CSV")->trigger();
+    QCOMPARE(ReadAll(csv), QByteArray::fromStdString(FormatCsv(workspace.Result, '.')));
+}
+
+void AnalysisRunTest::progressFollowsThePermutations() {
+    Prepare(Fixture("genotypes.txt"), "200");
+    QSignalSpy progress(&main_->run(), &AnalysisRun::Progress);
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toInt(), 200);
+    QCOMPARE(progress.last().at(1).toInt(), 200);
+    QCOMPARE(main_->workspace().Result.PermutationsDone, 200);
+    QCOMPARE(main_->workspace().Flags.RunCompleted, 1);
+    QVERIFY(Enabled(*main_, "SFile"));
+}
+
+void AnalysisRunTest::cancelKeepsPreviousResults() {
+    Prepare(Fixture("genotypes.txt"), "99");
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    const std::string previousReport = FormatReport(main_->workspace().Result, '.');
+
+    // A long run on a larger file, with other class limits.
+    QTemporaryDir folder;
+    Prepare(WriteLargeGenotypeFile(folder, 400), "2000000", "2", "25");
+    QSignalSpy ended(&main_->run(), &AnalysisRun::Ended);
+    Calculate("Option1");
+    QVERIFY(main_->run().IsRunning());
+
+    // While it runs: no load, no Calculate, no OK in the settings.
+    QVERIFY(!Enabled(*main_, "Mgeno"));
+    QVERIFY(!Enabled(*main_, "RAPD"));
+    QVERIFY(!Find<QPushButton>(*main_, "frmAn_ML", "Command1")->isEnabled());
+    main_->OpenGeneralSettings();
+    QVERIFY(!Find<QPushButton>(*main_, "frmGenerel", "Command2")->isEnabled());
+    main_->windows().Find("frmGenerel")->close();
+
+    // Progress shows in the bar and as a percentage.
+    QTRY_VERIFY_WITH_TIMEOUT(Find<QLineEdit>(*main_, "frmAn_ML", "Text3")->text().endsWith(" %"), 30000);
+    QCOMPARE(Find<QProgressBar>(*main_, "frmAn_ML", "ProgressBar1")->maximum(), 2000000);
+    QVERIFY(main_->run().IsRunning());
+
+    // Cancel closes the dialog at once; the run stops soon after.
+    Click(*main_, "frmAn_ML", "Command2");
+    QVERIFY(main_->windows().Find("frmAn_ML") == nullptr);
+    QVERIFY(ended.wait(30000) || ended.size() == 1);
+
+    const Workspace& workspace = main_->workspace();
+    QCOMPARE(FormatReport(workspace.Result, '.'), previousReport);
+    QCOMPARE(workspace.Classes.ClassUpper.size(), std::size_t{2}); // from the settings OK
+    QCOMPARE(workspace.Flags.RunCompleted, 0);
+    QCOMPARE(workspace.Flags.ResultsReady, 1);
+    QVERIFY(Enabled(*main_, "Ergebnisse"));
+    QVERIFY(!Enabled(*main_, "SFile"));
+    QVERIFY(Enabled(*main_, "Mgeno"));
+    QCOMPARE(messages_.Take(), QStringList());
+}
+
+void AnalysisRunTest::refusedRunKeepsDialogOpen() {
+    // MORAN's index with allele codes above the maximum cannot be computed.
+    Prepare(Fixture("genotypes.txt"), "99");
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    Find<QLineEdit>(*main_, "frmAn_ML", "Text2")->setText(QStringLiteral("3"));
+    Click(*main_, "frmAn_ML", "Option2");
+    Click(*main_, "frmAn_ML", "Command1");
+    QVERIFY(WaitForRunEnd(*main_));
+    const QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(!shown.first().isEmpty(), "the refusal names its reason");
+    QCOMPARE(main_->workspace().Flags.ResultsReady, 0);
+    QCOMPARE(main_->workspace().Flags.RunCompleted, 0);
+
+    // The dialog stays for the correction, and the corrected run goes through.
+    QVERIFY(main_->windows().Find("frmAn_ML") != nullptr);
+    QVERIFY(Find<QPushButton>(*main_, "frmAn_ML", "Command1")->isEnabled());
+    Find<QLineEdit>(*main_, "frmAn_ML", "Text2")->setText(QStringLiteral("20"));
+    Click(*main_, "frmAn_ML", "Command1");
+    QVERIFY(WaitForRunEnd(*main_));
+    QCOMPARE(main_->workspace().Flags.ResultsReady, 1);
+    QTRY_VERIFY(main_->windows().Find("frmAn_ML") == nullptr);
+}
+
+void AnalysisRunTest::closingTheMainWindowStopsARun() {
+    QTemporaryDir folder;
+    Prepare(WriteLargeGenotypeFile(folder, 400), "2000000", "2", "25");
+    Calculate("Option1");
+    QVERIFY(main_->run().IsRunning());
+    QElapsedTimer timer;
+    timer.start();
+    main_->close();
+    QVERIFY(!main_->run().IsRunning());
+    QVERIFY2(timer.elapsed() < 20000, "the run stops between permutations");
+    QCOMPARE(main_->workspace().Flags.ResultsReady, 0);
+}
+
+QTEST_MAIN(AnalysisRunTest)
+#include "AnalysisRunTest.moc"

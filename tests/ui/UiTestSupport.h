@@ -1,0 +1,92 @@
+#pragma once
+// What the tests of the desktop program share: a recorder that takes the
+// place of the message box, fixture paths, and short ways to reach menu
+// entries, windows and controls by the names users know them by.
+
+#include "ui/FileDialogs.h"
+#include "ui/Messages.h"
+#include "ui/frmStart.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+
+namespace tolmara::ui::test {
+
+// Records every message instead of showing it, for as long as it lives.
+class MessageRecorder {
+public:
+    MessageRecorder() {
+        previous_ = SetMessageSink([this](const QString& text) { messages_.append(text); });
+    }
+    ~MessageRecorder() { SetMessageSink(previous_); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    // The messages since the last Take.
+    QStringList Take() { return std::exchange(messages_, {}); }
+
+private:
+    QStringList messages_;
+    MessageSink previous_;
+};
+
+// The offscreen platform reports every window operation it cannot do
+// (raise, size hints); those notices say nothing about the program.
+inline void SilencePlatformNotices() {
+    static QtMessageHandler testHandler = nullptr;
+    testHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+        testHandler(type, context, text);
+    });
+}
+
+inline QString Fixture(const char* name) {
+    return QStringLiteral(TOLMARA_UI_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+inline QAction* MenuEntry(frmStart& main, const char* name) {
+    return main.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+inline bool Enabled(frmStart& main, const char* name) {
+    QAction* entry = MenuEntry(main, name);
+    return entry != nullptr && entry->isEnabled();
+}
+
+// Chooses a file in the (scripted) open dialog of a load entry.
+inline void LoadThrough(frmStart& main, const char* loadEntry, const QString& fileName) {
+    SetNextFileName(fileName);
+    MenuEntry(main, loadEntry)->trigger();
+}
+
+template <class Control = QWidget> Control* Find(frmStart& main, const char* window, const char* control) {
+    QWidget* open = main.windows().Find(QString::fromLatin1(window));
+    return open == nullptr ? nullptr : open->findChild<Control*>(QString::fromLatin1(control));
+}
+
+inline void Click(frmStart& main, const char* window, const char* button) {
+    QAbstractButton* control = Find<QAbstractButton>(main, window, button);
+    QVERIFY2(control != nullptr, button);
+    control->click();
+}
+
+inline void ClickListEntry(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(found.size() == 1, qPrintable(text));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
+inline QStringList ListEntries(QListWidget* list) {
+    QStringList entries;
+    for (int row = 0; row < list->count(); ++row) entries.append(list->item(row)->text());
+    return entries;
+}
+
+inline bool WaitForRunEnd(frmStart& main, int timeoutMs = 60000) {
+    return QTest::qWaitFor([&] { return !main.run().IsRunning(); }, timeoutMs);
+}
+
+} // namespace tolmara::ui::test
