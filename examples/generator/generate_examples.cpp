@@ -36,7 +36,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kSamples = 300;
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
 
     // Uniform in [0, 1), 53 random bits.
@@ -54,37 +54,39 @@ public:
     // Index drawn with the given (not necessarily normalised) weights.
     std::size_t Pick(const std::vector<double>& weights) {
         double total = 0;
-        for (double w : weights) total += w;
+        for (double w : weights)
+            total += w;
         double target = Uniform() * total;
         for (std::size_t a = 0; a < weights.size(); ++a) {
             target -= weights[a];
-            if (target < 0) return a;
+            if (target < 0)
+                return a;
         }
         return weights.size() - 1;
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
 // A smooth random surface with values about N(0, 1) and a Gaussian
 // correlation of length `correlationLength` (sum of random cosine waves).
 class SmoothField {
-public:
+  public:
     SmoothField(Random& random, double correlationLength) {
         for (int m = 0; m < kWaves; ++m) {
             waves_.push_back({random.Normal() / correlationLength,
-                              random.Normal() / correlationLength,
-                              random.Uniform(0, 2 * kPi)});
+                              random.Normal() / correlationLength, random.Uniform(0, 2 * kPi)});
         }
     }
     double operator()(double x, double y) const {
         double sum = 0;
-        for (const Wave& wave : waves_) sum += std::cos(wave.kx * x + wave.ky * y + wave.phase);
+        for (const Wave& wave : waves_)
+            sum += std::cos(wave.kx * x + wave.ky * y + wave.phase);
         return sum * std::sqrt(2.0 / kWaves);
     }
 
-private:
+  private:
     static constexpr int kWaves = 64;
     struct Wave {
         double kx, ky, phase;
@@ -93,8 +95,8 @@ private:
 };
 
 struct Site {
-    double x = 0; // metres, km or longitude
-    double y = 0; // metres, km or latitude
+    double x = 0;   // metres, km or longitude
+    double y = 0;   // metres, km or latitude
     double xKm = 0; // planar km, for the random surfaces
     double yKm = 0;
 };
@@ -127,7 +129,7 @@ std::vector<Site> GeographicSites(Random& random, double west, double east, doub
 // Allele frequencies of a locus at every site: a softmax of a base level and
 // a smooth surface per allele.
 class FrequencySurface {
-public:
+  public:
     FrequencySurface(Random& random, int alleles, double correlationKm, double strength)
         : strength_(strength) {
         for (int a = 0; a < alleles; ++a) {
@@ -142,17 +144,20 @@ public:
             weights.push_back(std::exp(base_[a] + strength_ * fields_[a](site.xKm, site.yKm)));
             total += weights.back();
         }
-        for (double& w : weights) w /= total;
+        for (double& w : weights)
+            w /= total;
         return weights;
     }
 
-private:
+  private:
     double strength_;
     std::vector<double> base_;
     std::vector<SmoothField> fields_;
 };
 
-double Logistic(double value) { return 1 / (1 + std::exp(-value)); }
+double Logistic(double value) {
+    return 1 / (1 + std::exp(-value));
+}
 
 std::string Format(const char* pattern, double value) {
     char text[64];
@@ -162,7 +167,7 @@ std::string Format(const char* pattern, double value) {
 
 // Collects the file's lines and writes them with CR LF line ends.
 class DataFile {
-public:
+  public:
     void Line(const std::string& text) { text_ += text + "\r\n"; }
     bool Write(const std::string& path) const {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -171,7 +176,7 @@ public:
         return !file.fail();
     }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -189,11 +194,12 @@ DataFile Genotypes(Random& random) {
     file.Line("Beech stand, 300 trees at 10 isozyme loci (simulated)");
     file.Line(std::to_string(kSamples));
     file.Line(std::to_string(loci.size()));
-    for (const std::string& name : loci) file.Line(name);
+    for (const std::string& name : loci)
+        file.Line(name);
     for (int i = 0; i < kSamples; ++i) {
         const Site& site = sites[i];
-        std::string record = std::to_string(i + 1) + " " + Format("%.1f", site.x) + " " +
-                             Format("%.1f", site.y);
+        std::string record =
+            std::to_string(i + 1) + " " + Format("%.1f", site.x) + " " + Format("%.1f", site.y);
         for (const FrequencySurface& surface : surfaces) {
             const std::vector<double> frequencies = surface.At(site);
             for (int copy = 0; copy < 2; ++copy) {
@@ -233,7 +239,8 @@ DataFile Frequencies(Random& random) {
         for (const FrequencySurface& surface : surfaces) {
             const std::vector<double> local = surface.At(site);
             std::vector<int> counts(local.size(), 0);
-            for (int gene = 0; gene < kGenesPerPopulation; ++gene) ++counts[random.Pick(local)];
+            for (int gene = 0; gene < kGenesPerPopulation; ++gene)
+                ++counts[random.Pick(local)];
             std::string record = position;
             for (int count : counts) {
                 record += ' ';

@@ -36,7 +36,8 @@ int UsageFailure(std::ostream& err, const std::string& message) {
 }
 
 std::uint64_t DrawSeed(const CliEnvironment& environment) {
-    if (environment.drawSeed) return environment.drawSeed() & kMaxSeed;
+    if (environment.drawSeed)
+        return environment.drawSeed() & kMaxSeed;
     std::random_device entropy;
     const std::uint64_t high = entropy();
     const std::uint64_t low = entropy();
@@ -49,15 +50,19 @@ bool UsesTraitNames(SampleDataKind kind) {
 
 const char* EntryWord(SampleDataKind kind, bool plural) {
     switch (kind) {
-    case SampleDataKind::Kontinuierlich: return plural ? "traits" : "trait";
-    case SampleDataKind::RAPD: return plural ? "bands" : "band";
-    default: return plural ? "loci" : "locus";
+    case SampleDataKind::Kontinuierlich:
+        return plural ? "traits" : "trait";
+    case SampleDataKind::RAPD:
+        return plural ? "bands" : "band";
+    default:
+        return plural ? "loci" : "locus";
     }
 }
 
 std::string TrimmedName(const std::string& name) {
     const auto first = name.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = name.find_last_not_of(" \t\r");
     return name.substr(first, last - first + 1);
 }
@@ -66,8 +71,8 @@ std::string TrimmedName(const std::string& name) {
 // only is a 1-based number, any other entry a name (all entries of that
 // name). An entry that matches nothing is a usage error.
 void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
-    const std::vector<std::string>& names = UsesTraitNames(data.DataKind) ? data.TraitNames
-                                                                          : data.LocusNames;
+    const std::vector<std::string>& names =
+        UsesTraitNames(data.DataKind) ? data.TraitNames : data.LocusNames;
     const std::size_t count = data.LocusSelected.size();
     for (const std::string& entry : settings.skip) {
         const bool isNumber = entry.find_first_not_of("0123456789") == std::string::npos;
@@ -75,9 +80,10 @@ void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
             std::size_t number = 0; // stays 0 when too large to read: out of range either way
             std::from_chars(entry.data(), entry.data() + entry.size(), number);
             if (number < 1 || number > count) {
-                throw UsageError("--skip: there is no " + std::string(EntryWord(data.DataKind, false)) +
-                                 " " + entry + "; " + settings.dataFile + " has " +
-                                 std::to_string(count) + " " + EntryWord(data.DataKind, true));
+                throw UsageError("--skip: there is no " +
+                                 std::string(EntryWord(data.DataKind, false)) + " " + entry + "; " +
+                                 settings.dataFile + " has " + std::to_string(count) + " " +
+                                 EntryWord(data.DataKind, true));
             }
             data.LocusSelected[number - 1] = 0;
             continue;
@@ -90,8 +96,8 @@ void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
             }
         }
         if (!found) {
-            throw UsageError("--skip: no " + std::string(EntryWord(data.DataKind, false)) +
-                             " of " + settings.dataFile + " is named '" + entry + "'");
+            throw UsageError("--skip: no " + std::string(EntryWord(data.DataKind, false)) + " of " +
+                             settings.dataFile + " is named '" + entry + "'");
         }
     }
 }
@@ -127,13 +133,15 @@ struct NamedOutput {
 // Why a file output could not be written, found before the run so that a
 // mistyped folder does not cost a long run; empty when it looks writable.
 std::string DestinationProblem(const NamedOutput& output) {
-    if (!output.path || *output.path == "-") return {};
+    if (!output.path || *output.path == "-")
+        return {};
     namespace fs = std::filesystem;
     const fs::path path(*output.path);
     std::error_code error;
     const std::string prefix =
         std::string("cannot write the ") + output.what + " to '" + *output.path + "': ";
-    if (fs::is_directory(path, error)) return prefix + "it is a folder";
+    if (fs::is_directory(path, error))
+        return prefix + "it is a folder";
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, error)) {
         return prefix + "the folder '" + folder.string() + "' does not exist";
@@ -145,25 +153,27 @@ std::string DestinationProblem(const NamedOutput& output) {
 }
 
 void WriteOutput(const NamedOutput& output, const std::string& content, std::ostream& out) {
-    if (!output.path) return;
+    if (!output.path)
+        return;
     if (*output.path == "-") {
         out << content << std::flush;
-        if (!out) throw OutputError(std::string("cannot write the ") + output.what +
-                                    " to standard output");
+        if (!out)
+            throw OutputError(std::string("cannot write the ") + output.what +
+                              " to standard output");
         return;
     }
     WriteTextFile(*output.path, content);
 }
 
 class BatchRun {
-public:
+  public:
     BatchRun(const CliSettings& settings, std::ostream& out, std::ostream& err,
              const CliEnvironment& environment)
         : settings_(settings), out_(out), err_(err), environment_(environment) {}
 
     int Run();
 
-private:
+  private:
     void Warn(const std::string& message) { err_ << kWarningPrefix << message << '\n'; }
     int WriteOutputs(const Workspace& workspace);
 
@@ -176,8 +186,7 @@ private:
 int BatchRun::Run() {
     Workspace workspace;
     try {
-        InstallDataSet(workspace,
-                       LoadDataFile(settings_.kind->dataKind, settings_.dataFile));
+        InstallDataSet(workspace, LoadDataFile(settings_.kind->dataKind, settings_.dataFile));
     } catch (const InputError& error) {
         return Failure(err_, error.what());
     }
@@ -193,12 +202,15 @@ int BatchRun::Run() {
                                    {"JSON file", settings_.jsonPath}};
     for (const NamedOutput& output : outputs) {
         const std::string problem = DestinationProblem(output);
-        if (!problem.empty()) return Failure(err_, problem);
+        if (!problem.empty())
+            return Failure(err_, problem);
     }
 
     const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace);
-    if (!confirmation.error.empty()) return Failure(err_, confirmation.error);
-    for (const std::string& warning : confirmation.warnings) Warn(warning);
+    if (!confirmation.error.empty())
+        return Failure(err_, confirmation.error);
+    for (const std::string& warning : confirmation.warnings)
+        Warn(warning);
 
     RunRequest request;
     request.threads = settings_.threads;
@@ -219,13 +231,18 @@ int BatchRun::Run() {
 
     RunControl ownControl;
     RunControl& control = environment_.control ? *environment_.control : ownControl;
-    if (control.CancelRequested.load()) return Failure(err_, "cancelled");
+    if (control.CancelRequested.load())
+        return Failure(err_, "cancelled");
 
     RunOutcome outcome = RunAnalysis(workspace, request, control);
-    if (progress) progress->Finish();
-    for (const std::string& warning : outcome.warnings) Warn(warning);
-    if (outcome.status == RunStatus::Cancelled) return Failure(err_, "cancelled");
-    if (outcome.status != RunStatus::Finished) return Failure(err_, outcome.message);
+    if (progress)
+        progress->Finish();
+    for (const std::string& warning : outcome.warnings)
+        Warn(warning);
+    if (outcome.status == RunStatus::Cancelled)
+        return Failure(err_, "cancelled");
+    if (outcome.status != RunStatus::Finished)
+        return Failure(err_, outcome.message);
     ApplyRunOutcome(workspace, std::move(outcome));
 
     return WriteOutputs(workspace);
@@ -240,9 +257,8 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         WriteOutput({"JSON file", settings_.jsonPath}, FormatResultsJson(results), out_);
         if (settings_.printPairs) {
             std::string list;
-            for (const std::string& line :
-                 PairsPerClassLines(workspace.Classes,
-                                    static_cast<int>(workspace.Settings.ClassCount), decimal)) {
+            for (const std::string& line : PairsPerClassLines(
+                     workspace.Classes, static_cast<int>(workspace.Settings.ClassCount), decimal)) {
                 list += line + '\n';
             }
             const std::optional<std::string> standardOutput = "-";

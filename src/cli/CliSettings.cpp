@@ -19,14 +19,16 @@ const std::vector<KindChoice>& KindChoices() {
 
 const KindChoice* FindKind(std::string_view name) {
     for (const KindChoice& kind : KindChoices()) {
-        if (name == kind.name) return &kind;
+        if (name == kind.name)
+            return &kind;
     }
     return nullptr;
 }
 
 const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view name) {
     for (const MeasureChoice& measure : kind.measures) {
-        if (name == measure.name) return &measure;
+        if (name == measure.name)
+            return &measure;
     }
     return nullptr;
 }
@@ -40,7 +42,8 @@ std::string NumberText(double value) {
 }
 
 std::string Destination(const std::optional<std::string>& path) {
-    if (!path) return "none";
+    if (!path)
+        return "none";
     return *path == "-" ? "standard output" : *path;
 }
 
@@ -62,7 +65,8 @@ std::string DescribeSettings(const CliSettings& settings) {
          << '\n';
     text << "confidence: " << NumberText(settings.confidencePct) << " %\n";
     text << "skip: ";
-    if (settings.skip.empty()) text << "none";
+    if (settings.skip.empty())
+        text << "none";
     for (std::size_t i = 0; i < settings.skip.size(); ++i) {
         text << (i > 0 ? ", " : "") << settings.skip[i];
     }

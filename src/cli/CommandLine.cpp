@@ -50,7 +50,8 @@ struct RawOptions {
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        if (i > 0)
+            text += i + 1 == names.size() ? " or " : ", ";
         text += names[i];
     }
     return text;
@@ -58,13 +59,15 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 std::string KindNames() {
     std::vector<std::string> names;
-    for (const KindChoice& kind : KindChoices()) names.emplace_back(kind.name);
+    for (const KindChoice& kind : KindChoices())
+        names.emplace_back(kind.name);
     return JoinNames(names);
 }
 
 std::string MeasureNames(const KindChoice& kind) {
     std::vector<std::string> names;
-    for (const MeasureChoice& measure : kind.measures) names.emplace_back(measure.name);
+    for (const MeasureChoice& measure : kind.measures)
+        names.emplace_back(measure.name);
     return JoinNames(names);
 }
 
@@ -79,7 +82,7 @@ std::string MeasureHelp() {
 // CLI11's usage line would read "[OPTIONS] DATAFILE"; the two options every
 // run needs belong in it.
 class HelpFormatter : public CLI::Formatter {
-public:
+  public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return "Usage: tolmara-cli --kind KIND --measure MEASURE [options] DATAFILE\n";
     }
@@ -174,25 +177,28 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
     app.set_version_flag("--version", std::string("tolmara-cli ") + TOLMARA_VERSION,
                          "Print the version and exit");
 
-    app.footer(
-        "Exit status: 0 success; 1 unusable data, a failed or cancelled analysis, or an\n"
-        "output that cannot be written; 2 a command line that cannot be used.\n"
-        "The decimal symbol of the report, the CSV file and the pairs list follows the\n"
-        "locale named by LC_ALL, LC_NUMERIC or LANG.\n"
-        "\n"
-        "Examples:\n"
-        "  tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt\n"
-        "  tolmara-cli --kind frequencies --measure nei --coords geographic --seed 42 \\\n"
-        "      --report nei.txt --csv nei.csv examples/frequencies.txt\n"
-        "  tolmara-cli --kind multilocus --measure moran --classes 6 --class-size 200 \\\n"
-        "      --skip 3,PGI-B --permutations 999 --json moran.json examples/genotypes.txt\n"
-        "  tolmara-cli --kind bands --measure tanimoto --coords geographic \\\n"
-        "      --no-permutation --pairs examples/bands.txt");
+    app.footer("Exit status: 0 success; 1 unusable data, a failed or cancelled analysis, or an\n"
+               "output that cannot be written; 2 a command line that cannot be used.\n"
+               "The decimal symbol of the report, the CSV file and the pairs list follows the\n"
+               "locale named by LC_ALL, LC_NUMERIC or LANG.\n"
+               "\n"
+               "Examples:\n"
+               "  tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt\n"
+               "  tolmara-cli --kind frequencies --measure nei --coords geographic --seed 42 \\\n"
+               "      --report nei.txt --csv nei.csv examples/frequencies.txt\n"
+               "  tolmara-cli --kind multilocus --measure moran --classes 6 --class-size 200 \\\n"
+               "      --skip 3,PGI-B --permutations 999 --json moran.json examples/genotypes.txt\n"
+               "  tolmara-cli --kind bands --measure tanimoto --coords geographic \\\n"
+               "      --no-permutation --pairs examples/bands.txt");
 }
 
-[[noreturn]] void Fail(const std::string& message) { throw UsageError(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw UsageError(message);
+}
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 // A whole number from low to high, digits only.
 long long ParseWholeNumber(const std::string& option, const std::string& text, long long low,
@@ -225,7 +231,8 @@ double ParseDecimal(const std::string& option, const std::string& text,
 
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
 }
@@ -236,16 +243,16 @@ std::vector<std::string> SplitSkipList(const std::vector<std::string>& lists) {
         std::size_t start = 0;
         while (true) {
             const std::size_t comma = list.find(',', start);
-            const std::string entry =
-                Trimmed(std::string_view(list).substr(start, comma == std::string::npos
-                                                                 ? std::string::npos
-                                                                 : comma - start));
+            const std::string entry = Trimmed(std::string_view(list).substr(
+                start, comma == std::string::npos ? std::string::npos : comma - start));
             if (entry.empty()) {
                 Fail("--skip: expected comma-separated numbers or names, found an empty entry "
-                     "in " + Quoted(list));
+                     "in " +
+                     Quoted(list));
             }
             entries.push_back(entry);
-            if (comma == std::string::npos) break;
+            if (comma == std::string::npos)
+                break;
             start = comma + 1;
         }
     }
@@ -254,8 +261,10 @@ std::vector<std::string> SplitSkipList(const std::vector<std::string>& lists) {
 
 std::optional<std::string> OutputPath(const CLI::App& app, const std::string& option,
                                       const std::string& path) {
-    if (app.count(option) == 0) return std::nullopt;
-    if (path.empty()) Fail(option + ": expected a file name or '-', found an empty name");
+    if (app.count(option) == 0)
+        return std::nullopt;
+    if (path.empty())
+        Fail(option + ": expected a file name or '-', found an empty name");
     return path;
 }
 
@@ -288,7 +297,8 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     }
     if (app.count("--class-size") > 0) {
         const double size = ParseDecimal("--class-size", raw.classSize, "a number above 0");
-        if (size <= 0) Fail("--class-size: expected a number above 0, found " + Quoted(raw.classSize));
+        if (size <= 0)
+            Fail("--class-size: expected a number above 0, found " + Quoted(raw.classSize));
         settings.classSize = size;
     }
     settings.noPermutation = raw.noPermutation;
@@ -296,8 +306,8 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         if (settings.noPermutation) {
             Fail("--permutations and --no-permutation exclude each other");
         }
-        settings.permutations = ParseWholeNumber(
-            "--permutations", raw.permutations, 1, static_cast<long long>(kMaxPermutationCount));
+        settings.permutations = ParseWholeNumber("--permutations", raw.permutations, 1,
+                                                 static_cast<long long>(kMaxPermutationCount));
     }
     if (app.count("--confidence") > 0) {
         const std::string expected = "a percentage above 0 and at most 100";

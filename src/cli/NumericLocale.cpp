@@ -9,13 +9,15 @@ namespace tolmara::cli {
 std::string NumericLocaleName(const EnvironmentLookup& lookup) {
     for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         std::string value = lookup(variable);
-        if (!value.empty()) return value;
+        if (!value.empty())
+            return value;
     }
     return {};
 }
 
 char DecimalSymbolOfLocale(const std::string& localeName) {
-    if (localeName.empty()) return '.';
+    if (localeName.empty())
+        return '.';
     try {
         const std::locale locale(localeName);
         const char symbol = std::use_facet<std::numpunct<char>>(locale).decimal_point();

@@ -29,9 +29,8 @@ ProgressDisplay::ProgressDisplay(std::ostream& terminal)
 std::string ProgressDisplay::Line(int done, int total, Clock::time_point now) const {
     const double share = total > 0 ? static_cast<double>(done) / total : 1.0;
     const int filled = static_cast<int>(share * kBarWidth);
-    std::string line = "permutations " + std::to_string(done) + "/" + std::to_string(total) +
-                       " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
-                       "]";
+    std::string line = "permutations " + std::to_string(done) + "/" + std::to_string(total) + " [" +
+                       std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
 
     const double seconds = std::chrono::duration<double>(now - start_).count();
     if (done > 0 && seconds > 0) {
@@ -49,12 +48,14 @@ void ProgressDisplay::Update(int done, int total) {
     const std::lock_guard lock(mutex_);
     const Clock::time_point now = Clock::now();
     const bool last = done >= total;
-    if (drawn_ && !last && now - lastDraw_ < kRedrawInterval) return;
+    if (drawn_ && !last && now - lastDraw_ < kRedrawInterval)
+        return;
 
     std::string line = Line(done, total, now);
     const std::size_t length = line.size();
     // Blank out what is left of a longer previous line.
-    if (length < lastLength_) line += std::string(lastLength_ - length, ' ');
+    if (length < lastLength_)
+        line += std::string(lastLength_ - length, ' ');
     terminal_ << '\r' << line << std::flush;
     lastLength_ = length;
     lastDraw_ = now;
@@ -63,7 +64,8 @@ void ProgressDisplay::Update(int done, int total) {
 
 void ProgressDisplay::Finish() {
     const std::lock_guard lock(mutex_);
-    if (drawn_) terminal_ << '\n' << std::flush;
+    if (drawn_)
+        terminal_ << '\n' << std::flush;
     drawn_ = false;
     lastLength_ = 0;
 }

@@ -12,7 +12,7 @@
 namespace tolmara::cli {
 
 class ProgressDisplay {
-public:
+  public:
     explicit ProgressDisplay(std::ostream& terminal);
 
     // done of total permutations finished. The last one is always drawn.
@@ -22,7 +22,7 @@ public:
     // their own. Does nothing when nothing was drawn.
     void Finish();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     std::string Line(int done, int total, Clock::time_point now) const;

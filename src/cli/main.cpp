@@ -14,7 +14,9 @@ tolmara::RunControl runControl;
 
 // The first Ctrl-C asks the run to stop between permutations; the handler
 // is reset, so a second one ends the process at once.
-extern "C" void RequestCancel(int) { runControl.CancelRequested.store(true); }
+extern "C" void RequestCancel(int) {
+    runControl.CancelRequested.store(true);
+}
 
 } // namespace
 

@@ -22,9 +22,8 @@ using test::CliRun;
 using test::RunTool;
 using test::TestData;
 
-const std::vector<std::string> kTinyGregorius = {"--kind", "multilocus", "--measure",
-                                                  "gregorius", "--classes", "3",
-                                                  "--class-size", "1.5"};
+const std::vector<std::string> kTinyGregorius = {
+    "--kind", "multilocus", "--measure", "gregorius", "--classes", "3", "--class-size", "1.5"};
 
 std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& more) {
     head.insert(head.end(), more.begin(), more.end());
@@ -39,7 +38,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 class CliRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::temp_directory_path() /
@@ -111,8 +110,8 @@ TEST_F(CliRunTest, SkipByNameOrNumberLeavesTheLocusOut) {
 TEST_F(CliRunTest, AnUnwritableOutputExitsWith1BeforeAnythingIsWritten) {
     const std::string csv = Path("a.csv");
     const std::string report = Path("missing/r.txt");
-    const CliRun run = RunTool(Args(kTinyGregorius, {"--csv", csv, "--report", report,
-                                                     TestData("tiny-genotypes.txt")}));
+    const CliRun run = RunTool(
+        Args(kTinyGregorius, {"--csv", csv, "--report", report, TestData("tiny-genotypes.txt")}));
     EXPECT_EQ(run.exitCode, kExitFailure);
     EXPECT_NE(run.err.find("tolmara-cli: error: cannot write the report to '" + report +
                            "': the folder '" + Path("missing") + "' does not exist"),
@@ -123,9 +122,9 @@ TEST_F(CliRunTest, AnUnwritableOutputExitsWith1BeforeAnythingIsWritten) {
     const CliRun folder =
         RunTool(Args(kTinyGregorius, {"--json", folder_.string(), TestData("tiny-genotypes.txt")}));
     EXPECT_EQ(folder.exitCode, kExitFailure);
-    EXPECT_NE(folder.err.find("cannot write the JSON file to '" + folder_.string() +
-                              "': it is a folder"),
-              std::string::npos)
+    EXPECT_NE(
+        folder.err.find("cannot write the JSON file to '" + folder_.string() + "': it is a folder"),
+        std::string::npos)
         << folder.err;
 }
 
@@ -179,8 +178,8 @@ TEST_F(CliRunTest, PairsListsThePairsPerClassInsteadOfTheReport) {
 
 TEST_F(CliRunTest, ADrawnSeedIsPrintedAndIsTheSeedOfTheRun) {
     const std::string json = Path("drawn.json");
-    const CliRun run = RunTool(Args(kTinyGregorius, {"--permutations", "99", "--json", json,
-                                                     TestData("tiny-genotypes.txt")}));
+    const CliRun run = RunTool(Args(
+        kTinyGregorius, {"--permutations", "99", "--json", json, TestData("tiny-genotypes.txt")}));
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.err, match, std::regex("(^|\n)seed: ([0-9]+)\n"))) << run.err;
@@ -189,9 +188,9 @@ TEST_F(CliRunTest, ADrawnSeedIsPrintedAndIsTheSeedOfTheRun) {
     EXPECT_EQ(drawn["seed"].get<std::uint64_t>(), std::stoull(seed));
 
     // Giving that seed repeats the run exactly, and prints no seed.
-    const CliRun again = RunTool(Args(kTinyGregorius, {"--permutations", "99", "--seed", seed,
-                                                       "--json", "-",
-                                                       TestData("tiny-genotypes.txt")}));
+    const CliRun again =
+        RunTool(Args(kTinyGregorius, {"--permutations", "99", "--seed", seed, "--json", "-",
+                                      TestData("tiny-genotypes.txt")}));
     ASSERT_EQ(again.exitCode, kExitSuccess) << again.err;
     EXPECT_EQ(again.out, ReadFile(json));
     EXPECT_EQ(again.err.find("seed:"), std::string::npos);
@@ -218,9 +217,9 @@ TEST_F(CliRunTest, ACancelledRunExitsWith1AndWritesNothing) {
     control.CancelRequested = true;
     CliEnvironment environment;
     environment.control = &control;
-    const CliRun run = RunTool(
-        Args(kTinyGregorius, {"--seed", "1", "--report", Path("r.txt"), TestData("tiny-genotypes.txt")}),
-        environment);
+    const CliRun run = RunTool(Args(kTinyGregorius, {"--seed", "1", "--report", Path("r.txt"),
+                                                     TestData("tiny-genotypes.txt")}),
+                               environment);
     EXPECT_EQ(run.exitCode, kExitFailure);
     EXPECT_NE(run.err.find("tolmara-cli: error: cancelled\n"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(Path("r.txt")));
@@ -237,9 +236,9 @@ TEST_F(CliRunTest, ARefusedAnalysisExitsWith1WithItsMessage) {
 }
 
 TEST_F(CliRunTest, ThinClassesAreWarnedAboutWithoutFailingTheRun) {
-    const CliRun run = RunTool({"--kind", "multilocus", "--measure", "gregorius", "--classes",
-                                "4", "--class-size", "1.5", "--no-permutation", "--seed", "1",
-                                TestData("tiny-genotypes.txt")});
+    const CliRun run =
+        RunTool({"--kind", "multilocus", "--measure", "gregorius", "--classes", "4", "--class-size",
+                 "1.5", "--no-permutation", "--seed", "1", TestData("tiny-genotypes.txt")});
     EXPECT_EQ(run.exitCode, kExitSuccess);
     EXPECT_NE(run.err.find("tolmara-cli: warning: One or more distance classes have less than 20 "
                            "pairs of individuals or pops!\n"
@@ -253,10 +252,10 @@ TEST_F(CliRunTest, ThinClassesAreWarnedAboutWithoutFailingTheRun) {
 TEST_F(CliRunTest, TheDecimalSymbolOfTheEnvironmentReachesTheOutputs) {
     CliEnvironment comma;
     comma.decimalSymbol = ',';
-    const CliRun run = RunTool(Args(kTinyGregorius, {"--seed", "1", "--permutations", "99",
-                                                     "--csv", "-", "--pairs",
-                                                     TestData("tiny-genotypes.txt")}),
-                               comma);
+    const CliRun run =
+        RunTool(Args(kTinyGregorius, {"--seed", "1", "--permutations", "99", "--csv", "-",
+                                      "--pairs", TestData("tiny-genotypes.txt")}),
+                comma);
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
     EXPECT_EQ(run.out.rfind("Distance;N Pairs;CI_1;D_ob;D_ex;CI_2;P(D)<-CI;P(D)>+CI\r\n", 0), 0u)
         << run.out;
@@ -265,10 +264,10 @@ TEST_F(CliRunTest, TheDecimalSymbolOfTheEnvironmentReachesTheOutputs) {
 
 // The whole report of one run, character for character.
 TEST_F(CliRunTest, GoldenReportOfATinyRun) {
-    const CliRun run = RunTool({"--kind", "multilocus", "--measure", "common", "--classes", "3",
-                                "--class-size", "1.5", "--permutations", "99", "--confidence",
-                                "90", "--skip", "IDH-A", "--seed", "20240611", "--threads", "2",
-                                TestData("tiny-genotypes.txt")});
+    const CliRun run =
+        RunTool({"--kind", "multilocus", "--measure", "common", "--classes", "3", "--class-size",
+                 "1.5", "--permutations", "99", "--confidence", "90", "--skip", "IDH-A", "--seed",
+                 "20240611", "--threads", "2", TestData("tiny-genotypes.txt")});
     ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
     EXPECT_EQ(run.out, ReadFile(TestData("tiny-common-report.txt")));
 }
@@ -298,9 +297,9 @@ TEST(BundledExamples, DefaultRunsFindSpatialStructureAtShortDistances) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.measure);
-        const CliRun run = RunTool({"--kind", c.kind, "--measure", c.measure, "--coords", c.coords,
-                                    "--seed", "1", "--json", "-",
-                                    std::string(TOLMARA_EXAMPLES_DIR) + "/" + c.file});
+        const CliRun run =
+            RunTool({"--kind", c.kind, "--measure", c.measure, "--coords", c.coords, "--seed", "1",
+                     "--json", "-", std::string(TOLMARA_EXAMPLES_DIR) + "/" + c.file});
         ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
         EXPECT_EQ(run.err, ""); // no thin classes either
         const nlohmann::json results = nlohmann::json::parse(run.out);

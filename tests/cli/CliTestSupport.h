@@ -15,9 +15,11 @@ struct CliRun {
     std::string err;
 };
 
-inline CliRun RunTool(const std::vector<std::string>& args, const CliEnvironment& environment = {}) {
+inline CliRun RunTool(const std::vector<std::string>& args,
+                      const CliEnvironment& environment = {}) {
     std::vector<const char*> argv = {"tolmara-cli"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
     std::ostringstream out;
     std::ostringstream err;
     CliRun run;

@@ -16,7 +16,8 @@ using test::RunTool;
 
 CliSettings Parse(std::vector<std::string> args) {
     std::vector<const char*> argv = {"tolmara-cli"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
     const CommandLine commandLine = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(commandLine.action, CommandLine::Action::Run);
     return commandLine.settings;
@@ -44,12 +45,40 @@ TEST(CommandLine, DefaultsAreThoseOfTheSettingsDialogs) {
 }
 
 TEST(CommandLine, EveryOptionReachesTheSettings) {
-    const CliSettings settings = Parse(
-        {"--kind=multilocus", "--measure", "moran", "--coords", "geographic", "--classes", "7",
-         "--class-size", "12,5", "--permutations", "999", "--confidence", "99.5", "--skip",
-         "2,PGI-B", "--skip", "Frag 3", "--ploidy", "1", "--min-allele-freq", "0,1",
-         "--max-alleles", "40", "--seed", "9007199254740991", "--threads", "3", "--csv", "a.csv",
-         "--json", "-", "--pairs", "--quiet", "d.txt"});
+    const CliSettings settings = Parse({"--kind=multilocus",
+                                        "--measure",
+                                        "moran",
+                                        "--coords",
+                                        "geographic",
+                                        "--classes",
+                                        "7",
+                                        "--class-size",
+                                        "12,5",
+                                        "--permutations",
+                                        "999",
+                                        "--confidence",
+                                        "99.5",
+                                        "--skip",
+                                        "2,PGI-B",
+                                        "--skip",
+                                        "Frag 3",
+                                        "--ploidy",
+                                        "1",
+                                        "--min-allele-freq",
+                                        "0,1",
+                                        "--max-alleles",
+                                        "40",
+                                        "--seed",
+                                        "9007199254740991",
+                                        "--threads",
+                                        "3",
+                                        "--csv",
+                                        "a.csv",
+                                        "--json",
+                                        "-",
+                                        "--pairs",
+                                        "--quiet",
+                                        "d.txt"});
     SCOPED_TRACE(DescribeSettings(settings));
     EXPECT_EQ(settings.measure->analysisOption, 2);
     EXPECT_EQ(settings.coordKind, 2);
@@ -123,7 +152,8 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
          "geary or common"},
         {{"--measure", "gregorius"}, "--kind is required"},
         {with({"--coords", "polar"}), "--coords: expected planar or geographic, found 'polar'"},
-        {with({"--seed", "-1"}), "--seed: expected a whole number from 0 to 9007199254740991, found '-1'"},
+        {with({"--seed", "-1"}),
+         "--seed: expected a whole number from 0 to 9007199254740991, found '-1'"},
         {with({"--seed", "9007199254740992"}), "found '9007199254740992'"},
         {with({"--seed", "1.5"}), "--seed: expected a whole number"},
         {with({"--seed", "abc"}), "found 'abc'"},
@@ -152,7 +182,8 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
         std::vector<std::string> args = c.args;
         args.push_back("data.txt");
         std::string line;
-        for (const std::string& arg : args) line += arg + " ";
+        for (const std::string& arg : args)
+            line += arg + " ";
         SCOPED_TRACE(line);
         const test::CliRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, kExitUsage);
@@ -172,11 +203,17 @@ TEST(CommandLine, MissingDataFileIsAUsageError) {
 TEST(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
     const test::CliRun run = RunTool({"--help"});
     EXPECT_EQ(run.exitCode, kExitSuccess);
-    for (const char* option :
-         {"--kind", "--measure", "DATAFILE", "--coords", "--classes", "--class-size",
-          "--permutations", "--no-permutation", "--confidence", "--skip", "--ploidy",
-          "--min-allele-freq", "--max-alleles", "--seed", "--threads", "--report", "--csv",
-          "--json", "--pairs", "--quiet", "Examples:", "tolmara-cli --kind multilocus"}) {
+    for (const char* option : {"--kind",         "--measure",
+                               "DATAFILE",       "--coords",
+                               "--classes",      "--class-size",
+                               "--permutations", "--no-permutation",
+                               "--confidence",   "--skip",
+                               "--ploidy",       "--min-allele-freq",
+                               "--max-alleles",  "--seed",
+                               "--threads",      "--report",
+                               "--csv",          "--json",
+                               "--pairs",        "--quiet",
+                               "Examples:",      "tolmara-cli --kind multilocus"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(run.err, "");
