@@ -24,11 +24,19 @@ bool AnalysisRun::Start(const Workspace& workspace, const QString& ownerName) {
     progressPending_ = false;
     const int generation = ++generation_;
 
+    // What a run reads; the results of the last run are not copied.
+    Workspace copy;
+    copy.Data = workspace.Data;
+    copy.Settings = workspace.Settings;
+    copy.Classes = workspace.Classes;
+    copy.Options = workspace.Options;
+    copy.Flags = workspace.Flags;
+
     RunRequest request;
     request.seed = seed_;
     request.progress = [this](int done, int total) { ReportProgress(done, total); };
 
-    worker_ = std::thread([this, copy = workspace, request = std::move(request),
+    worker_ = std::thread([this, copy = std::move(copy), request = std::move(request),
                            control = control_.get(), generation]() mutable {
         auto outcome = std::make_shared<RunOutcome>();
         try {

@@ -56,8 +56,7 @@ protected:
         paragraph(QString::fromLatin1(kShortName), subtitle, blue, Qt::AlignHCenter);
         paragraph(QStringLiteral("%1\nVersion %2").arg(QString::fromLatin1(kProgramYear), QString::fromLatin1(kProgramVersion)),
                   body, ink, Qt::AlignHCenter);
-        paragraph(QStringLiteral("This program is provided as it is, without warranty of any kind. "
-                                 "It may be used freely for research and teaching."),
+        paragraph(QStringLiteral("This program is provided as it is, without warranty of any kind."),
                   body, ink, Qt::AlignHCenter);
         paragraph(QStringLiteral("Tolmara relates the genetic or phenotypic difference of samples to the "
                                  "spatial distance between them. It computes distograms and correlograms "

@@ -225,7 +225,9 @@ void frmStart::SetMenusAfterLoad() {
     Entry("General")->setEnabled(true);
 }
 
-void frmStart::BringToFront() { ui::BringToFront(this); }
+void frmStart::BringToFront() {
+    if (!closing_) ui::BringToFront(this);
+}
 
 void frmStart::LoadFile(SampleDataKind kind) {
     if (run_.IsRunning()) return;
@@ -363,8 +365,10 @@ void frmStart::OnRunEnded() {
     for (const std::string& warning : warnings) ShowMessage(CoreText(warning));
     RefreshMenus();
     // A refused run never started: the dialog stays open so that the user
-    // can change what the message names (a measure, a maximum) and try again.
-    if (status == RunStatus::Refused) return;
+    // can change what the message names (a measure, a maximum) and try
+    // again. A cancelled run's dialog was closed by the Cancel itself; a
+    // dialog opened since then is left alone.
+    if (status == RunStatus::Refused || status == RunStatus::Cancelled) return;
     BringToFront();
     windows_.Close(run_.OwnerName());
 }
@@ -382,6 +386,7 @@ void frmStart::UpdateStatusLine() {
 void frmStart::closeEvent(QCloseEvent* event) {
     // Ending the program: stop a run and wait for its worker, then close
     // every other window with this one.
+    closing_ = true;
     run_.CancelAndWait();
     windows_.CloseAll();
     event->accept();

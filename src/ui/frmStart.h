@@ -76,6 +76,7 @@ private:
     QMenu* resultsMenu_ = nullptr;
     QLabel* statusDataSet_ = nullptr;
     QLabel* statusRun_ = nullptr;
+    bool closing_ = false; // the program is ending: no window comes to the front
 };
 
 } // namespace tolmara::ui
