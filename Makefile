@@ -15,5 +15,12 @@ build: setup
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
+# The main job: build the batch tool and analyse a bundled example with the
+# default settings; the report goes to the terminal.
+demo: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target tolmara-cli
+	$(BUILD)/src/cli/tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

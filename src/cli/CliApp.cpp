@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 
 #include "cli/CommandLine.h"
+#include "cli/PlotOutput.h"
 #include "cli/ProgressDisplay.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
@@ -199,7 +200,8 @@ int BatchRun::Run() {
 
     const NamedOutput outputs[] = {{"report", settings_.reportPath},
                                    {"CSV file", settings_.csvPath},
-                                   {"JSON file", settings_.jsonPath}};
+                                   {"JSON file", settings_.jsonPath},
+                                   {"plot", settings_.plotPath}};
     for (const NamedOutput& output : outputs) {
         const std::string problem = DestinationProblem(output);
         if (!problem.empty())
@@ -255,6 +257,7 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         WriteOutput({"report", settings_.reportPath}, FormatReport(results, decimal), out_);
         WriteOutput({"CSV file", settings_.csvPath}, FormatCsv(results, decimal), out_);
         WriteOutput({"JSON file", settings_.jsonPath}, FormatResultsJson(results), out_);
+        if (settings_.plotPath) WritePlot(results, *settings_.plotPath);
         if (settings_.printPairs) {
             std::string list;
             for (const std::string& line : PairsPerClassLines(

@@ -82,6 +82,7 @@ std::string DescribeSettings(const CliSettings& settings) {
     text << "report: " << Destination(settings.reportPath) << '\n';
     text << "csv: " << Destination(settings.csvPath) << '\n';
     text << "json: " << Destination(settings.jsonPath) << '\n';
+    text << "plot: " << Destination(settings.plotPath) << '\n';
     text << "pairs: " << (settings.printPairs ? "yes" : "no") << '\n';
     text << "quiet: " << (settings.quiet ? "yes" : "no") << '\n';
     return text.str();

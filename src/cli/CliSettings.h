@@ -64,6 +64,7 @@ struct CliSettings {
     std::optional<std::string> reportPath;
     std::optional<std::string> csvPath;
     std::optional<std::string> jsonPath;
+    std::optional<std::string> plotPath; // the chart; its extension names the format
     bool printPairs = false;
     bool quiet = false;
 };

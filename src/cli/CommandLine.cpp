@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "analyses/RunDriver.h"
+#include "plot/ChartModel.h"
 #include "workspace/SettingsValidation.h"
 
 #include <CLI/CLI.hpp>
@@ -43,6 +44,7 @@ struct RawOptions {
     std::string report;
     std::string csv;
     std::string json;
+    std::string plot;
     bool pairs = false;
     bool quiet = false;
 };
@@ -168,6 +170,11 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "Write the results at full precision as JSON to\n"
                    "FILE ('-' = standard output)")
         ->type_name("FILE");
+    app.add_option("--plot", raw.plot,
+                   "Draw the correlogram or distogram with its\n"
+                   "permutation envelope into FILE; the extension\n"
+                   "names the format: .svg, .png or .pdf")
+        ->type_name("FILE");
     app.add_flag("--pairs", raw.pairs,
                  "Print the number of sample pairs per distance\n"
                  "class on standard output");
@@ -187,7 +194,8 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                "  tolmara-cli --kind frequencies --measure nei --coords geographic --seed 42 \\\n"
                "      --report nei.txt --csv nei.csv examples/frequencies.txt\n"
                "  tolmara-cli --kind multilocus --measure moran --classes 6 --class-size 200 \\\n"
-               "      --skip 3,PGI-B --permutations 999 --json moran.json examples/genotypes.txt\n"
+               "      --skip 3,PGI-B --permutations 999 --json moran.json --plot moran.svg \\\n"
+               "      examples/genotypes.txt\n"
                "  tolmara-cli --kind bands --measure tanimoto --coords geographic \\\n"
                "      --no-permutation --pairs examples/bands.txt");
 }
@@ -363,10 +371,16 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.reportPath = OutputPath(app, "--report", raw.report);
     settings.csvPath = OutputPath(app, "--csv", raw.csv);
     settings.jsonPath = OutputPath(app, "--json", raw.json);
+    settings.plotPath = OutputPath(app, "--plot", raw.plot);
+    if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
+        Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
+             Quoted(*settings.plotPath));
+    }
     const std::pair<const char*, const std::optional<std::string>*> files[] = {
         {"--report", &settings.reportPath},
         {"--csv", &settings.csvPath},
-        {"--json", &settings.jsonPath}};
+        {"--json", &settings.jsonPath},
+        {"--plot", &settings.plotPath}};
     for (std::size_t a = 0; a < std::size(files); ++a) {
         for (std::size_t b = a + 1; b < std::size(files); ++b) {
             const auto& first = *files[a].second;
@@ -380,7 +394,8 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.printPairs = raw.pairs;
     settings.quiet = raw.quiet;
     // Without any output asked for, the report goes to standard output.
-    if (!settings.reportPath && !settings.csvPath && !settings.jsonPath && !settings.printPairs) {
+    if (!settings.reportPath && !settings.csvPath && !settings.jsonPath && !settings.plotPath &&
+        !settings.printPairs) {
         settings.reportPath = "-";
     }
     return settings;

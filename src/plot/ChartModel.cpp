@@ -4,8 +4,21 @@
 #include "spatial/SpatialDistance.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tolmara {
+
+std::optional<ChartFormat> ChartFormatOfPath(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "svg") return ChartFormat::Svg;
+    if (extension == "png") return ChartFormat::Png;
+    if (extension == "pdf") return ChartFormat::Pdf;
+    return std::nullopt;
+}
 
 std::string StatisticLabel(SampleDataKind kind, double option) {
     switch (kind) {

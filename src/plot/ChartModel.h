@@ -6,6 +6,7 @@
 
 #include "workspace/Workspace.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct ChartModel {
     bool permutationTest = false;
     std::vector<ChartClass> classes;
 };
+
+enum class ChartFormat { Svg, Png, Pdf };
+
+// The format named by a file's extension (.svg, .png, .pdf, any letter
+// case); none for any other extension.
+std::optional<ChartFormat> ChartFormatOfPath(const std::string& path);
 
 // The label of the class statistic, e.g. "Moran's I" or "Fst".
 std::string StatisticLabel(SampleDataKind kind, double analysisOption);

@@ -19,7 +19,6 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace tolmara {
@@ -31,7 +30,7 @@ constexpr double kWidth = 400;
 constexpr double kStatisticHeight = 300;
 constexpr double kPairsHeight = 150;
 constexpr double kPlotLeft = 58;
-constexpr double kPlotRight = 12;
+constexpr double kPlotRight = 20;
 constexpr int kFontPoints = 7;
 
 QFont ChartFont(int points = kFontPoints, bool bold = false) {
@@ -51,7 +50,9 @@ QValueAxis* DistanceAxis(const ChartModel& model, bool labelled) {
     while (classes / step > 10) ++step;
     if (classes > 0 && classes % step == 0) axis->setTickCount(classes / step + 1);
     else axis->setTickCount(6);
-    axis->setLabelFormat("%.4g");
+    // Whole numbers once classes are wide enough, so long limits stay readable.
+    const double width = classes > 0 ? upper / classes : upper;
+    axis->setLabelFormat(width * step >= 10 ? "%.0f" : width * step >= 1 ? "%.1f" : "%.3g");
     axis->setLabelsFont(ChartFont());
     axis->setLabelsVisible(labelled);
     axis->setTitleFont(ChartFont());
@@ -202,18 +203,6 @@ void RenderScene(QGraphicsScene& scene, QPaintDevice& device) {
 }
 
 } // namespace
-
-std::optional<ChartFormat> ChartFormatOfPath(const std::string& path) {
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "svg") return ChartFormat::Svg;
-    if (extension == "png") return ChartFormat::Png;
-    if (extension == "pdf") return ChartFormat::Pdf;
-    return std::nullopt;
-}
 
 std::unique_ptr<QGraphicsScene> BuildChartScene(const ChartModel& model) {
     auto scene = std::make_unique<QGraphicsScene>();

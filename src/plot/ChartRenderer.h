@@ -16,12 +16,6 @@ class QWidget;
 
 namespace tolmara {
 
-enum class ChartFormat { Svg, Png, Pdf };
-
-// The format named by a file's extension (.svg, .png, .pdf, any letter
-// case); none for any other extension.
-std::optional<ChartFormat> ChartFormatOfPath(const std::string& path);
-
 // Size of a PNG in pixels (vector formats use the chart's own size); the
 // default is the chart at 300 dpi. Another aspect ratio leaves white margins.
 struct PixelSize {
