@@ -42,6 +42,19 @@ QString ChooseSaveFileName(QWidget* parent) {
                                                  kAllFilesFilter));
 }
 
+QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+    if (ScriptedAnswer()) return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
+    // A dialog object rather than the static call: only it adds the default
+    // suffix before asking whether to replace an existing file.
+    QFileDialog dialog(parent, QStringLiteral("Save as"), LastDirectory());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({filter, kAllFilesFilter});
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return Remember(dialog.selectedFiles().constFirst());
+}
+
 void SetNextFileName(const QString& fileName) { ScriptedAnswer() = fileName; }
 
 } // namespace tolmara::ui

@@ -20,6 +20,7 @@
 #include "ui/frmFormat_QT.h"
 #include "ui/frmFormat_RAPD.h"
 #include "ui/frmGenerel.h"
+#include "ui/frmGraph.h"
 #include "workspace/DataSetInstall.h"
 
 #include <QAction>
@@ -51,6 +52,10 @@ constexpr AnalysisEntry kAnalysisEntries[] = {
 };
 
 constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD"};
+
+// The entries that need a finished run: "Show &Graph" is usable exactly when
+// "&Save as Text-File" is.
+constexpr const char* kFinishedRunEntries[] = {"SFile", "ShowGraph"};
 
 QString DataSetDescription(const DataSetFields& data) {
     const QString count = QString::number(data.SampleCount);
@@ -149,6 +154,7 @@ void frmStart::BuildMenus() {
     resultsMenu_ = AddMenu(nullptr, "Ergebnisse", QStringLiteral("&Results"));
     AddEntry(resultsMenu_, "DataPoints", QStringLiteral("&Pairs of data per distance class"),
              &frmStart::ShowPairsPerClass);
+    AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &frmStart::ShowGraph);
     AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport);
     AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &frmStart::SaveCsv);
     AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &frmStart::StartEditor);
@@ -209,12 +215,12 @@ void frmStart::RefreshMenus() {
     if (settingsDone && !runCompleted) {
         results->setEnabled(true);
         Entry("DataPoints")->setEnabled(true);
-        Entry("SFile")->setEnabled(false);
+        for (const char* name : kFinishedRunEntries) Entry(name)->setEnabled(false);
     }
     if (settingsDone && runCompleted) {
         results->setEnabled(true);
         Entry("DataPoints")->setEnabled(true);
-        Entry("SFile")->setEnabled(true);
+        for (const char* name : kFinishedRunEntries) Entry(name)->setEnabled(true);
     }
 }
 
@@ -288,6 +294,11 @@ void frmStart::ShowPairsPerClass() {
         return;
     }
     windows_.Show(QString::fromLatin1(frmDia2::kName), [this] { return new frmDia2(workspace_, this); });
+}
+
+void frmStart::ShowGraph() {
+    if (!ResultsPresent()) return;
+    windows_.Show(QString::fromLatin1(frmGraph::kName), [this] { return new frmGraph(workspace_.Result, this); });
 }
 
 bool frmStart::ResultsPresent() {

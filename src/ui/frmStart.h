@@ -45,6 +45,7 @@ public:
     void OpenGeneralSettings();
     void OpenAnalysisDialog(MenuKind kind);
     void ShowPairsPerClass();
+    void ShowGraph();
     void SaveReport();
     void SaveCsv();
     void StartEditor();

@@ -28,7 +28,7 @@ namespace {
 const char* const kWatchedEntries[] = {
     "Mgeno", "AllelFr", "Quant", "RAPD",
     "analysis", "General", "Multilocus_Genotypes", "Allele_Frequencies", "AnlRAPD", "Quantitative_Traits",
-    "Ergebnisse", "DataPoints", "SFile", "Save_CSV", "Editor",
+    "Ergebnisse", "DataPoints", "ShowGraph", "SFile", "Save_CSV", "Editor",
 };
 
 // Sorted, so that expected lists can be put together in any order.
@@ -102,16 +102,16 @@ void MenuStateTest::typicalUse() {
     // Program start: "&Analysis" and "&Results" disabled, the rest as designed.
     QCOMPARE(EnabledEntries(main),
              Entries(always, {"General", "Multilocus_Genotypes", "Allele_Frequencies", "AnlRAPD",
-                              "Quantitative_Traits", "DataPoints", "SFile"}));
+                              "Quantitative_Traits", "DataPoints", "ShowGraph", "SFile"}));
 
     // Loading: "&Analysis" with only "&General" usable, "&Results" disabled.
     LoadThrough(main, loadEntry.toLatin1().constData(), Fixture(fixture.toLatin1().constData()));
     QCOMPARE(messages_.Take(), QStringList());
-    const QStringList afterLoad = Entries(always, {"analysis", "General", "DataPoints", "SFile"});
+    const QStringList afterLoad = Entries(always, {"analysis", "General", "DataPoints", "ShowGraph", "SFile"});
     QCOMPARE(EnabledEntries(main), afterLoad);
 
     // OK in the settings: the analysis entry of the loaded kind only,
-    // "&Results" without "&Save as Text-File".
+    // "&Results" without "&Save as Text-File" and "Show &Graph".
     MenuEntry(main, "General")->trigger();
     QVERIFY(main.windows().Find(QStringLiteral("frmGenerel")) != nullptr);
     Find<QLineEdit>(main, "frmGenerel", "Text1")->setText(QStringLiteral("99"));
@@ -132,7 +132,7 @@ void MenuStateTest::typicalUse() {
     QCOMPARE(main.workspace().Flags.RunCompleted, 1);
     QCOMPARE(main.workspace().Flags.ResultsReady, 1);
     QTRY_VERIFY(main.windows().Find(dialog) == nullptr);
-    QCOMPARE(EnabledEntries(main), Entries(confirmed, {"SFile"}));
+    QCOMPARE(EnabledEntries(main), Entries(confirmed, {"ShowGraph", "SFile"}));
 
     // Confirming again returns to the confirmed state; a new load to the
     // loaded state, whatever came before.
@@ -154,11 +154,13 @@ void MenuStateTest::guardMessages_data() {
     QTest::newRow("pairs before settings") << "empty" << "DataPoints" << kNoGeneralSettings << "frmDia2";
     QTest::newRow("report before a run") << "empty" << "SFile" << kNoResults << "";
     QTest::newRow("CSV before a run") << "empty" << "Save_CSV" << kNoResults << "";
+    QTest::newRow("graph before a run") << "empty" << "ShowGraph" << kNoResults << "frmGraph";
     QTest::newRow("analysis before settings") << "loaded" << "Multilocus_Genotypes" << kNoGeneralSettings
                                               << "frmAn_ML";
     QTest::newRow("another kind before settings") << "loaded" << "AnlRAPD" << kNoGeneralSettings << "frmAn_RAPD";
     QTest::newRow("pairs after a load") << "loaded" << "DataPoints" << kNoGeneralSettings << "frmDia2";
     QTest::newRow("CSV after settings") << "confirmed" << "Save_CSV" << kNoResults << "";
+    QTest::newRow("graph after settings") << "confirmed" << "ShowGraph" << kNoResults << "frmGraph";
 }
 
 void MenuStateTest::guardMessages() {

@@ -1,0 +1,138 @@
+#include "ui/frmGraph.h"
+
+#include "output/FileOutput.h"
+#include "ui/FileDialogs.h"
+#include "ui/Messages.h"
+#include "ui/UserFormat.h"
+#include "workspace/Workspace.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <optional>
+
+namespace tolmara::ui {
+
+namespace {
+
+// Each format with its file name extension, its save dialog filter and the
+// button that saves it.
+struct FormatFile {
+    ChartFormat format;
+    const char* extension;
+    const char* filter;
+    const char* button;
+    const char* caption;
+};
+constexpr FormatFile kFormatFiles[] = {
+    {ChartFormat::Svg, "svg", "SVG images (*.svg)", "Command1", "Save as &SVG..."},
+    {ChartFormat::Png, "png", "PNG images (*.png)", "Command2", "Save as &PNG..."},
+    {ChartFormat::Pdf, "pdf", "PDF documents (*.pdf)", "Command3", "Save as P&DF..."},
+};
+
+const FormatFile& FileOf(ChartFormat format) {
+    for (const FormatFile& file : kFormatFiles) {
+        if (file.format == format) return file;
+    }
+    return kFormatFiles[0];
+}
+
+// The chart drawn as large as the view allows, keeping its proportions, so
+// it reads the same at any window size.
+class ChartView : public QGraphicsView {
+public:
+    ChartView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent) {
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setBackgroundBrush(Qt::white);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setInteractive(false); // a picture: the legend and series take no clicks
+    }
+
+    QSize sizeHint() const override { return {560, 630}; }
+    QSize minimumSizeHint() const override { return {240, 270}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QGraphicsView::resizeEvent(event);
+        Fit();
+    }
+    void showEvent(QShowEvent* event) override {
+        QGraphicsView::showEvent(event);
+        Fit();
+    }
+
+private:
+    void Fit() {
+        if (scene() != nullptr) fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+    }
+};
+
+} // namespace
+
+QString ChartFileName(const QString& chosen, ChartFormat format) {
+    const QString extension = QString::fromLatin1(FileOf(format).extension);
+    const std::optional<ChartFormat> named = ChartFormatOfPath(CorePath(chosen));
+    if (named == format) return chosen;
+    if (named.has_value()) return chosen.left(chosen.lastIndexOf(QLatin1Char('.')) + 1) + extension;
+    // A name ending in a dot has its separator already.
+    return chosen + (chosen.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+}
+
+frmGraph::frmGraph(const Results& results, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(BuildChartModel(results)), scene_(BuildChartScene(model_)) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QStringLiteral("Graph"));
+
+    auto* view = new ChartView(scene_.get(), this);
+    view->setObjectName(QStringLiteral("Picture1"));
+
+    auto* buttons = new QHBoxLayout;
+    for (const FormatFile& file : kFormatFiles) {
+        auto* button = new QPushButton(QString::fromLatin1(file.caption), this);
+        button->setObjectName(QString::fromLatin1(file.button));
+        const ChartFormat format = file.format;
+        connect(button, &QPushButton::clicked, this, [this, format] { SaveAs(format); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("Command4"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    connect(escape, &QShortcut::activated, close, &QPushButton::click);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view, 1);
+    layout->addLayout(buttons);
+    resize(600, 720);
+}
+
+// The scene goes before the view (a child widget, deleted by the base class);
+// a deleted scene detaches itself from its views.
+frmGraph::~frmGraph() = default;
+
+void frmGraph::SaveAs(ChartFormat format) {
+    const FormatFile& file = FileOf(format);
+    const QString chosen =
+        ChooseSaveFileName(this, QString::fromLatin1(file.filter), QString::fromLatin1(file.extension));
+    if (chosen.isEmpty()) return;
+    const QString fileName = ChartFileName(chosen, format);
+    try {
+        SaveChart(model_, CorePath(fileName), format);
+    } catch (const OutputError& error) {
+        ShowMessage(CoreText(error.what()));
+    } catch (const std::exception& error) {
+        ShowMessage(QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
+    }
+}
+
+} // namespace tolmara::ui
