@@ -5,34 +5,6 @@
 
 namespace tolmara::cli {
 
-const std::vector<KindChoice>& KindChoices() {
-    static const std::vector<KindChoice> choices = {
-        {"multilocus",
-         SampleDataKind::Multilocus,
-         {{"gregorius", 1}, {"moran", 2}, {"geary", 3}, {"common", 5}}},
-        {"frequencies", SampleDataKind::Allel, {{"gregorius", 1}, {"nei", 2}, {"fst", 3}}},
-        {"traits", SampleDataKind::Kontinuierlich, {{"block", 1}}},
-        {"bands", SampleDataKind::RAPD, {{"sharing", 1}, {"tanimoto", 2}}},
-    };
-    return choices;
-}
-
-const KindChoice* FindKind(std::string_view name) {
-    for (const KindChoice& kind : KindChoices()) {
-        if (name == kind.name)
-            return &kind;
-    }
-    return nullptr;
-}
-
-const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view name) {
-    for (const MeasureChoice& measure : kind.measures) {
-        if (name == measure.name)
-            return &measure;
-    }
-    return nullptr;
-}
-
 namespace {
 
 std::string NumberText(double value) {

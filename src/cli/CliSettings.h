@@ -5,6 +5,7 @@
 // once the data file is loaded (the default class size and the --skip names
 // depend on the data). DescribeSettings prints it for logs and tests.
 
+#include "analyses/MeasureCatalog.h"
 #include "workspace/Workspace.h"
 
 #include <cstdint>
@@ -15,23 +16,15 @@
 
 namespace tolmara::cli {
 
-// One --measure of a --kind and the AnalysisOption it selects.
-struct MeasureChoice {
-    const char* name;
-    double analysisOption;
-};
+// The kinds and measures of --kind and --measure.
+using KindChoice = KindName;
+using MeasureChoice = MeasureName;
 
-// One --kind: its name on the command line, the data kind it loads and its
-// measures in the order --help lists them.
-struct KindChoice {
-    const char* name;
-    SampleDataKind dataKind;
-    std::vector<MeasureChoice> measures;
-};
-
-const std::vector<KindChoice>& KindChoices();
-const KindChoice* FindKind(std::string_view name);
-const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view name);
+inline const std::vector<KindChoice>& KindChoices() { return MeasureCatalog(); }
+inline const KindChoice* FindKind(std::string_view name) { return FindKindByName(name); }
+inline const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view name) {
+    return FindMeasureByName(kind, name);
+}
 
 inline constexpr int kDefaultClassCount = 10;
 inline constexpr long long kDefaultPermutations = 1000;

@@ -1,5 +1,7 @@
 #include "output/ResultsText.h"
 
+#include "analyses/MeasureCatalog.h"
+
 #include "output/NumberText.h"
 
 #include <nlohmann/json.hpp>
@@ -151,55 +153,16 @@ void WriteSetting(ReportLineWriter& report, std::string_view label, std::string_
 }
 
 const char* KindKey(SampleDataKind kind) {
-    switch (kind) {
-    case SampleDataKind::Multilocus:
-        return "multilocus";
-    case SampleDataKind::Allel:
-        return "frequencies";
-    case SampleDataKind::Kontinuierlich:
-        return "traits";
-    case SampleDataKind::RAPD:
-        return "bands";
-    case SampleDataKind::None:
-        break;
-    }
-    return nullptr;
+    const KindName* name = FindKindOf(kind);
+    return name ? name->name : nullptr;
 }
 
 // The measure's name as the batch tool spells it; nullptr outside the
 // measures of the data kind.
 const char* MeasureKey(SampleDataKind kind, double option) {
-    switch (kind) {
-    case SampleDataKind::Multilocus:
-        if (IsOption(option, 1))
-            return "gregorius";
-        if (IsOption(option, 2))
-            return "moran";
-        if (IsOption(option, 3))
-            return "geary";
-        if (IsOption(option, 5))
-            return "common";
-        break;
-    case SampleDataKind::Allel:
-        if (IsOption(option, 1))
-            return "gregorius";
-        if (IsOption(option, 2))
-            return "nei";
-        if (IsOption(option, 3))
-            return "fst";
-        break;
-    case SampleDataKind::Kontinuierlich:
-        return "block";
-    case SampleDataKind::RAPD:
-        if (IsOption(option, 1))
-            return "sharing";
-        if (IsOption(option, 2))
-            return "tanimoto";
-        break;
-    case SampleDataKind::None:
-        break;
-    }
-    return nullptr;
+    const KindName* name = FindKindOf(kind);
+    const MeasureName* measure = name ? FindMeasureOf(*name, option) : nullptr;
+    return measure ? measure->name : nullptr;
 }
 
 using OrderedJson = nlohmann::ordered_json;
