@@ -92,6 +92,8 @@ QChart* StatisticChart(const ChartModel& model) {
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setFont(ChartFont());
+    // Each entry drawn like its series: band, dashed line, open and filled dot.
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 
     QValueAxis* x = DistanceAxis(model, false);
     auto* y = new QValueAxis;
@@ -120,6 +122,11 @@ QChart* StatisticChart(const ChartModel& model) {
         band->setBrush(QColor(200, 200, 200, 160));
         band->setPen(Qt::NoPen);
         Attach(chart, band, x, y);
+        // A plain swatch of the band's shade: drawn "from the series", an
+        // area's legend entry loses its fill.
+        for (QLegendMarker* marker : chart->legend()->markers(band)) {
+            marker->setShape(QLegend::MarkerShapeRectangle);
+        }
         if (!firstEnvelope) HideFromLegend(chart, band);
         firstEnvelope = false;
     }
@@ -159,6 +166,13 @@ QChart* StatisticChart(const ChartModel& model) {
     const double margin = high > low ? (high - low) * 0.08 : std::max(std::fabs(high), 1.0) * 0.1;
     y->setRange(low - margin, high + margin);
     y->applyNiceNumbers();
+    // Ticks counted from 0 in a step rounded to two digits: counted from the
+    // lower end, the tick at 0 read as a rounding remainder ("-2.78e-17").
+    const double step = (y->max() - y->min()) / (y->tickCount() - 1);
+    const double scale = std::pow(10.0, std::floor(std::log10(step)) - 1);
+    y->setTickAnchor(0);
+    y->setTickInterval(std::round(step / scale) * scale);
+    y->setTickType(QValueAxis::TicksDynamic);
     return chart;
 }
 
@@ -228,7 +242,13 @@ std::unique_ptr<QGraphicsScene> BuildChartScene(const ChartModel& model) {
     // The legend goes in the gap between the two panels.
     QLegend* legend = statistic->legend();
     legend->detachFromChart();
-    legend->setGeometry(QRectF(kPlotLeft, kStatisticHeight - 30, kWidth - kPlotLeft - kPlotRight, 24));
+    // A detached legend lays its entries out from the left: give it the whole
+    // width so that it stays on one line, then centre the entries it drew.
+    const QRectF legendArea(0, kStatisticHeight - 30, kWidth, 24);
+    legend->setGeometry(legendArea);
+    legend->layout()->activate();
+    const QRectF entries = legend->mapRectToScene(legend->childrenBoundingRect());
+    legend->setGeometry(legendArea.translated((kWidth - entries.width()) / 2 - entries.left(), 0));
     legend->update();
     return scene;
 }
