@@ -56,7 +56,7 @@ public:
         setInteractive(false); // a picture: the legend and series take no clicks
     }
 
-    QSize sizeHint() const override { return {560, 630}; }
+    QSize sizeHint() const override { return {520, 585}; }
     QSize minimumSizeHint() const override { return {240, 270}; }
 
 protected:
@@ -113,7 +113,7 @@ frmGraph::frmGraph(const Results& results, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view, 1);
     layout->addLayout(buttons);
-    resize(600, 720);
+    resize(540, 650); // fits a laptop screen of 768 pixels with the title bar
 }
 
 // The scene goes before the view (a child widget, deleted by the base class);

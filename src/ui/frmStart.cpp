@@ -5,6 +5,7 @@
 #include "output/FileOutput.h"
 #include "output/ResultsText.h"
 #include "ui/EditorLauncher.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FileDialogs.h"
 #include "ui/Messages.h"
 #include "ui/TitlePicture.h"
@@ -82,7 +83,7 @@ frmStart::frmStart(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildCentralWidget();
 
-    statusDataSet_ = new QLabel(this);
+    statusDataSet_ = new ElidedLabel(this);
     statusRun_ = new QLabel(this);
     statusBar()->addWidget(statusDataSet_, 1);
     statusBar()->addPermanentWidget(statusRun_);
@@ -387,10 +388,10 @@ void frmStart::OnRunEnded() {
 void frmStart::UpdateStatusLine() {
     const DataSetFields& data = workspace_.Data;
     if (workspace_.Flags.DataLoaded == 0) {
-        statusDataSet_->setText(QStringLiteral("No data loaded"));
+        statusDataSet_->SetFullText(QStringLiteral("No data loaded"));
         return;
     }
-    statusDataSet_->setText(QStringLiteral("Data set: %1 (%2)")
+    statusDataSet_->SetFullText(QStringLiteral("Data set: %1 (%2)")
                                 .arg(CoreText(data.DataSetName), DataSetDescription(data)));
 }
 

@@ -19,6 +19,8 @@ class QMenu;
 
 namespace tolmara::ui {
 
+class ElidedLabel;
+
 class frmStart : public QMainWindow {
     Q_OBJECT
 
@@ -75,7 +77,7 @@ private:
     std::map<QString, QAction*> entries_;
     QMenu* analysisMenu_ = nullptr;
     QMenu* resultsMenu_ = nullptr;
-    QLabel* statusDataSet_ = nullptr;
+    ElidedLabel* statusDataSet_ = nullptr;
     QLabel* statusRun_ = nullptr;
     bool closing_ = false; // the program is ending: no window comes to the front
 };
