@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every window of the desktop program for the documentation.
 # Starts tolmara under a virtual X server (Xvfb); the program opens each
-# window in turn, saves it as a PNG into docs/screenshots/ and ends.
+# window in turn (the graph after a run of Moran's I on the bundled example),
+# saves it as a PNG into docs/screenshots/ and ends.
 #
 #   scripts/screenshots.sh [build folder]     (default: build)
 set -euo pipefail
@@ -26,7 +27,7 @@ mkdir -p "$output"
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 export TOLMARA_SCREENSHOT_DIR="$output"
-export TOLMARA_SCREENSHOT_DATA="$root/tests/data/ui/genotypes.txt"
+export TOLMARA_SCREENSHOT_DATA="$root/examples/genotypes.txt"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$program"
 echo "screenshots: saved in $output"
 ls "$output"

@@ -13,13 +13,17 @@
 #include "ui/frmFormat_QT.h"
 #include "ui/frmFormat_RAPD.h"
 #include "ui/frmGenerel.h"
+#include "ui/frmGraph.h"
 #include "ui/frmStart.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -64,6 +68,27 @@ private:
     bool ok_ = true;
 };
 
+// Moran's I on the loaded data set with the confirmed settings, through the
+// analysis dialog as a user would run it; true when the run finished.
+bool RunMoransI(frmStart& main) {
+    main.OpenAnalysisDialog(MenuKind::Multilocus);
+    QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName));
+    if (dialog == nullptr) return false;
+    auto* moran = dialog->findChild<QAbstractButton*>(QStringLiteral("Option2"));
+    auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
+    if (moran == nullptr || calculate == nullptr) return false;
+    // The same permutations every time, so the picture only changes with the program.
+    main.run().SetSeed(20220211);
+    moran->click();
+    QEventLoop waiting;
+    QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(10 * 60 * 1000, &waiting, &QEventLoop::quit);
+    calculate->click();
+    if (main.run().IsRunning()) waiting.exec();
+    main.run().SetSeed(std::nullopt);
+    return !main.run().IsRunning() && main.workspace().Flags.RunCompleted == 1;
+}
+
 } // namespace
 
 bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& multilocusFile) {
@@ -97,6 +122,14 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& mul
     tour.Picture(frmAn_QT::kName, [&] { return new frmAn_QT(main); },
                  QStringLiteral("analysis-quantitative-traits.png"));
     tour.Picture(frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); }, QStringLiteral("analysis-rapd.png"));
+    if (main.workspace().Flags.SettingsDone == 1) {
+        if (RunMoransI(main)) {
+            tour.Picture(frmGraph::kName, [&] { return new frmGraph(main.workspace().Result, &main); },
+                         QStringLiteral("graph.png"));
+        } else {
+            tour.Report(QStringLiteral("the run of Moran's I for the graph did not finish"));
+        }
+    }
     tour.Picture(frmFormat_ML::kName, [&] { return new frmFormat_ML(main); },
                  QStringLiteral("format-multilocus.png"));
     tour.Picture(frmFormat_AF::kName, [&] { return new frmFormat_AF(main); },

@@ -2,7 +2,8 @@
 // A hidden tour for the documentation: opens every window in turn and saves
 // a picture of each into a folder. Started by main() when the environment
 // variable TOLMARA_SCREENSHOT_DIR is set (scripts/screenshots.sh does this);
-// TOLMARA_SCREENSHOT_DATA may name a multilocus file to load first.
+// TOLMARA_SCREENSHOT_DATA may name a multilocus file to load first; with it
+// the tour also runs Moran's I and pictures the graph window.
 
 #include <QString>
 
