@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo format
+.PHONY: setup build test demo format bench
 
 setup:
 	bash scripts/setup.sh
@@ -24,3 +24,8 @@ demo: setup
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Builds in Release mode and prints the benchmark tables as Markdown (about
+# 10 minutes on 2 cores; `make bench BENCH_ARGS=--quick` takes a few).
+bench: build
+	$(BUILD)/bench/tolmara-bench $(BENCH_ARGS)

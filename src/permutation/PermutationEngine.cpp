@@ -11,12 +11,16 @@ namespace tolmara {
 
 namespace {
 
-// Permutations that share one pass over the pair values: each keeps its own
-// sums in pair order, and the independent sums keep the core busy while the
-// values stream through the cache once.
-constexpr int kBatch = 4;
+// Permutations that share one pass over the pair values. Each keeps its own
+// sums in pair order; the independent sums keep the core busy while a row of
+// values is read once for all of them.
+constexpr int kBatch = 8;
 // Rows between two looks at the cancel flag.
 constexpr std::size_t kCancelStride = 64;
+// Sum slots per permutation when class numbers fit in 8 bits: a fixed
+// stride lets every permutation's sums be addressed from one base.
+constexpr std::size_t kNarrowSlots = 256;
+constexpr std::size_t kCacheLine = 64;
 
 std::size_t RowStart(PairOrder order, std::size_t n, std::size_t i) {
     // Pairs before row i: upper rows hold n-1, n-2, ... pairs; lower rows 0, 1, 2, ...
@@ -35,61 +39,87 @@ template <> const std::uint16_t* RowOf(const PositionPairClasses& classes, std::
     return classes.WideRow(a);
 }
 
-// One pass of B permutations over all pairs. Returns false when cancelled.
-template <class Index, int B, bool WithSecond>
+// The positions of a batch's samples, interleaved: at[i * kBatch + b] is the
+// position of sample i in permutation b, so one pair reads the positions of
+// all permutations from one place.
+struct BatchOrders {
+    std::vector<std::uint32_t> at;
+};
+
+// Class sums of a batch: permutation b's slot k at b * stride + k.
+struct BatchSums {
+    std::size_t stride = 0;
+    std::vector<double> first;
+    std::vector<double> second;
+};
+
+// One pass of kBatch permutations over all pairs. Stride is the sums'
+// stride when it is fixed at compile time (0: use sums.stride). The class
+// rows of the next sample are fetched ahead, spread over the current row:
+// they are rows of the position matrix chosen at random, which the
+// hardware cannot predict. Returns false when cancelled.
+template <class Index, std::size_t Stride, bool WithSecond>
 bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values,
-                    const std::array<const std::uint32_t*, kBatch>& orders,
-                    std::array<ClassSums, kBatch>& sums, const std::atomic<bool>& cancel) {
+                    const BatchOrders& orders, BatchSums& sums, const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
+    const std::size_t stride = Stride ? Stride : sums.stride;
     const double* first = values.first.data();
     const double* second = WithSecond ? values.second.data() : nullptr;
-    std::array<double*, B> firstSum;
-    std::array<double*, B> secondSum{};
-    for (int b = 0; b < B; ++b) {
-        firstSum[b] = sums[b].first.data();
-        if constexpr (WithSecond) secondSum[b] = sums[b].second.data();
-    }
+    double* firstSum = sums.first.data();
+    double* secondSum = WithSecond ? sums.second.data() : nullptr;
+    const std::uint32_t* at = orders.at.data();
+    const std::size_t rowLines = (n * sizeof(Index) + kCacheLine - 1) / kCacheLine;
+    std::array<const Index*, kBatch> row;
+    for (int b = 0; b < kBatch; ++b) row[b] = RowOf<Index>(classes, at[b]);
     std::size_t index = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % kCancelStride == 0 && cancel.load(std::memory_order_relaxed)) return false;
-        std::array<const Index*, B> row;
-        for (int b = 0; b < B; ++b) row[b] = RowOf<Index>(classes, orders[b][i]);
-        const auto [jBegin, jEnd] = RowRange(values.order, n, i);
-        for (std::size_t j = jBegin; j < jEnd; ++j, ++index) {
-            const double v1 = first[index];
-            for (int b = 0; b < B; ++b) {
-                const Index k = row[b][orders[b][j]];
-                firstSum[b][k] += v1;
-                if constexpr (WithSecond) secondSum[b][k] += second[index];
+        std::array<const char*, kBatch> next{};
+        const bool fetchAhead = i + 1 < n;
+        if (fetchAhead) {
+            for (int b = 0; b < kBatch; ++b) {
+                next[b] = reinterpret_cast<const char*>(RowOf<Index>(classes, at[(i + 1) * kBatch + b]));
             }
+        }
+        const auto [jBegin, jEnd] = RowRange(values.order, n, i);
+        const std::size_t chunk = std::max<std::size_t>(1, (jEnd - jBegin) / rowLines);
+        std::size_t line = 0;
+        for (std::size_t j = jBegin; j < jEnd;) {
+            const std::size_t chunkEnd = std::min(j + chunk, jEnd);
+            for (; j < chunkEnd; ++j, ++index) {
+                const double v1 = first[index];
+                const std::uint32_t* position = at + j * kBatch;
+                for (int b = 0; b < kBatch; ++b) {
+                    const std::size_t slot = b * stride + row[b][position[b]];
+                    firstSum[slot] += v1;
+                    if constexpr (WithSecond) secondSum[slot] += second[index];
+                }
+            }
+            if (fetchAhead && line < rowLines) {
+                for (int b = 0; b < kBatch; ++b) __builtin_prefetch(next[b] + line * kCacheLine);
+                ++line;
+            }
+        }
+        if (fetchAhead) {
+            for (int b = 0; b < kBatch; ++b) row[b] = reinterpret_cast<const Index*>(next[b]);
         }
     }
     return true;
 }
 
-template <class Index, bool WithSecond>
-bool AccumulateBatch(int count, const PositionPairClasses& classes, const PairValues& values,
-                     const std::array<const std::uint32_t*, kBatch>& orders,
-                     std::array<ClassSums, kBatch>& sums, const std::atomic<bool>& cancel) {
-    switch (count) {
-    case 1: return AccumulatePass<Index, 1, WithSecond>(classes, values, orders, sums, cancel);
-    case 2: return AccumulatePass<Index, 2, WithSecond>(classes, values, orders, sums, cancel);
-    case 3: return AccumulatePass<Index, 3, WithSecond>(classes, values, orders, sums, cancel);
-    default: return AccumulatePass<Index, kBatch, WithSecond>(classes, values, orders, sums, cancel);
-    }
+template <class Index>
+bool AccumulateWith(const PositionPairClasses& classes, const PairValues& values,
+                    const BatchOrders& orders, BatchSums& sums, const std::atomic<bool>& cancel) {
+    constexpr std::size_t kFixed = sizeof(Index) == 1 ? kNarrowSlots : 0;
+    return values.HasSecond()
+               ? AccumulatePass<Index, kFixed, true>(classes, values, orders, sums, cancel)
+               : AccumulatePass<Index, kFixed, false>(classes, values, orders, sums, cancel);
 }
 
-bool Accumulate(int count, const PositionPairClasses& classes, const PairValues& values,
-                const std::array<const std::uint32_t*, kBatch>& orders,
-                std::array<ClassSums, kBatch>& sums, const std::atomic<bool>& cancel) {
-    if (classes.Narrow()) {
-        return values.HasSecond()
-                   ? AccumulateBatch<std::uint8_t, true>(count, classes, values, orders, sums, cancel)
-                   : AccumulateBatch<std::uint8_t, false>(count, classes, values, orders, sums, cancel);
-    }
-    return values.HasSecond()
-               ? AccumulateBatch<std::uint16_t, true>(count, classes, values, orders, sums, cancel)
-               : AccumulateBatch<std::uint16_t, false>(count, classes, values, orders, sums, cancel);
+bool Accumulate(const PositionPairClasses& classes, const PairValues& values,
+                const BatchOrders& orders, BatchSums& sums, const std::atomic<bool>& cancel) {
+    return classes.Narrow() ? AccumulateWith<std::uint8_t>(classes, values, orders, sums, cancel)
+                            : AccumulateWith<std::uint16_t>(classes, values, orders, sums, cancel);
 }
 
 ClassSums ZeroSums(int classCount, bool withSecond) {
@@ -139,27 +169,54 @@ ObservedPass RunObservedPass(const PositionPairClasses& classes, const PairValue
     return pass;
 }
 
+namespace {
+
+// One batch of permutations, first .. first + count - 1 (count <= kBatch):
+// deals out the positions, runs the pass, and hands each permutation's sums
+// to the caller. A short batch fills its free slots with its first
+// permutation and drops their sums.
+bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classes,
+              const PairValues& values, const PermutationRun& run, const std::atomic<bool>& cancel) {
+    const std::size_t n = classes.PositionCount();
+    BatchOrders orders;
+    orders.at.resize(n * kBatch);
+    std::vector<std::uint32_t> order;
+    for (int b = 0; b < count; ++b) {
+        // Permutation numbers are 1-based in the streams.
+        PermutationStream stream(run.seed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
+        ShufflePositions(order, n, stream);
+        for (std::size_t i = 0; i < n; ++i) orders.at[i * kBatch + b] = order[i];
+    }
+    for (int b = count; b < kBatch; ++b) {
+        for (std::size_t i = 0; i < n; ++i) orders.at[i * kBatch + b] = orders.at[i * kBatch];
+    }
+    const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
+    BatchSums sums;
+    sums.stride = classes.Narrow() ? kNarrowSlots : slots;
+    sums.first.assign(kBatch * sums.stride, 0.0);
+    if (values.HasSecond()) sums.second.assign(kBatch * sums.stride, 0.0);
+    if (!Accumulate(classes, values, orders, sums, cancel)) return false;
+    ClassSums one;
+    for (int b = 0; b < count; ++b) {
+        const auto begin = static_cast<std::ptrdiff_t>(b * sums.stride);
+        one.first.assign(sums.first.begin() + begin, sums.first.begin() + begin + slots);
+        if (values.HasSecond()) one.second.assign(sums.second.begin() + begin, sums.second.begin() + begin + slots);
+        run.reduce(firstPermutation + b, one);
+    }
+    return true;
+}
+
+} // namespace
+
 bool RunPermutations(const PositionPairClasses& classes, const PairValues& values,
                      const PermutationRun& run, const std::atomic<bool>& cancel) {
-    const std::size_t n = classes.PositionCount();
     const int batches = (run.permutations + kBatch - 1) / kBatch;
     std::mutex progressMutex;
     int done = 0;
     return ForEachIndex(static_cast<std::size_t>(batches), run.threads, cancel, [&](std::size_t batch) {
         const int firstPermutation = static_cast<int>(batch) * kBatch;
         const int count = std::min(kBatch, run.permutations - firstPermutation);
-        std::array<std::vector<std::uint32_t>, kBatch> orderStore;
-        std::array<const std::uint32_t*, kBatch> orders{};
-        std::array<ClassSums, kBatch> sums;
-        for (int b = 0; b < count; ++b) {
-            // Permutation numbers are 1-based in the streams.
-            PermutationStream stream(run.seed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
-            ShufflePositions(orderStore[b], n, stream);
-            orders[b] = orderStore[b].data();
-            sums[b] = ZeroSums(classes.ClassCount(), values.HasSecond());
-        }
-        if (!Accumulate(count, classes, values, orders, sums, cancel)) return;
-        for (int b = 0; b < count; ++b) run.reduce(firstPermutation + b, sums[b]);
+        if (!RunBatch(firstPermutation, count, classes, values, run, cancel)) return;
         std::lock_guard lock(progressMutex);
         done += count;
         if (run.progress) run.progress(done, run.permutations);

@@ -1,0 +1,184 @@
+#include "BenchCases.h"
+
+#include "ChildProcess.h"
+
+#include "analyses/Analyses.h"
+#include "analyses/RunDriver.h"
+#include "permutation/PermutationEngine.h"
+#include "permutation/PositionPairClasses.h"
+#include "permutation/WorkerPool.h"
+#include "spatial/DistanceClasses.h"
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <stdexcept>
+
+namespace tolmara::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double HashAsNumber(std::uint64_t hash) { return std::bit_cast<double>(hash); }
+std::uint64_t NumberAsHash(double number) { return std::bit_cast<std::uint64_t>(number); }
+
+CaseShape WithPermutations(CaseShape shape, int permutations) {
+    shape.permutations = permutations;
+    return shape;
+}
+
+double TimePairValues(const Workspace& ws, int threads) {
+    const std::atomic<bool> cancel{false};
+    const auto start = Clock::now();
+    std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
+    PairValues values;
+    values.order = measure->Order();
+    ComputePairValues(values, static_cast<std::size_t>(ws.Data.SampleCount), measure->HasSecondValue(),
+                      threads, cancel, [&](std::size_t i, std::size_t j, double& first, double& second) {
+                          measure->PairValue(i, j, first, second);
+                      });
+    measure->InspectPairValues(values);
+    return SecondsSince(start);
+}
+
+double TimeClassIndex(const Workspace& ws, int threads) {
+    const std::atomic<bool> cancel{false};
+    const auto start = Clock::now();
+    const ClassLimits limits = BuildClassLimits(int(ws.Settings.ClassCount), ws.Settings.ClassSize);
+    const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower, limits.ClassUpper);
+    PositionPairClasses classes;
+    classes.Build(ws.Data.PosX, ws.Data.PosY, classifier, threads, cancel);
+    return SecondsSince(start);
+}
+
+RunOutcome TimedRun(const Workspace& ws, int threads, double& seconds) {
+    RunControl control;
+    RunRequest request;
+    request.seed = kPermutationSeed;
+    request.threads = threads;
+    const auto start = Clock::now();
+    RunOutcome outcome = RunAnalysis(ws, request, control);
+    seconds = SecondsSince(start);
+    if (outcome.status != RunStatus::Finished) throw std::runtime_error("run did not finish: " + outcome.message);
+    return outcome;
+}
+
+} // namespace
+
+double EngineTiming::PermutationSeconds() const {
+    return runSeconds - pairValuesSeconds - classIndexSeconds;
+}
+
+EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const std::vector<int>& threadCounts) {
+    const CaseShape timed = WithPermutations(shape, permutationsTimed);
+    const ChildResult child = RunInChild([&] {
+        const Workspace ws = MakeBenchWorkspace(timed);
+        std::vector<double> numbers;
+        std::uint64_t firstFull = 0;
+        bool agree = true;
+        for (std::size_t t = 0; t < threadCounts.size(); ++t) {
+            const int threads = threadCounts[t];
+            numbers.push_back(WorkerCount(threads));
+            numbers.push_back(TimePairValues(ws, threads));
+            numbers.push_back(TimeClassIndex(ws, threads));
+            double seconds = 0;
+            const RunOutcome outcome = TimedRun(ws, threads, seconds);
+            numbers.push_back(seconds);
+            const Results& r = outcome.results;
+            const std::uint64_t observed = ObservedFingerprint(r.Observed, r.PairsPerClass, r.ReferenceValue);
+            const std::uint64_t full = FullFingerprint(observed, r.PermStats);
+            if (t == 0) {
+                firstFull = full;
+                numbers.push_back(HashAsNumber(observed));
+                numbers.push_back(HashAsNumber(full));
+            }
+            agree = agree && full == firstFull;
+        }
+        numbers.push_back(agree ? 1 : 0);
+        const bool twoValues = MakeAnalysis(ws.Data, ws.Options)->HasSecondValue();
+        numbers.push_back(static_cast<double>(EstimateRunBytes(static_cast<std::uint64_t>(timed.samples),
+                                                               int(ws.Settings.ClassCount), twoValues,
+                                                               static_cast<std::uint64_t>(permutationsTimed))) /
+                          (1024.0 * 1024.0));
+        return numbers;
+    });
+    EngineCase result;
+    result.permutationsTimed = permutationsTimed;
+    result.peakMiB = child.peakMiB;
+    if (!child.ok) {
+        result.error = child.error;
+        return result;
+    }
+    const std::vector<double>& v = child.numbers;
+    std::size_t at = 0;
+    for (std::size_t t = 0; t < threadCounts.size(); ++t) {
+        EngineTiming timing;
+        timing.threads = static_cast<int>(v[at++]);
+        timing.pairValuesSeconds = v[at++];
+        timing.classIndexSeconds = v[at++];
+        timing.runSeconds = v[at++];
+        if (t == 0) {
+            result.observedHash = NumberAsHash(v[at++]);
+            result.fullHash = NumberAsHash(v[at++]);
+        }
+        result.timings.push_back(timing);
+    }
+    result.threadsAgree = v[at++] == 1;
+    result.estimateMiB = v[at++];
+    result.ok = true;
+    return result;
+}
+
+LiteralCase MeasureLiteral(const CaseShape& shape, double fullRunCapSeconds, double sampleSeconds) {
+    const ChildResult child = RunInChild([&] {
+        const Workspace ws = MakeBenchWorkspace(shape);
+        const LiteralTiming t = RunLiteralLoop(ws, kPermutationSeed, fullRunCapSeconds, sampleSeconds);
+        return std::vector<double>{t.observedSeconds, double(t.permutationsRun), t.permutationSeconds,
+                                   t.complete ? 1.0 : 0.0, HashAsNumber(t.observedHash),
+                                   HashAsNumber(t.fullHash)};
+    });
+    LiteralCase result;
+    result.peakMiB = child.peakMiB;
+    if (!child.ok) {
+        result.error = child.error;
+        return result;
+    }
+    const std::vector<double>& v = child.numbers;
+    result.timing.observedSeconds = v[0];
+    result.timing.permutationsRun = static_cast<int>(v[1]);
+    result.timing.permutationSeconds = v[2];
+    result.timing.complete = v[3] == 1;
+    result.timing.observedHash = NumberAsHash(v[4]);
+    result.timing.fullHash = NumberAsHash(v[5]);
+    result.ok = true;
+    return result;
+}
+
+PermutationScaling MeasurePermutationScaling(const CaseShape& shape, const std::vector<int>& permutations) {
+    const ChildResult child = RunInChild([&] {
+        std::vector<double> seconds;
+        for (int p : permutations) {
+            const Workspace ws = MakeBenchWorkspace(WithPermutations(shape, p));
+            double s = 0;
+            TimedRun(ws, 0, s);
+            seconds.push_back(s);
+        }
+        return seconds;
+    });
+    PermutationScaling result;
+    result.permutations = permutations;
+    if (!child.ok) {
+        result.error = child.error;
+        return result;
+    }
+    result.runSeconds = child.numbers;
+    result.ok = true;
+    return result;
+}
+
+} // namespace tolmara::bench

@@ -1,0 +1,66 @@
+#pragma once
+// The measurements of one benchmark case (a measure on N generated samples),
+// each taken in a child process of its own.
+//
+// Engine: the pair-value phase and the class-index phase timed on their
+// own, then the whole run (RunAnalysis) with one thread and with all cores;
+// the permutation phase is the whole run less those two phases.
+// Literal: the loop of LiteralLoops.h, observed pass plus all or a sample of
+// the permutations.
+
+#include "BenchData.h"
+#include "LiteralLoops.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolmara::bench {
+
+inline constexpr std::uint64_t kPermutationSeed = 20240611;
+
+struct EngineTiming {
+    int threads = 0;
+    double pairValuesSeconds = 0;
+    double classIndexSeconds = 0;
+    double runSeconds = 0; // whole RunAnalysis with the permutations timed
+    double PermutationSeconds() const;
+};
+
+struct EngineCase {
+    bool ok = false;
+    std::string error;
+    int permutationsTimed = 0;
+    std::vector<EngineTiming> timings; // one per thread count, in the order asked
+    bool threadsAgree = true;          // the same results bit for bit with every thread count
+    std::uint64_t observedHash = 0;
+    std::uint64_t fullHash = 0;
+    double peakMiB = 0;                // the case's child process
+    double estimateMiB = 0;            // EstimateRunBytes for the run
+};
+
+// threadCounts: e.g. {1, 0}; 0 = all cores.
+EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const std::vector<int>& threadCounts);
+
+struct LiteralCase {
+    bool ok = false;
+    std::string error;
+    LiteralTiming timing;
+    double peakMiB = 0;
+};
+
+LiteralCase MeasureLiteral(const CaseShape& shape, double fullRunCapSeconds, double sampleSeconds);
+
+// Whole runs of one case with several permutation counts (all cores).
+struct PermutationScaling {
+    bool ok = false;
+    std::string error;
+    std::vector<int> permutations;
+    std::vector<double> runSeconds;
+};
+PermutationScaling MeasurePermutationScaling(const CaseShape& shape, const std::vector<int>& permutations);
+
+// Number of sample pairs.
+inline double PairsOf(int n) { return n * (n - 1.0) / 2.0; }
+
+} // namespace tolmara::bench

@@ -1,0 +1,86 @@
+#include "KernelTiming.h"
+
+#include "BenchCases.h"
+
+#include "analyses/Analyses.h"
+#include "permutation/PermutationEngine.h"
+#include "permutation/PositionPairClasses.h"
+#include "permutation/WorkerPool.h"
+#include "spatial/DistanceClasses.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <sys/resource.h>
+
+namespace tolmara::bench {
+
+namespace {
+
+// CPU seconds of the process so far: unlike wall time, not inflated when
+// other programs share the cores.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+} // namespace
+
+void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats) {
+    using Clock = std::chrono::steady_clock;
+    const Workspace ws = MakeBenchWorkspace(shape);
+    const std::atomic<bool> cancel{false};
+    const std::size_t n = static_cast<std::size_t>(shape.samples);
+    std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
+    PairValues values;
+    values.order = measure->Order();
+    ComputePairValues(values, n, measure->HasSecondValue(), threads, cancel,
+                      [&](std::size_t i, std::size_t j, double& first, double& second) {
+                          measure->PairValue(i, j, first, second);
+                      });
+    measure->InspectPairValues(values);
+    const ClassLimits limits = BuildClassLimits(int(ws.Settings.ClassCount), ws.Settings.ClassSize);
+    const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower, limits.ClassUpper);
+    PositionPairClasses classes;
+    classes.Build(ws.Data.PosX, ws.Data.PosY, classifier, threads, cancel);
+
+    const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
+    Table<double> sums(static_cast<std::size_t>(shape.permutations), 2 * slots, 0.0);
+    PermutationRun run;
+    run.seed = kPermutationSeed;
+    run.permutations = shape.permutations;
+    run.threads = threads;
+    run.reduce = [&](int p, const ClassSums& s) {
+        std::copy(s.first.begin(), s.first.end(), &sums(p, 0));
+        std::copy(s.second.begin(), s.second.end(), &sums(p, slots));
+    };
+    const int workers = WorkerCount(threads);
+    double best = std::numeric_limits<double>::max();
+    double bestCpu = best;
+    std::fprintf(out, "%s, N = %d, P = %d, %d thread(s), %s:", shape.measure->name, shape.samples,
+                 shape.permutations, workers, classes.Narrow() ? "8-bit index" : "16-bit index");
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        RunPermutations(classes, values, run, cancel);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double work = PairsOf(shape.samples) * shape.permutations;
+        const double ns = seconds * workers * 1e9 / work;
+        const double cpuNs = (ProcessCpuSeconds() - cpuStart) * 1e9 / work;
+        best = std::min(best, ns);
+        bestCpu = std::min(bestCpu, cpuNs);
+        std::fprintf(out, " %.3f", ns);
+        std::fflush(out);
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sums.cells.data());
+    for (std::size_t b = 0; b < sums.cells.size() * sizeof(double); ++b) hash = (hash ^ bytes[b]) * 0x100000001b3ULL;
+    std::fprintf(out, " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time %.3f; "
+                      "sums fingerprint %016llx\n",
+                 best, bestCpu, static_cast<unsigned long long>(hash));
+}
+
+} // namespace tolmara::bench

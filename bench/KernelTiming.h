@@ -1,0 +1,16 @@
+#pragma once
+// The permutation phase alone, timed several times over the same pair
+// values and class index: the measurement behind the engine variants that
+// were tried. Prints ns per (pair x permutation) and core for every repeat,
+// and a fingerprint of every permutation's class sums, so that two builds
+// of the engine can be shown to add the same numbers in the same order.
+
+#include "BenchData.h"
+
+#include <cstdio>
+
+namespace tolmara::bench {
+
+void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats);
+
+} // namespace tolmara::bench

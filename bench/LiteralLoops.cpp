@@ -1,0 +1,550 @@
+#include "LiteralLoops.h"
+
+#include "analyses/GenotypeMeasures.h"
+#include "permutation/ShufflePositions.h"
+#include "spatial/DistanceClasses.h"
+#include "spatial/SpatialDistance.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace tolmara::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What one pass gathers per class.
+struct Pass {
+    std::vector<double> pairCount, first, second;
+    explicit Pass(int classes) : pairCount(classes), first(classes), second(classes) {}
+};
+
+// The pieces every analysis loop shares: pair order, spatial distance with
+// the full rule, every class tested.
+class LiteralAnalysis {
+public:
+    LiteralAnalysis(const Workspace& ws, bool lowerRows)
+        : ws_(ws), data_(ws.Data), n_(ws.Data.SampleCount), classes_(int(ws.Settings.ClassCount)),
+          lowerRows_(lowerRows) {
+        const ClassLimits limits = BuildClassLimits(classes_, ws.Settings.ClassSize);
+        lower_ = limits.ClassLower;
+        upper_ = limits.ClassUpper;
+    }
+    virtual ~LiteralAnalysis() = default;
+
+    // The observed pass: class values, pairs per class and the reference value.
+    virtual void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
+                          double& reference) = 0;
+    // One permutation pass on the permuted positions: the class values.
+    virtual void Permuted(const std::vector<double>& x, const std::vector<double>& y,
+                          double* values) = 0;
+
+    int ClassCount() const { return classes_; }
+
+protected:
+    template <class OnPair>
+    void VisitPairs(const std::vector<double>& x, const std::vector<double>& y, OnPair onPair) const {
+        const double coordKind = ws_.Settings.CoordKind;
+        const auto visit = [&](int i, int j) {
+            onPair(i, j, SpatialDistance(coordKind, {x[i], y[i]}, {x[j], y[j]}));
+        };
+        if (lowerRows_) {
+            for (int i = 0; i < n_; ++i)
+                for (int j = 0; j < i; ++j) visit(i, j);
+        } else {
+            for (int i = 0; i + 1 < n_; ++i)
+                for (int j = i + 1; j < n_; ++j) visit(i, j);
+        }
+    }
+
+    template <class OnClass> void ForEachClassHolding(double d, OnClass onClass) const {
+        for (int k = 0; k < classes_; ++k) {
+            if (lower_[k] < d && d < upper_[k]) onClass(k);
+        }
+    }
+
+    // The pairs per class on the observed positions, counted in a pass of their own.
+    std::vector<double> RecountPairs() const {
+        std::vector<double> counts(classes_, 0.0);
+        VisitPairs(data_.PosX, data_.PosY,
+                   [&](int, int, double d) { ForEachClassHolding(d, [&](int k) { counts[k] += 1; }); });
+        return counts;
+    }
+
+    // One pass summing a value read from a pair table.
+    Pass TablePass(const std::vector<double>& x, const std::vector<double>& y,
+                   const Table<double>& table) const {
+        Pass pass(classes_);
+        VisitPairs(x, y, [&](int i, int j, double d) {
+            const double g = table(i, j);
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                pass.first[k] += g;
+            });
+        });
+        return pass;
+    }
+
+    // Observed pass of a distogram whose pair value is kept in a table:
+    // fills the table, returns the class sums.
+    template <class PairValue> Pass ObservedTablePass(Table<double>& table, PairValue pairValue) const {
+        table = Table<double>(n_, n_, 0.0);
+        Pass pass(classes_);
+        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double d) {
+            const double g = pairValue(i, j);
+            table(i, j) = g;
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                pass.first[k] += g;
+            });
+        });
+        return pass;
+    }
+
+    double MeanOfTable(const Table<double>& table) const {
+        double sum = 0;
+        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double) { sum += table(i, j); });
+        return sum / (n_ * (n_ - 1) / 2.0);
+    }
+
+    void ClassMeans(const Pass& pass, double* values) const {
+        for (int k = 0; k < classes_; ++k) {
+            values[k] = pass.pairCount[k] > 0 ? pass.first[k] / pass.pairCount[k] : 0;
+        }
+    }
+
+    std::vector<std::size_t> Selected() const {
+        std::vector<std::size_t> selected;
+        for (std::size_t l = 0; l < data_.LocusSelected.size(); ++l) {
+            if (data_.LocusSelected[l] == 1) selected.push_back(l);
+        }
+        return selected;
+    }
+
+    const Workspace& ws_;
+    const DataSetFields& data_;
+    int n_;
+    int classes_;
+    bool lowerRows_;
+    std::vector<double> lower_, upper_;
+};
+
+// A mean pair distance per class whose distance is computed once per pair
+// in the observed pass and read from the table afterwards.
+class TableDistogram : public LiteralAnalysis {
+public:
+    TableDistogram(const Workspace& ws, bool lowerRows, bool recounts)
+        : LiteralAnalysis(ws, lowerRows), recounts_(recounts) {}
+
+    void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
+                  double& reference) override {
+        if (recounts_) pairCounts = RecountPairs();
+        const Pass pass = ObservedTablePass(table_, [this](int i, int j) { return PairValue(i, j); });
+        if (!recounts_) pairCounts = pass.pairCount;
+        values.assign(classes_, 0.0);
+        ClassMeans(pass, values.data());
+        reference = HasReference() ? MeanOfTable(table_) : 0;
+    }
+
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+        ClassMeans(TablePass(x, y, table_), values);
+    }
+
+protected:
+    virtual double PairValue(int i, int j) const = 0;
+    virtual bool HasReference() const { return true; }
+
+private:
+    bool recounts_;
+    Table<double> table_;
+};
+
+class GenotypeGregorius final : public TableDistogram {
+public:
+    explicit GenotypeGregorius(const Workspace& ws) : TableDistogram(ws, false, true), loci_(Selected()) {}
+
+private:
+    double PairValue(int i, int j) const override {
+        int usable = 0;
+        return GenotypeDistance(data_, loci_, i, j, usable);
+    }
+    std::vector<std::size_t> loci_;
+};
+
+class FrequencyDistance final : public TableDistogram {
+public:
+    FrequencyDistance(const Workspace& ws, bool nei)
+        : TableDistogram(ws, false, false), loci_(Selected()), nei_(nei) {}
+
+private:
+    double PairValue(int i, int j) const override {
+        const FrequencyTable& f = data_.AlleleFreq;
+        if (!nei_) {
+            double sum = 0;
+            for (std::size_t l : loci_) {
+                double g = 0;
+                for (int a = 0; a < data_.AlleleCount[l]; ++a) g += std::fabs(f(i, l, a) - f(j, l, a)) * 0.5;
+                sum += g;
+            }
+            return sum / static_cast<double>(loci_.size());
+        }
+        double jxy = 0, jx = 0, jy = 0;
+        for (std::size_t l : loci_) {
+            for (int a = 0; a < data_.AlleleCount[l]; ++a) {
+                const double x = f(i, l, a), y = f(j, l, a);
+                jxy += x * y;
+                jx += x * x;
+                jy += y * y;
+            }
+        }
+        if (jxy == 0) throw std::runtime_error("Nei distance undefined in the generated data");
+        const double product = jx * jy;
+        return -std::log(jxy / std::sqrt(product));
+    }
+    std::vector<std::size_t> loci_;
+    bool nei_;
+};
+
+class BlockDistance final : public TableDistogram {
+public:
+    explicit BlockDistance(const Workspace& ws) : TableDistogram(ws, false, false), traits_(Selected()) {}
+
+private:
+    double PairValue(int i, int j) const override {
+        double sum = 0;
+        for (std::size_t t : traits_) sum += std::fabs(data_.TraitValues(i, t) - data_.TraitValues(j, t));
+        return sum / static_cast<double>(traits_.size());
+    }
+    std::vector<std::size_t> traits_;
+};
+
+class BandDistance final : public TableDistogram {
+public:
+    BandDistance(const Workspace& ws, bool tanimoto)
+        : TableDistogram(ws, true, true), bands_(Selected()), tanimoto_(tanimoto) {}
+
+private:
+    double PairValue(int i, int j) const override {
+        int both = 0, any = 0;
+        for (std::size_t b : bands_) {
+            const bool x = data_.TraitValues(i, b) == 1, y = data_.TraitValues(j, b) == 1;
+            both += x && y;
+            any += x || y;
+        }
+        if (!tanimoto_) return 1 - static_cast<double>(both) / static_cast<double>(bands_.size());
+        return any == 0 ? 0 : 1 - static_cast<double>(both) / static_cast<double>(any);
+    }
+    bool HasReference() const override { return tanimoto_; }
+    std::vector<std::size_t> bands_;
+    bool tanimoto_;
+};
+
+// Moran's I and Geary's c: the pair term is recomputed in every pass, over
+// the selected loci and every allele code 1..A that the allele table admits.
+class AlleleShareCorrelogram final : public LiteralAnalysis {
+public:
+    AlleleShareCorrelogram(const Workspace& ws, bool moran)
+        : LiteralAnalysis(ws, false), moran_(moran), maxCode_(int(ws.Options.MaxAllelesPerLocus)),
+          minFrequency_(ws.Options.MinAlleleFreq) {}
+
+    void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
+                  double& reference) override {
+        pairCounts = RecountPairs();
+        alleleTable_ = BuildAlleleTable(data_, maxCode_);
+        const Pass pass = TermPass(data_.PosX, data_.PosY);
+        z_ = 0;
+        for (int i = 0; i < n_; ++i)
+            for (int l = 0; l < data_.LocusCount; ++l)
+                for (int a = 1; a <= maxCode_; ++a) {
+                    if (!Admitted(l, a)) continue;
+                    const double deviation = AlleleShare(data_, i, l, a) - alleleTable_(l, a);
+                    z_ += deviation * deviation;
+                }
+        const double n = n_;
+        values.assign(classes_, 0.0);
+        for (int k = 0; k < classes_; ++k) {
+            if (!(pass.pairCount[k] > 0)) continue;
+            values[k] = moran_ ? (pass.first[k] * n) / (z_ * pass.pairCount[k])
+                               : (pass.first[k] * (n - 1)) / (z_ * pass.pairCount[k] * 2);
+        }
+        reference = moran_ ? -1 / (n - 1) : 1;
+    }
+
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+        const Pass pass = TermPass(x, y);
+        const double n = n_;
+        for (int k = 0; k < classes_; ++k) {
+            values[k] = 0;
+            if (!(pass.pairCount[k] > 0)) continue;
+            values[k] = moran_ ? (pass.first[k] * n) / (z_ * pass.pairCount[k])
+                               : ((n - 1) / (pass.pairCount[k] * 2)) * (pass.first[k] / z_);
+        }
+    }
+
+private:
+    bool Admitted(int l, int a) const {
+        return data_.LocusSelected[l] == 1 && alleleTable_(l, a) >= minFrequency_;
+    }
+
+    double Term(int i, int j) const {
+        double term = 0;
+        for (int l = 0; l < data_.LocusCount; ++l) {
+            for (int a = 1; a <= maxCode_; ++a) {
+                if (!Admitted(l, a)) continue;
+                const double p = alleleTable_(l, a);
+                if (moran_) {
+                    term += (AlleleShare(data_, i, l, a) - p) * (AlleleShare(data_, j, l, a) - p);
+                } else {
+                    const double difference = AlleleShare(data_, i, l, a) - AlleleShare(data_, j, l, a);
+                    term += difference * difference;
+                }
+            }
+        }
+        return term;
+    }
+
+    Pass TermPass(const std::vector<double>& x, const std::vector<double>& y) const {
+        Pass pass(classes_);
+        VisitPairs(x, y, [&](int i, int j, double d) {
+            const double c = Term(i, j);
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                pass.first[k] += c;
+            });
+        });
+        return pass;
+    }
+
+    bool moran_;
+    int maxCode_;
+    double minFrequency_;
+    Table<double> alleleTable_;
+    double z_ = 0;
+};
+
+// Alleles in common: the weights of the selected loci are compared and
+// added to the class, locus by locus, for every pair in a class.
+class AllelesInCommon final : public LiteralAnalysis {
+public:
+    explicit AllelesInCommon(const Workspace& ws)
+        : LiteralAnalysis(ws, false), loci_(Selected()), haploid_(ws.Options.Ploidy == 1) {}
+
+    void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
+                  double& reference) override {
+        const Pass pass = WeightPass(data_.PosX, data_.PosY);
+        pairCounts = pass.pairCount;
+        values.assign(classes_, 0.0);
+        Values(pass, values.data());
+        reference = 0;
+        double pairs = 0;
+        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double) {
+            pairs += 1;
+            for (std::size_t l : loci_) reference += Weight(i, j, l);
+        });
+        reference = reference / (pairs * static_cast<double>(loci_.size()));
+    }
+
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+        Values(WeightPass(x, y), values);
+    }
+
+private:
+    double Weight(int i, int j, std::size_t l) const {
+        const int shared = SharedAlleleCount(data_, i, j, l);
+        return (haploid_ && shared == 2) ? 1 : shared;
+    }
+
+    Pass WeightPass(const std::vector<double>& x, const std::vector<double>& y) const {
+        Pass pass(classes_);
+        VisitPairs(x, y, [&](int i, int j, double d) {
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                for (std::size_t l : loci_) pass.first[k] += Weight(i, j, l);
+            });
+        });
+        return pass;
+    }
+
+    void Values(const Pass& pass, double* values) const {
+        const double selected = static_cast<double>(loci_.size());
+        for (int k = 0; k < classes_; ++k) {
+            values[k] = pass.pairCount[k] > 0 ? pass.first[k] / (pass.pairCount[k] * selected) : 0;
+        }
+    }
+
+    std::vector<std::size_t> loci_;
+    bool haploid_;
+};
+
+// Fst: W and B of every pair computed once in the observed pass and kept.
+class FstDistogram final : public LiteralAnalysis {
+public:
+    explicit FstDistogram(const Workspace& ws) : LiteralAnalysis(ws, false), loci_(Selected()) {}
+
+    void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
+                  double& reference) override {
+        within_ = Table<double>(n_, n_, 0.0);
+        between_ = Table<double>(n_, n_, 0.0);
+        Pass pass(classes_);
+        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double d) {
+            const double w = (WithinSum(i) + WithinSum(j)) / 2;
+            const double b = BetweenSum(i, j);
+            within_(i, j) = w;
+            between_(i, j) = b;
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                pass.first[k] += w;
+                pass.second[k] += b;
+            });
+        });
+        pairCounts = pass.pairCount;
+        values.assign(classes_, 0.0);
+        Values(pass, values.data());
+        const double selected = static_cast<double>(loci_.size());
+        double hw = 0;
+        for (int i = 0; i < n_; ++i) hw += WithinSum(i) / selected;
+        hw = hw / n_;
+        double hb = 0, pairs = 0;
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < i; ++j) hb += BetweenSum(i, j) / selected, pairs += 1;
+        hb = hb / pairs;
+        reference = 1 - hw / hb;
+    }
+
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+        Pass pass(classes_);
+        VisitPairs(x, y, [&](int i, int j, double d) {
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                pass.first[k] += within_(i, j);
+                pass.second[k] += between_(i, j);
+            });
+        });
+        Values(pass, values);
+    }
+
+private:
+    double WithinSum(int i) const {
+        double sum = 0;
+        for (std::size_t l : loci_) {
+            double squares = 0;
+            for (int a = 0; a < data_.AlleleCount[l]; ++a) squares += data_.AlleleFreq(i, l, a) * data_.AlleleFreq(i, l, a);
+            sum += 1 - squares;
+        }
+        return sum;
+    }
+    double BetweenSum(int i, int j) const {
+        double sum = 0;
+        for (std::size_t l : loci_) {
+            double products = 0;
+            for (int a = 0; a < data_.AlleleCount[l]; ++a) products += data_.AlleleFreq(i, l, a) * data_.AlleleFreq(j, l, a);
+            sum += 1 - products;
+        }
+        return sum;
+    }
+    void Values(const Pass& pass, double* values) const {
+        for (int k = 0; k < classes_; ++k) {
+            const bool defined = pass.pairCount[k] > 0 && pass.second[k] != 0;
+            values[k] = defined ? 1 - pass.first[k] / pass.second[k] : 0;
+        }
+    }
+
+    std::vector<std::size_t> loci_;
+    Table<double> within_, between_;
+};
+
+std::unique_ptr<LiteralAnalysis> MakeLiteral(const Workspace& ws) {
+    const double option = ws.Options.AnalysisOption;
+    switch (ws.Data.DataKind) {
+    case SampleDataKind::Multilocus:
+        if (option == 1) return std::make_unique<GenotypeGregorius>(ws);
+        if (option == 2 || option == 3) return std::make_unique<AlleleShareCorrelogram>(ws, option == 2);
+        return std::make_unique<AllelesInCommon>(ws);
+    case SampleDataKind::Allel:
+        if (option == 1 || option == 2) return std::make_unique<FrequencyDistance>(ws, option == 2);
+        return std::make_unique<FstDistogram>(ws);
+    case SampleDataKind::Kontinuierlich: return std::make_unique<BlockDistance>(ws);
+    case SampleDataKind::RAPD: return std::make_unique<BandDistance>(ws, option == 2);
+    case SampleDataKind::None: break;
+    }
+    throw std::logic_error("no data set");
+}
+
+std::uint64_t Fnv1a(std::uint64_t hash, const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t b = 0; b < size; ++b) hash = (hash ^ p[b]) * 0x100000001b3ULL;
+    return hash;
+}
+
+} // namespace
+
+std::uint64_t ObservedFingerprint(const std::vector<double>& observed,
+                                  const std::vector<double>& pairCounts, double reference) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    hash = Fnv1a(hash, observed.data(), observed.size() * sizeof(double));
+    hash = Fnv1a(hash, pairCounts.data(), pairCounts.size() * sizeof(double));
+    return Fnv1a(hash, &reference, sizeof reference);
+}
+
+std::uint64_t FullFingerprint(std::uint64_t observedHash, const Table<double>& sortedPermStats) {
+    return Fnv1a(observedHash, sortedPermStats.cells.data(), sortedPermStats.cells.size() * sizeof(double));
+}
+
+LiteralTiming RunLiteralLoop(const Workspace& ws, std::uint64_t seed, double fullRunCapSeconds,
+                             double sampleSeconds) {
+    const std::unique_ptr<LiteralAnalysis> analysis = MakeLiteral(ws);
+    const int n = ws.Data.SampleCount;
+    const int classes = analysis->ClassCount();
+    const int permutations = ws.Settings.NoPermutation == 1 ? 0 : int(ws.Settings.PermutationCount);
+    LiteralTiming timing;
+
+    std::vector<double> observed, pairCounts;
+    double reference = 0;
+    auto start = Clock::now();
+    analysis->Observed(observed, pairCounts, reference);
+    timing.observedSeconds = SecondsSince(start);
+    timing.observedHash = ObservedFingerprint(observed, pairCounts, reference);
+
+    Table<double> permStats(permutations, classes, 0.0);
+    std::vector<double> permX(n), permY(n);
+    int target = permutations;
+    start = Clock::now();
+    for (int p = 0; p < target; ++p) {
+        const std::vector<std::uint32_t> order = PermutationOfRun(seed, p + 1, n);
+        for (int i = 0; i < n; ++i) {
+            permX[i] = ws.Data.PosX[order[i]];
+            permY[i] = ws.Data.PosY[order[i]];
+        }
+        analysis->Permuted(permX, permY, &permStats(p, 0));
+        if (p == 0) {
+            const double first = SecondsSince(start);
+            if (timing.observedSeconds + first * permutations > fullRunCapSeconds) {
+                target = std::clamp(int(sampleSeconds / std::max(first, 1e-9)), 1, permutations);
+            }
+        }
+    }
+    timing.permutationSeconds = SecondsSince(start);
+    timing.permutationsRun = target;
+    timing.complete = target == permutations;
+    if (timing.complete) {
+        for (int k = 0; k < classes; ++k) {
+            std::vector<double> column(permutations);
+            for (int p = 0; p < permutations; ++p) column[p] = permStats(p, k);
+            std::sort(column.begin(), column.end());
+            for (int p = 0; p < permutations; ++p) permStats(p, k) = column[p];
+        }
+        timing.fullHash = FullFingerprint(timing.observedHash, permStats);
+    }
+    return timing;
+}
+
+} // namespace tolmara::bench

@@ -1,0 +1,51 @@
+#pragma once
+// The benchmark's tables, printed as Markdown so that they can go into the
+// performance notes as they are.
+
+#include "BenchCases.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tolmara::bench {
+
+// How the literal loop's time for all permutations was obtained.
+enum class LiteralBasis {
+    Complete,     // every permutation ran
+    Sampled,      // observed pass and some permutations ran, scaled by P
+    Extrapolated, // not run; scaled by N^2 x P from the previous size
+    None,
+};
+
+struct CaseRow {
+    const Measure* measure = nullptr;
+    int samples = 0;
+    bool geographic = false;
+    EngineCase engine;
+    LiteralCase literal;
+    LiteralBasis basis = LiteralBasis::None;
+    double literalSeconds = 0;          // for all permutations
+    double literalObservedNsPerPair = 0; // cost model for the next size
+    double literalNsPerPairPermutation = 0;
+    int extrapolatedFrom = 0;
+};
+
+// Whole run for all permutations: the setup as measured plus the permutation
+// phase scaled from the permutations timed.
+double EngineSecondsForAll(const EngineCase& engine, const EngineTiming& timing);
+// Permutation phase per (pair x permutation) and core, in ns.
+double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing, int samples);
+
+void PrintMachine(std::FILE* out);
+void PrintCaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
+void PrintPhaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
+void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows);
+void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling, const CaseShape& shape);
+void PrintLargeRun(std::FILE* out, const CaseShape& shape, const EngineCase& engine);
+void PrintMemoryLimit(std::FILE* out, double gibibytes);
+
+// One line for the progress log.
+std::string CaseSummary(const CaseRow& row);
+
+} // namespace tolmara::bench
