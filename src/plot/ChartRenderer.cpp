@@ -7,7 +7,9 @@
 #include <QChart>
 #include <QCoreApplication>
 #include <QGraphicsLayout>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -27,7 +29,8 @@ namespace {
 
 // The scene in logical units (1/96 inch): about one journal column wide.
 constexpr double kWidth = 400;
-constexpr double kStatisticHeight = 300;
+constexpr double kTitleHeight = 56;
+constexpr double kStatisticHeight = 244;
 constexpr double kPairsHeight = 150;
 constexpr double kPlotLeft = 58;
 constexpr double kPlotRight = 20;
@@ -44,15 +47,17 @@ QValueAxis* DistanceAxis(const ChartModel& model, bool labelled) {
     auto* axis = new QValueAxis;
     const double upper = model.classes.empty() ? 1 : model.classes.back().upper;
     axis->setRange(0, upper);
-    // Ticks on the class limits while they stay readable.
+    // Ticks on class limits, as many as fit side by side: labels of whole
+    // numbers once classes are wide enough, so long limits stay readable.
     const int classes = static_cast<int>(model.classes.size());
-    int step = 1;
-    while (classes / step > 10) ++step;
-    if (classes > 0 && classes % step == 0) axis->setTickCount(classes / step + 1);
-    else axis->setTickCount(6);
-    // Whole numbers once classes are wide enough, so long limits stay readable.
     const double width = classes > 0 ? upper / classes : upper;
-    axis->setLabelFormat(width * step >= 10 ? "%.0f" : width * step >= 1 ? "%.1f" : "%.3g");
+    const char* format = width >= 10 ? "%.0f" : width >= 1 ? "%.1f" : "%.3g";
+    const double labelWidth = QFontMetricsF(ChartFont()).horizontalAdvance(QString::asprintf(format, upper));
+    const int fitting = std::max(1, static_cast<int>((kWidth - kPlotLeft - kPlotRight) / (labelWidth + 10)));
+    int step = 1;
+    while (step < classes && (classes % step != 0 || classes / step > fitting)) ++step;
+    axis->setTickCount(classes > 0 ? classes / step + 1 : 2);
+    axis->setLabelFormat(format);
     axis->setLabelsFont(ChartFont());
     axis->setLabelsVisible(labelled);
     axis->setTitleFont(ChartFont());
@@ -85,10 +90,6 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
 
 QChart* StatisticChart(const ChartModel& model) {
     auto* chart = new QChart;
-    chart->setTitle(QString::fromStdString(model.title.empty() ? model.yLabel : model.title) + "<br>" +
-                    "<span style='font-weight:normal'>" +
-                    QString::fromStdString(model.dataSet).toHtmlEscaped() + "</span>");
-    chart->setTitleFont(ChartFont(8, true));
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setFont(ChartFont());
@@ -216,6 +217,24 @@ void RenderScene(QGraphicsScene& scene, QPaintDevice& device) {
     scene.render(&painter, QRectF(0, 0, device.width(), device.height()), scene.sceneRect());
 }
 
+// The report title, wrapped if need be, and the data set's name on one line.
+void AddTitle(QGraphicsScene& scene, const ChartModel& model) {
+    const double textWidth = kWidth - 2 * 8;
+    const QFont nameFont = ChartFont(kFontPoints);
+    const QString name = QFontMetricsF(nameFont).elidedText(QString::fromStdString(model.dataSet),
+                                                            Qt::ElideRight, textWidth - 8);
+    auto* title = new QGraphicsTextItem;
+    title->setDefaultTextColor(QColor(60, 60, 60));
+    title->setFont(ChartFont(8, true));
+    title->setTextWidth(textWidth);
+    title->setHtml("<div align='center'><b>" +
+                   QString::fromStdString(model.title.empty() ? model.yLabel : model.title).toHtmlEscaped() +
+                   "</b><br><span style='font-weight:normal; font-size:" + QString::number(kFontPoints) +
+                   "pt'>" + name.toHtmlEscaped() + "</span></div>");
+    title->setPos(8, std::max(0.0, kTitleHeight - 4 - title->boundingRect().height()));
+    scene.addItem(title);
+}
+
 } // namespace
 
 std::unique_ptr<QGraphicsScene> BuildChartScene(const ChartModel& model) {
@@ -224,15 +243,16 @@ std::unique_ptr<QGraphicsScene> BuildChartScene(const ChartModel& model) {
     QChart* pairs = PairsChart(model);
     scene->addItem(statistic);
     scene->addItem(pairs);
-    statistic->setGeometry(0, 0, kWidth, kStatisticHeight);
-    pairs->setGeometry(0, kStatisticHeight, kWidth, kPairsHeight);
+    AddTitle(*scene, model);
+    statistic->setGeometry(0, kTitleHeight, kWidth, kStatisticHeight);
+    pairs->setGeometry(0, kTitleHeight + kStatisticHeight, kWidth, kPairsHeight);
     // Both panels share the plot's left and right edges, so classes line up.
-    const double titleSpace = 58, legendSpace = 42;
+    const double titleSpace = 6, legendSpace = 42;
     for (QChart* chart : {statistic, pairs}) chart->setMargins(QMargins(0, 0, 0, 0));
     statistic->setPlotArea(QRectF(kPlotLeft, titleSpace, kWidth - kPlotLeft - kPlotRight,
                                   kStatisticHeight - titleSpace - legendSpace));
     pairs->setPlotArea(QRectF(kPlotLeft, 6, kWidth - kPlotLeft - kPlotRight, kPairsHeight - 66));
-    scene->setSceneRect(0, 0, kWidth, kStatisticHeight + kPairsHeight);
+    scene->setSceneRect(0, 0, kWidth, kTitleHeight + kStatisticHeight + kPairsHeight);
     // Lay the charts out now: the scene is rendered without an event loop.
     for (QChart* chart : {statistic, pairs}) {
         chart->layout()->invalidate();
@@ -244,7 +264,7 @@ std::unique_ptr<QGraphicsScene> BuildChartScene(const ChartModel& model) {
     legend->detachFromChart();
     // A detached legend lays its entries out from the left: give it the whole
     // width so that it stays on one line, then centre the entries it drew.
-    const QRectF legendArea(0, kStatisticHeight - 30, kWidth, 24);
+    const QRectF legendArea(0, kStatisticHeight - 30, kWidth, 24); // in the chart's co-ordinates
     legend->setGeometry(legendArea);
     legend->layout()->activate();
     const QRectF entries = legend->mapRectToScene(legend->childrenBoundingRect());
