@@ -4,6 +4,7 @@
 
 #include "UiTestSupport.h"
 
+#include "cli/CliApp.h"
 #include "output/ResultsText.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sstream>
 
 using namespace tolmara;
 using namespace tolmara::ui;
@@ -189,6 +191,16 @@ void AnalysisRunTest::completeRunToSavedReport() {
     QCOMPARE(messages_.Take(), QStringList());
     const QByteArray written = ReadAll(report);
     QCOMPARE(written, QByteArray::fromStdString(FormatReport(workspace.Result, '.')));
+
+    // The batch tool, given the same file and settings, writes the same report.
+    const std::string data = Fixture("genotypes.txt").toStdString();
+    const std::string batchReport = folder.filePath("batch.txt").toStdString();
+    const char* argv[] = {"tolmara-cli", "--kind", "multilocus", "--measure", "gregorius",
+                          "--no-permutation", "--classes", "3", "--class-size", "20",
+                          "--report", batchReport.c_str(), data.c_str()};
+    std::ostringstream out, err;
+    QCOMPARE(cli::RunCli(int(std::size(argv)), argv, out, err, cli::CliEnvironment{}), 0);
+    QCOMPARE(ReadAll(QString::fromStdString(batchReport)), written);
     QVERIFY(written.contains("Distogram using mean Genetic Distance (Gregorius 1978)"));
     QVERIFY(written.endsWith("\r\n"));
 
