@@ -87,12 +87,15 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
         for (std::size_t j = jBegin; j < jEnd;) {
             const std::size_t chunkEnd = std::min(j + chunk, jEnd);
             for (; j < chunkEnd; ++j, ++index) {
+                // Both values read once: the sums are doubles too, so the
+                // compiler could not keep them in registers across the stores.
                 const double v1 = first[index];
+                const double v2 = WithSecond ? second[index] : 0;
                 const std::uint32_t* position = at + j * kBatch;
                 for (int b = 0; b < kBatch; ++b) {
                     const std::size_t slot = b * stride + row[b][position[b]];
                     firstSum[slot] += v1;
-                    if constexpr (WithSecond) secondSum[slot] += second[index];
+                    if constexpr (WithSecond) secondSum[slot] += v2;
                 }
             }
             if (fetchAhead && line < rowLines) {
