@@ -1,13 +1,15 @@
 // Allele frequency file: title, number of populations N, number of loci L,
 // L locus records (name, number of alleles), then for every population and
-// every locus one record: the population's number (not used), x, y and the
-// frequencies of the locus's alleles. Each locus gains a residual allele that
-// takes up what the listed frequencies leave to 1.
+// every locus one record: the population's number (the same in all its
+// records), x, y and the frequencies of the locus's alleles. Each locus gains
+// a residual allele that takes up what the listed frequencies leave to 1.
 
 #include "input/LoaderCommon.h"
 #include "input/Loaders.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace tolmara {
 
@@ -19,6 +21,25 @@ namespace {
 // byte of the file, are allowed.
 constexpr double kFrequencyCellsAlwaysAllowed = 1 << 27;
 constexpr double kFrequencyCellsPerFileByte = 16;
+
+// Every record of a population opens with the population's number as its
+// first record gives it. A record with more frequencies than its locus
+// announces would otherwise shift all later values by one place and load
+// without a word; the number is where such a shift first shows. Numbers
+// compare as numbers ("6" and "6.0" are the same), anything else as text.
+template <class Describe>
+void ReadRepeatedNumber(ListDirectedReader& reader, const ListValue& first, Describe&& expected) {
+    const ListValue again = reader.ReadValue(expected);
+    const auto asNumber = [](const ListValue& value) {
+        return value.quoted ? std::nullopt : NumberFromText(value.text);
+    };
+    const std::optional<double> firstNumber = asNumber(first);
+    const std::optional<double> againNumber = asNumber(again);
+    const bool same =
+        (firstNumber && againNumber) ? *firstNumber == *againNumber : first.text == again.text;
+    if (!same)
+        reader.FailFound(again, expected());
+}
 
 std::string Counted(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -83,22 +104,36 @@ DataSetFields ParseAlleleFrequencyFile(std::string_view text, const std::string&
     freq.alleleSlots = static_cast<std::size_t>(largestAlleleCount) + 1;
     freq.cells.assign(freq.populations * freq.loci * freq.alleleSlots, 0.0);
     for (int i = 0; i < n; ++i) {
+        const std::string population = "population " + std::to_string(i + 1);
+        ListValue number;
         for (int j = 0; j < l; ++j) {
-            const auto inRecord = [&] {
-                return "population " + std::to_string(i + 1) + " in its record for locus " +
-                       std::to_string(j + 1);
-            };
-            reader.ReadValue([&] { return "the number of " + inRecord(); });
+            const std::string locus = "locus " + std::to_string(j + 1);
+            const auto inRecord = [&] { return population + " in its record for " + locus; };
+            if (j == 0) {
+                number = reader.ReadValue([&] { return "the number of " + inRecord(); });
+            } else {
+                ReadRepeatedNumber(reader, number, [&] {
+                    return "the number of " + population + " again (" +
+                           ListDirectedReader::QuotedForMessage(number.written) +
+                           ") at the start of its record for " + locus;
+                });
+            }
             // The position of a population's last record is the one kept.
             ReadPosition(reader, inRecord, data.PosX[i], data.PosY[i]);
             const int listed = data.AlleleCount[j];
             double sum = 0;
             for (int a = 0; a < listed; ++a) {
-                freq(i, j, a) = reader.ReadNumber([&] {
-                    return "the frequency of allele " + std::to_string(a + 1) + " at locus " +
-                           std::to_string(j + 1) + " of population " + std::to_string(i + 1);
-                });
+                const auto allele = [&] {
+                    return "the frequency of allele " + std::to_string(a + 1) + " at " + locus +
+                           " of " + population;
+                };
+                ListValue written;
+                freq(i, j, a) = reader.ReadNumber(allele, written);
                 sum += freq(i, j, a);
+                if (!std::isfinite(sum)) {
+                    reader.FailFound(written, allele(),
+                                     ", too large to add to the other frequencies of the locus");
+                }
             }
             // The residual allele takes what the listed ones leave to 1; a
             // population without data at the locus (sum 0) gets 0 there too.

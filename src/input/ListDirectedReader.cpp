@@ -80,26 +80,6 @@ long long LeadingPowerOfTen(const NumberParts& parts) {
     return exponent - (firstNonZero - point);
 }
 
-std::string QuotedForMessage(std::string_view written) {
-    // Long values (a whole binary file may be one value) are cut, and bytes
-    // that are not printable ASCII are shown by their code.
-    constexpr std::size_t kShownCharacters = 40;
-    std::string shown = "'";
-    for (std::size_t i = 0; i < written.size() && i < kShownCharacters; ++i) {
-        const auto byte = static_cast<unsigned char>(written[i]);
-        if (byte >= 0x20 && byte < 0x7f) {
-            shown += static_cast<char>(byte);
-        } else {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            shown += code;
-        }
-    }
-    if (written.size() > kShownCharacters)
-        shown += "...";
-    return shown + "'";
-}
-
 } // namespace
 
 std::optional<double> NumberFromText(std::string_view text) {
@@ -218,6 +198,25 @@ void ListDirectedReader::FailFound(const ListValue& value, const std::string& ex
                                    std::string_view note) const {
     throw InputError(fileName_ + ", line " + std::to_string(value.line) + ": expected " + expected +
                      ", found " + QuotedForMessage(value.written) + std::string(note));
+}
+
+std::string ListDirectedReader::QuotedForMessage(std::string_view written) {
+    // A whole binary file may be one value: long values are cut.
+    constexpr std::size_t kShownCharacters = 40;
+    std::string shown = "'";
+    for (std::size_t i = 0; i < written.size() && i < kShownCharacters; ++i) {
+        const auto byte = static_cast<unsigned char>(written[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += static_cast<char>(byte);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            shown += code;
+        }
+    }
+    if (written.size() > kShownCharacters)
+        shown += "...";
+    return shown + "'";
 }
 
 std::string_view ListDirectedReader::NotANumberNote(const ListValue& value) {

@@ -69,7 +69,13 @@ class ListDirectedReader {
 
     // A value that must be a number.
     template <class Describe> double ReadNumber(Describe&& describe) {
-        const ListValue value = ReadValue(describe);
+        ListValue value;
+        return ReadNumber(describe, value);
+    }
+
+    // The same, keeping the value as read for a later complaint about it.
+    template <class Describe> double ReadNumber(Describe&& describe, ListValue& value) {
+        value = ReadValue(describe);
         if (!value.quoted) {
             if (const std::optional<double> number = NumberFromText(value.text))
                 return *number;
@@ -86,6 +92,10 @@ class ListDirectedReader {
     // ", too large a number" for a value that has the form of a number but
     // that the double cannot hold, else "": a note for FailFound.
     static std::string_view NotANumberNote(const ListValue& value);
+
+    // A value as messages show it: in single quotes, cut after 40
+    // characters, bytes that are not printable ASCII by their code ('\x1A').
+    static std::string QuotedForMessage(std::string_view written);
 
   private:
     bool AtLineEnd() const;

@@ -1,0 +1,137 @@
+#pragma once
+// DifferingFields: the fields in which two Workspaces differ, by name, for
+// tests that prove an action left the Workspace as it was ("nothing changed"
+// is an empty list; anything else names the culprits). Every record of the
+// Workspace is unpacked by a structured binding, so adding a field to one
+// fails to compile here until the comparison below names it too.
+
+#include "workspace/Workspace.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolmara::test {
+
+class WorkspaceComparison {
+  public:
+    WorkspaceComparison(const Workspace& a, const Workspace& b) {
+        [[maybe_unused]] const auto& [data, settings, classes, options, result, flags] = a;
+        CompareData(a.Data, b.Data);
+        CompareSettings(a.Settings, b.Settings);
+        CompareClasses(a.Classes, b.Classes);
+        CompareOptions(a.Options, b.Options);
+        CompareResults(a.Result, b.Result);
+        CompareFlags(a.Flags, b.Flags);
+    }
+
+    std::vector<std::string> TakeNames() { return std::move(names_); }
+
+  private:
+    template <class T> static bool Same(const T& a, const T& b) { return a == b; }
+    template <class T> static bool Same(const Table<T>& a, const Table<T>& b) {
+        return a.rows == b.rows && a.cols == b.cols && a.cells == b.cells;
+    }
+    static bool Same(const FrequencyTable& a, const FrequencyTable& b) {
+        return a.populations == b.populations && a.loci == b.loci &&
+               a.alleleSlots == b.alleleSlots && a.cells == b.cells;
+    }
+
+    template <class T> void Compare(const char* name, const T& a, const T& b) {
+        if (!Same(a, b))
+            names_.push_back(name);
+    }
+
+    void CompareData(const DataSetFields& a, const DataSetFields& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
+                                      f15] = a;
+        Compare("DataKind", a.DataKind, b.DataKind);
+        Compare("DataSetName", a.DataSetName, b.DataSetName);
+        Compare("SampleCount", a.SampleCount, b.SampleCount);
+        Compare("LocusCount", a.LocusCount, b.LocusCount);
+        Compare("TraitCount", a.TraitCount, b.TraitCount);
+        Compare("LocusNames", a.LocusNames, b.LocusNames);
+        Compare("TraitNames", a.TraitNames, b.TraitNames);
+        Compare("LocusSelected", a.LocusSelected, b.LocusSelected);
+        Compare("PosX", a.PosX, b.PosX);
+        Compare("PosY", a.PosY, b.PosY);
+        Compare("Allele1", a.Allele1, b.Allele1);
+        Compare("Allele2", a.Allele2, b.Allele2);
+        Compare("AlleleCount", a.AlleleCount, b.AlleleCount);
+        Compare("AlleleFreq", a.AlleleFreq, b.AlleleFreq);
+        Compare("TraitValues", a.TraitValues, b.TraitValues);
+    }
+
+    void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8] = a;
+        Compare("CoordKind", a.CoordKind, b.CoordKind);
+        Compare("PermutationCount", a.PermutationCount, b.PermutationCount);
+        Compare("NoPermutation", a.NoPermutation, b.NoPermutation);
+        Compare("AlphaPct", a.AlphaPct, b.AlphaPct);
+        Compare("ClassCount", a.ClassCount, b.ClassCount);
+        Compare("ClassSize", a.ClassSize, b.ClassSize);
+        Compare("SelectedPick", a.SelectedPick, b.SelectedPick);
+        Compare("NotSelectedPick", a.NotSelectedPick, b.NotSelectedPick);
+    }
+
+    void CompareClasses(const ClassLimits& a, const ClassLimits& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3] = a;
+        Compare("ClassLower", a.ClassLower, b.ClassLower);
+        Compare("ClassUpper", a.ClassUpper, b.ClassUpper);
+        Compare("PairsPerClass", a.PairsPerClass, b.PairsPerClass);
+    }
+
+    void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4] = a;
+        Compare("AnalysisOption", a.AnalysisOption, b.AnalysisOption);
+        Compare("MinAlleleFreq", a.MinAlleleFreq, b.MinAlleleFreq);
+        Compare("MaxAllelesPerLocus", a.MaxAllelesPerLocus, b.MaxAllelesPerLocus);
+        Compare("Ploidy", a.Ploidy, b.Ploidy);
+    }
+
+    void CompareResults(const Results& a, const Results& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
+                                      f15, f16, f17, f18, f19, f20, f21, f22, f23] = a;
+        Compare("Result.DataKind", a.DataKind, b.DataKind);
+        Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
+        Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
+        Compare("Result.SampleCount", a.SampleCount, b.SampleCount);
+        Compare("Result.PermutationCount", a.PermutationCount, b.PermutationCount);
+        Compare("Result.NoPermutation", a.NoPermutation, b.NoPermutation);
+        Compare("Result.AlphaPct", a.AlphaPct, b.AlphaPct);
+        Compare("Result.CoordKind", a.CoordKind, b.CoordKind);
+        Compare("Result.Seed", a.Seed, b.Seed);
+        Compare("Result.ClassCount", a.ClassCount, b.ClassCount);
+        Compare("Result.ClassLower", a.ClassLower, b.ClassLower);
+        Compare("Result.ClassUpper", a.ClassUpper, b.ClassUpper);
+        Compare("Result.PairsPerClass", a.PairsPerClass, b.PairsPerClass);
+        Compare("Result.Observed", a.Observed, b.Observed);
+        Compare("Result.NoValue", a.NoValue, b.NoValue);
+        Compare("Result.ReferenceValue", a.ReferenceValue, b.ReferenceValue);
+        Compare("Result.PermutationsDone", a.PermutationsDone, b.PermutationsDone);
+        Compare("Result.PermStats", a.PermStats, b.PermStats);
+        Compare("Result.CILower", a.CILower, b.CILower);
+        Compare("Result.CIUpper", a.CIUpper, b.CIUpper);
+        Compare("Result.PAboveUpper", a.PAboveUpper, b.PAboveUpper);
+        Compare("Result.PBelowLower", a.PBelowLower, b.PBelowLower);
+        Compare("Result.LeftOutPairs", a.LeftOutPairs, b.LeftOutPairs);
+    }
+
+    void CompareFlags(const StateFlags& a, const StateFlags& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6] = a;
+        Compare("DataLoaded", a.DataLoaded, b.DataLoaded);
+        Compare("SettingsDone", a.SettingsDone, b.SettingsDone);
+        Compare("ResultsReady", a.ResultsReady, b.ResultsReady);
+        Compare("MenuDataKind", a.MenuDataKind, b.MenuDataKind);
+        Compare("MenuSettingsDone", a.MenuSettingsDone, b.MenuSettingsDone);
+        Compare("RunCompleted", a.RunCompleted, b.RunCompleted);
+    }
+
+    std::vector<std::string> names_;
+};
+
+inline std::vector<std::string> DifferingFields(const Workspace& a, const Workspace& b) {
+    return WorkspaceComparison(a, b).TakeNames();
+}
+
+} // namespace tolmara::test
