@@ -46,46 +46,72 @@ int ClassOfDistance(const std::vector<double>& lower, const std::vector<double>&
     return (lower[k] < d && d < upper[k]) ? static_cast<int>(k) + 1 : 0;
 }
 
+std::size_t DistanceClassifier::FirstUpperAbove(double d) const {
+    // The class width gives a guess that is right or next to right; walking
+    // from it to the first upper limit above d finds what a search of the
+    // limits finds, without its unpredictable branches.
+    const std::size_t classes = upper_.size();
+    if (!(d < upper_.back())) return classes;
+    std::size_t k = std::min(classes - 1, static_cast<std::size_t>(std::max(0.0, d * classesPerUnit_)));
+    while (k > 0 && upper_[k - 1] > d) --k;
+    while (!(upper_[k] > d)) ++k;
+    return k;
+}
+
+int DistanceClassifier::ClassOfLimits(double d) const {
+    const std::size_t k = FirstUpperAbove(d);
+    if (k == upper_.size()) return 0;
+    return (lower_[k] < d && d < upper_[k]) ? static_cast<int>(k) + 1 : 0;
+}
+
 DistanceClassifier::DistanceClassifier(double coordKind, std::vector<double> lower,
                                        std::vector<double> upper)
     : planar_(IsPlanar(coordKind)), lower_(std::move(lower)), upper_(std::move(upper)) {
-    // A class size that is not positive makes limits that do not rise; the
-    // binary search needs rising limits, so such classes (which can hold no
-    // pair) are cleared of any pair by an explicit check in ClassOf.
+    // A class size that is not positive makes limits that do not rise; such
+    // classes can hold no pair, and ClassOf answers 0 for them at once.
+    usable_ = !lower_.empty() && upper_.back() > lower_.front();
+    if (usable_) classesPerUnit_ = static_cast<double>(upper_.size()) / upper_.back();
 }
 
 int DistanceClassifier::ClassOf(Position a, Position b) const {
-    if (lower_.empty() || !(upper_.back() > lower_.front())) return 0;
-    if (planar_) return ClassOfDistance(lower_, upper_, PlanarDistance(a, b));
-    return ClassOfGreatCircle(a, b);
+    if (!usable_) return 0;
+    if (planar_) return ClassOfLimits(PlanarDistance(a, b));
+    return ClassOfGreatCircle(GreatCircleCosine(a, b));
 }
 
-int DistanceClassifier::ClassOfGreatCircle(Position a, Position b) const {
-    const double c = GreatCircleCosine(a, b);
+int DistanceClassifier::ClassOf(const PreparedPositions& positions, std::size_t a, std::size_t b) const {
+    if (!usable_) return 0;
+    if (planar_) return ClassOfLimits(PlanarDistance(positions[a], positions[b]));
+    return ClassOfGreatCircle(GreatCircleCosine(positions, a, b));
+}
+
+int DistanceClassifier::ClassOfGreatCircle(double c) const {
     if (std::fabs(c) >= 1 - kNearPoleCosine) {
-        return ClassOfDistance(lower_, upper_, CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
+        return ClassOfLimits(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
     }
     const double approx = UncutGreatCircleDistance(c);
-    const int k = ClassOfDistance(lower_, upper_, approx);
-    // Check the margin to the limits around the approximate distance.
-    const auto it = std::lower_bound(upper_.begin(), upper_.end(), approx - kLimitMarginKm);
-    const bool nearUpper = it != upper_.end() && std::fabs(*it - approx) <= kLimitMarginKm;
-    const bool nearZero = approx <= kLimitMarginKm;
-    if (!nearUpper && !nearZero) return k;
-    return ClassOfDistance(lower_, upper_, CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
+    // The limits around the approximate distance: 0 and the upper limits
+    // below and above it.
+    const std::size_t above = FirstUpperAbove(approx);
+    const bool nearLimit = approx <= kLimitMarginKm ||
+                           (above < upper_.size() && upper_[above] - approx <= kLimitMarginKm) ||
+                           (above > 0 && approx - upper_[above - 1] <= kLimitMarginKm);
+    if (!nearLimit) {
+        return above < upper_.size() && lower_[above] < approx ? static_cast<int>(above) + 1 : 0;
+    }
+    return ClassOfLimits(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
 }
 
 std::vector<double> CountPairsPerClass(const std::vector<double>& posX,
                                        const std::vector<double>& posY,
                                        const DistanceClassifier& classifier) {
-    std::vector<double> counts(classifier.ClassCount(), 0.0);
-    const std::size_t n = posX.size();
+    std::vector<double> counts(classifier.ClassCount() + 1, 0.0);
+    const PreparedPositions positions(posX, posY);
+    const std::size_t n = positions.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const int k = classifier.ClassOf({posX[i], posY[i]}, {posX[j], posY[j]});
-            if (k > 0) counts[k - 1] += 1;
-        }
+        for (std::size_t j = i + 1; j < n; ++j) counts[classifier.ClassOf(positions, i, j)] += 1;
     }
+    counts.erase(counts.begin()); // the slot of the pairs in no class
     return counts;
 }
 
@@ -101,7 +127,8 @@ PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass) {
 DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::vector<double>& posY,
                                   double coordKind) {
     DistanceRangeResult range;
-    const std::size_t n = posX.size();
+    const PreparedPositions positions(posX, posY);
+    const std::size_t n = positions.size();
     const bool planar = IsPlanar(coordKind);
     // For the great-circle rule an uncut distance guides the search; the
     // exact rule decides wherever a pair may be the smallest or the largest.
@@ -109,13 +136,13 @@ DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::ve
     double highGuide = range.high;
     for (std::size_t i = 0; i + 1 < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
-            const Position a{posX[i], posY[i]};
-            const Position b{posX[j], posY[j]};
+            const Position a = positions[i];
+            const Position b = positions[j];
             double guide;
             if (planar) {
                 guide = PlanarDistance(a, b);
             } else {
-                const double c = GreatCircleCosine(a, b);
+                const double c = GreatCircleCosine(positions, i, j);
                 guide = std::fabs(c) >= 1 - kNearPoleCosine ? GreatCircleDistance(a, b)
                                                             : UncutGreatCircleDistance(c);
             }

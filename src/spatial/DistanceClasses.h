@@ -30,11 +30,17 @@ public:
 
     int ClassCount() const { return static_cast<int>(lower_.size()); }
     int ClassOf(Position a, Position b) const;
+    // The same class for samples a and b of prepared positions, faster.
+    int ClassOf(const PreparedPositions& positions, std::size_t a, std::size_t b) const;
 
 private:
-    int ClassOfGreatCircle(Position a, Position b) const;
+    int ClassOfGreatCircle(double cosine) const;
+    std::size_t FirstUpperAbove(double d) const; // K when none
+    int ClassOfLimits(double d) const;
 
     bool planar_;
+    bool usable_ = false;         // limits rise, so classes can hold pairs
+    double classesPerUnit_ = 0;   // K / largest limit: the guess of a distance's class
     std::vector<double> lower_;
     std::vector<double> upper_;
 };

@@ -19,6 +19,21 @@ double GreatCircleCosine(Position a, Position b) {
     return std::sin(lat1) * std::sin(lat2) + std::cos(lat2) * std::cos(lat1) * std::cos(lon1 - lon2);
 }
 
+PreparedPositions::PreparedPositions(const std::vector<double>& posX, const std::vector<double>& posY)
+    : x(posX), y(posY) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double latitude = y[i] * kDegreeToRadian;
+        sinLatitude.push_back(std::sin(latitude));
+        cosLatitude.push_back(std::cos(latitude));
+        longitudeRadians.push_back(x[i] * kDegreeToRadian);
+    }
+}
+
+double GreatCircleCosine(const PreparedPositions& p, std::size_t a, std::size_t b) {
+    return p.sinLatitude[a] * p.sinLatitude[b] +
+           p.cosLatitude[b] * p.cosLatitude[a] * std::cos(p.longitudeRadians[a] - p.longitudeRadians[b]);
+}
+
 double CutToFifteenDigits(double c) {
     // to_chars with a precision rounds correctly, as a decimal text
     // conversion with 15 significant digits does; from_chars reads it back

@@ -4,6 +4,9 @@
 // degrees. The same functions serve observed and permuted positions; a
 // permutation only changes which position a sample stands at.
 
+#include <cstddef>
+#include <vector>
+
 namespace tolmara {
 
 struct Position {
@@ -21,6 +24,21 @@ double PlanarDistance(Position a, Position b);
 
 // Cosine of the central angle, before the 15-digit cut.
 double GreatCircleCosine(Position a, Position b);
+
+// Sample positions with the sines and cosines the great-circle rule takes of
+// each computed once, for loops over many pairs.
+struct PreparedPositions {
+    PreparedPositions(const std::vector<double>& posX, const std::vector<double>& posY);
+    std::size_t size() const { return x.size(); }
+    Position operator[](std::size_t i) const { return {x[i], y[i]}; }
+
+    std::vector<double> x, y;
+    std::vector<double> sinLatitude, cosLatitude, longitudeRadians;
+};
+
+// The same number as GreatCircleCosine(positions[a], positions[b]), bit for
+// bit: the same operations on the same values in the same order.
+double GreatCircleCosine(const PreparedPositions& positions, std::size_t a, std::size_t b);
 
 // c rounded to 15 significant decimal digits (shortest text of at most 15
 // significant digits, read back), so values within noise of 1 or -1 become

@@ -59,6 +59,21 @@ TEST(DistanceClassifier, GreatCircleAgreesWithTheExactRuleIncludingOnLimits) {
     }
 }
 
+TEST(DistanceClassifier, PlanarAgreesWithASearchOfTheLimits) {
+    // Limits of 0.1 carry the error of repeated addition; positions on a grid
+    // of 0.1 put many pairs on or next to them.
+    const ClassLimits limits = BuildClassLimits(25, 0.1);
+    const DistanceClassifier classifier(1, limits.ClassLower, limits.ClassUpper);
+    std::mt19937_64 random(3);
+    std::uniform_int_distribution<int> grid(0, 20);
+    for (int pair = 0; pair < 20000; ++pair) {
+        const Position a{grid(random) * 0.1, grid(random) * 0.1};
+        const Position b{grid(random) * 0.1, pair % 2 ? a.y : grid(random) * 0.1};
+        ASSERT_EQ(classifier.ClassOf(a, b),
+                  ClassOfDistance(limits.ClassLower, limits.ClassUpper, PlanarDistance(a, b)));
+    }
+}
+
 TEST(PairCounts, CountsFindThinAndEmptyClasses) {
     // Samples at 0, 10.5, 21 on a line: pairs at 10.5, 10.5 and 21.
     const std::vector<double> x{0, 10.5, 21}, y{0, 0, 0};
