@@ -13,6 +13,7 @@
 #include <bit>
 #include <chrono>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace tolmara::bench {
 
@@ -24,47 +25,74 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double HashAsNumber(std::uint64_t hash) { return std::bit_cast<double>(hash); }
-std::uint64_t NumberAsHash(double number) { return std::bit_cast<std::uint64_t>(number); }
+// CPU seconds of the process (all threads) so far.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and CPU seconds of one phase.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = ProcessCpuSeconds();
+    void Append(std::vector<double>& numbers) const {
+        numbers.push_back(SecondsSince(wall));
+        numbers.push_back(ProcessCpuSeconds() - cpu);
+    }
+};
+
+double HashAsNumber(std::uint64_t hash) {
+    return std::bit_cast<double>(hash);
+}
+std::uint64_t NumberAsHash(double number) {
+    return std::bit_cast<std::uint64_t>(number);
+}
 
 CaseShape WithPermutations(CaseShape shape, int permutations) {
     shape.permutations = permutations;
     return shape;
 }
 
-double TimePairValues(const Workspace& ws, int threads) {
+void TimePairValues(const Workspace& ws, int threads, std::vector<double>& numbers) {
     const std::atomic<bool> cancel{false};
-    const auto start = Clock::now();
+    const Stopwatch watch;
     std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
     PairValues values;
     values.order = measure->Order();
-    ComputePairValues(values, static_cast<std::size_t>(ws.Data.SampleCount), measure->HasSecondValue(),
-                      threads, cancel, [&](std::size_t i, std::size_t j, double& first, double& second) {
+    ComputePairValues(values, static_cast<std::size_t>(ws.Data.SampleCount),
+                      measure->HasSecondValue(), threads, cancel,
+                      [&](std::size_t i, std::size_t j, double& first, double& second) {
                           measure->PairValue(i, j, first, second);
                       });
     measure->InspectPairValues(values);
-    return SecondsSince(start);
+    watch.Append(numbers);
 }
 
-double TimeClassIndex(const Workspace& ws, int threads) {
+void TimeClassIndex(const Workspace& ws, int threads, std::vector<double>& numbers) {
     const std::atomic<bool> cancel{false};
-    const auto start = Clock::now();
+    const Stopwatch watch;
     const ClassLimits limits = BuildClassLimits(int(ws.Settings.ClassCount), ws.Settings.ClassSize);
-    const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower, limits.ClassUpper);
+    const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower,
+                                        limits.ClassUpper);
     PositionPairClasses classes;
     classes.Build(ws.Data.PosX, ws.Data.PosY, classifier, threads, cancel);
-    return SecondsSince(start);
+    watch.Append(numbers);
 }
 
-RunOutcome TimedRun(const Workspace& ws, int threads, double& seconds) {
+RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbers) {
     RunControl control;
     RunRequest request;
     request.seed = kPermutationSeed;
     request.threads = threads;
-    const auto start = Clock::now();
+    const Stopwatch watch;
     RunOutcome outcome = RunAnalysis(ws, request, control);
-    seconds = SecondsSince(start);
-    if (outcome.status != RunStatus::Finished) throw std::runtime_error("run did not finish: " + outcome.message);
+    watch.Append(numbers);
+    if (outcome.status != RunStatus::Finished)
+        throw std::runtime_error("run did not finish: " + outcome.message);
     return outcome;
 }
 
@@ -74,7 +102,12 @@ double EngineTiming::PermutationSeconds() const {
     return runSeconds - pairValuesSeconds - classIndexSeconds;
 }
 
-EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const std::vector<int>& threadCounts) {
+double EngineTiming::PermutationCpu() const {
+    return runCpu - pairValuesCpu - classIndexCpu;
+}
+
+EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed,
+                         const std::vector<int>& threadCounts) {
     const CaseShape timed = WithPermutations(shape, permutationsTimed);
     const ChildResult child = RunInChild([&] {
         const Workspace ws = MakeBenchWorkspace(timed);
@@ -84,13 +117,12 @@ EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const st
         for (std::size_t t = 0; t < threadCounts.size(); ++t) {
             const int threads = threadCounts[t];
             numbers.push_back(WorkerCount(threads));
-            numbers.push_back(TimePairValues(ws, threads));
-            numbers.push_back(TimeClassIndex(ws, threads));
-            double seconds = 0;
-            const RunOutcome outcome = TimedRun(ws, threads, seconds);
-            numbers.push_back(seconds);
+            TimePairValues(ws, threads, numbers);
+            TimeClassIndex(ws, threads, numbers);
+            const RunOutcome outcome = TimedRun(ws, threads, numbers);
             const Results& r = outcome.results;
-            const std::uint64_t observed = ObservedFingerprint(r.Observed, r.PairsPerClass, r.ReferenceValue);
+            const std::uint64_t observed =
+                ObservedFingerprint(r.Observed, r.PairsPerClass, r.ReferenceValue);
             const std::uint64_t full = FullFingerprint(observed, r.PermStats);
             if (t == 0) {
                 firstFull = full;
@@ -101,10 +133,11 @@ EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const st
         }
         numbers.push_back(agree ? 1 : 0);
         const bool twoValues = MakeAnalysis(ws.Data, ws.Options)->HasSecondValue();
-        numbers.push_back(static_cast<double>(EstimateRunBytes(static_cast<std::uint64_t>(timed.samples),
-                                                               int(ws.Settings.ClassCount), twoValues,
-                                                               static_cast<std::uint64_t>(permutationsTimed))) /
-                          (1024.0 * 1024.0));
+        numbers.push_back(
+            static_cast<double>(EstimateRunBytes(static_cast<std::uint64_t>(timed.samples),
+                                                 int(ws.Settings.ClassCount), twoValues,
+                                                 static_cast<std::uint64_t>(permutationsTimed))) /
+            (1024.0 * 1024.0));
         return numbers;
     });
     EngineCase result;
@@ -120,8 +153,11 @@ EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const st
         EngineTiming timing;
         timing.threads = static_cast<int>(v[at++]);
         timing.pairValuesSeconds = v[at++];
+        timing.pairValuesCpu = v[at++];
         timing.classIndexSeconds = v[at++];
+        timing.classIndexCpu = v[at++];
         timing.runSeconds = v[at++];
+        timing.runCpu = v[at++];
         if (t == 0) {
             result.observedHash = NumberAsHash(v[at++]);
             result.fullHash = NumberAsHash(v[at++]);
@@ -137,10 +173,11 @@ EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const st
 LiteralCase MeasureLiteral(const CaseShape& shape, double fullRunCapSeconds, double sampleSeconds) {
     const ChildResult child = RunInChild([&] {
         const Workspace ws = MakeBenchWorkspace(shape);
-        const LiteralTiming t = RunLiteralLoop(ws, kPermutationSeed, fullRunCapSeconds, sampleSeconds);
-        return std::vector<double>{t.observedSeconds, double(t.permutationsRun), t.permutationSeconds,
-                                   t.complete ? 1.0 : 0.0, HashAsNumber(t.observedHash),
-                                   HashAsNumber(t.fullHash)};
+        const LiteralTiming t =
+            RunLiteralLoop(ws, kPermutationSeed, fullRunCapSeconds, sampleSeconds);
+        return std::vector<double>{
+            t.observedSeconds,      double(t.permutationsRun),    t.permutationSeconds,
+            t.complete ? 1.0 : 0.0, HashAsNumber(t.observedHash), HashAsNumber(t.fullHash)};
     });
     LiteralCase result;
     result.peakMiB = child.peakMiB;
@@ -159,16 +196,15 @@ LiteralCase MeasureLiteral(const CaseShape& shape, double fullRunCapSeconds, dou
     return result;
 }
 
-PermutationScaling MeasurePermutationScaling(const CaseShape& shape, const std::vector<int>& permutations) {
+PermutationScaling MeasurePermutationScaling(const CaseShape& shape,
+                                             const std::vector<int>& permutations) {
     const ChildResult child = RunInChild([&] {
-        std::vector<double> seconds;
+        std::vector<double> numbers; // wall and CPU seconds per run
         for (int p : permutations) {
             const Workspace ws = MakeBenchWorkspace(WithPermutations(shape, p));
-            double s = 0;
-            TimedRun(ws, 0, s);
-            seconds.push_back(s);
+            TimedRun(ws, 0, numbers);
         }
-        return seconds;
+        return numbers;
     });
     PermutationScaling result;
     result.permutations = permutations;
@@ -176,7 +212,10 @@ PermutationScaling MeasurePermutationScaling(const CaseShape& shape, const std::
         result.error = child.error;
         return result;
     }
-    result.runSeconds = child.numbers;
+    for (std::size_t i = 0; i + 1 < child.numbers.size(); i += 2) {
+        result.runSeconds.push_back(child.numbers[i]);
+        result.runCpu.push_back(child.numbers[i + 1]);
+    }
     result.ok = true;
     return result;
 }

@@ -19,12 +19,15 @@ namespace tolmara::bench {
 
 inline constexpr std::uint64_t kPermutationSeed = 20240611;
 
+// Wall seconds, and CPU seconds of all the process's threads: the CPU time
+// stays a fair measure of the work when other programs share the cores.
 struct EngineTiming {
     int threads = 0;
-    double pairValuesSeconds = 0;
-    double classIndexSeconds = 0;
-    double runSeconds = 0; // whole RunAnalysis with the permutations timed
+    double pairValuesSeconds = 0, pairValuesCpu = 0;
+    double classIndexSeconds = 0, classIndexCpu = 0;
+    double runSeconds = 0, runCpu = 0; // whole RunAnalysis with the permutations timed
     double PermutationSeconds() const;
+    double PermutationCpu() const;
 };
 
 struct EngineCase {
@@ -35,12 +38,13 @@ struct EngineCase {
     bool threadsAgree = true;          // the same results bit for bit with every thread count
     std::uint64_t observedHash = 0;
     std::uint64_t fullHash = 0;
-    double peakMiB = 0;                // the case's child process
-    double estimateMiB = 0;            // EstimateRunBytes for the run
+    double peakMiB = 0;     // the case's child process
+    double estimateMiB = 0; // EstimateRunBytes for the run
 };
 
 // threadCounts: e.g. {1, 0}; 0 = all cores.
-EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed, const std::vector<int>& threadCounts);
+EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed,
+                         const std::vector<int>& threadCounts);
 
 struct LiteralCase {
     bool ok = false;
@@ -57,10 +61,14 @@ struct PermutationScaling {
     std::string error;
     std::vector<int> permutations;
     std::vector<double> runSeconds;
+    std::vector<double> runCpu;
 };
-PermutationScaling MeasurePermutationScaling(const CaseShape& shape, const std::vector<int>& permutations);
+PermutationScaling MeasurePermutationScaling(const CaseShape& shape,
+                                             const std::vector<int>& permutations);
 
 // Number of sample pairs.
-inline double PairsOf(int n) { return n * (n - 1.0) / 2.0; }
+inline double PairsOf(int n) {
+    return n * (n - 1.0) / 2.0;
+}
 
 } // namespace tolmara::bench

@@ -16,12 +16,12 @@ namespace {
 // The sampled area: a square of 1000 m, or 3 by 2 degrees of central Europe.
 constexpr double kSquareMetres = 1000;
 constexpr double kWestLon = 6, kEastLon = 9, kSouthLat = 50, kNorthLat = 52;
-constexpr int kAllelesPerLocus = 8;   // codes 1..8, code a drawn with weight 1/a
-constexpr int kFrequencyAlleles = 5;  // per locus, the residual allele included
+constexpr int kAllelesPerLocus = 8;  // codes 1..8, code a drawn with weight 1/a
+constexpr int kFrequencyAlleles = 5; // per locus, the residual allele included
 constexpr double kBandPresent = 0.4;
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     double Uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
     double Uniform(double low, double high) { return low + (high - low) * Uniform(); }
@@ -31,16 +31,18 @@ public:
     }
     int AlleleCode() {
         double total = 0;
-        for (int a = 1; a <= kAllelesPerLocus; ++a) total += 1.0 / a;
+        for (int a = 1; a <= kAllelesPerLocus; ++a)
+            total += 1.0 / a;
         double target = Uniform() * total;
         for (int a = 1; a < kAllelesPerLocus; ++a) {
             target -= 1.0 / a;
-            if (target < 0) return a;
+            if (target < 0)
+                return a;
         }
         return kAllelesPerLocus;
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -50,7 +52,9 @@ std::string NumberedName(const char* prefix, int number) {
     return name;
 }
 
-double Rounded(double value, double step) { return std::round(value / step) * step; }
+double Rounded(double value, double step) {
+    return std::round(value / step) * step;
+}
 
 void FillPositions(DataSetFields& data, int n, bool geographic, Random& random) {
     data.PosX.resize(n);
@@ -90,7 +94,8 @@ void FillFrequencies(DataSetFields& data, int n, Random& random) {
         for (int l = 0; l < kLoci; ++l) {
             double weights[kFrequencyAlleles];
             double total = 0;
-            for (double& w : weights) total += w = random.Uniform(0.05, 1);
+            for (double& w : weights)
+                total += w = random.Uniform(0.05, 1);
             double listed = 0;
             for (int a = 0; a + 1 < kFrequencyAlleles; ++a) {
                 table(i, l, a) = Rounded(weights[a] / total, 0.001);
@@ -106,7 +111,8 @@ void FillTraits(DataSetFields& data, int n, bool bands, Random& random) {
     data.TraitValues = Table<double>(n, kLoci);
     for (int i = 0; i < n; ++i) {
         for (int t = 0; t < kLoci; ++t) {
-            data.TraitValues(i, t) = bands ? (random.Uniform() < kBandPresent ? 1 : 0) : random.Normal();
+            data.TraitValues(i, t) =
+                bands ? (random.Uniform() < kBandPresent ? 1 : 0) : random.Normal();
         }
     }
     for (int t = 0; t < kLoci; ++t) {
@@ -117,9 +123,9 @@ void FillTraits(DataSetFields& data, int n, bool bands, Random& random) {
 // One fifteenth of the area's diagonal, written with two decimals, as the
 // settings dialog proposes from the largest pair distance.
 double ClassSizeFor(bool geographic) {
-    const double diagonal =
-        geographic ? GreatCircleDistance({kWestLon, kSouthLat}, {kEastLon, kNorthLat})
-                   : PlanarDistance({0, 0}, {kSquareMetres, kSquareMetres});
+    const double diagonal = geographic
+                                ? GreatCircleDistance({kWestLon, kSouthLat}, {kEastLon, kNorthLat})
+                                : PlanarDistance({0, 0}, {kSquareMetres, kSquareMetres});
     return DefaultClassSize(diagonal);
 }
 
@@ -143,7 +149,8 @@ const std::vector<Measure>& AllMeasures() {
 
 const Measure* FindMeasure(const std::string& name) {
     for (const Measure& measure : AllMeasures()) {
-        if (name == measure.name) return &measure;
+        if (name == measure.name)
+            return &measure;
     }
     return nullptr;
 }
@@ -158,13 +165,23 @@ Workspace MakeBenchWorkspace(const CaseShape& shape) {
     data.SampleCount = n;
     FillPositions(data, n, shape.geographic, random);
     switch (data.DataKind) {
-    case SampleDataKind::Multilocus: FillGenotypes(data, n, random); break;
-    case SampleDataKind::Allel: FillFrequencies(data, n, random); break;
-    case SampleDataKind::Kontinuierlich: FillTraits(data, n, false, random); break;
-    case SampleDataKind::RAPD: FillTraits(data, n, true, random); break;
-    case SampleDataKind::None: break;
+    case SampleDataKind::Multilocus:
+        FillGenotypes(data, n, random);
+        break;
+    case SampleDataKind::Allel:
+        FillFrequencies(data, n, random);
+        break;
+    case SampleDataKind::Kontinuierlich:
+        FillTraits(data, n, false, random);
+        break;
+    case SampleDataKind::RAPD:
+        FillTraits(data, n, true, random);
+        break;
+    case SampleDataKind::None:
+        break;
     }
-    for (int l = 0; l < data.LocusCount; ++l) data.LocusNames.push_back(NumberedName("Locus ", l + 1));
+    for (int l = 0; l < data.LocusCount; ++l)
+        data.LocusNames.push_back(NumberedName("Locus ", l + 1));
     data.LocusSelected.assign(kLoci, 1);
 
     ws.Settings.CoordKind = shape.geographic ? 2 : 1;
@@ -183,7 +200,8 @@ Workspace MakeBenchWorkspace(const CaseShape& shape) {
     return ws;
 }
 
-void WriteGenotypeFile(const std::string& path, int samples, bool geographic, std::uint64_t dataSeed) {
+void WriteGenotypeFile(const std::string& path, int samples, bool geographic,
+                       std::uint64_t dataSeed) {
     CaseShape shape;
     shape.measure = FindMeasure("moran");
     shape.samples = samples;
@@ -192,20 +210,24 @@ void WriteGenotypeFile(const std::string& path, int samples, bool geographic, st
     const Workspace ws = MakeBenchWorkspace(shape);
     const DataSetFields& data = ws.Data;
     std::ofstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot create " + path);
+    if (!file)
+        throw std::runtime_error("cannot create " + path);
     file << "Generated genotypes of " << samples << " individuals at " << kLoci << " loci\r\n"
          << samples << "\r\n"
          << kLoci << "\r\n";
-    for (const std::string& name : data.LocusNames) file << name << "\r\n";
+    for (const std::string& name : data.LocusNames)
+        file << name << "\r\n";
     char number[32];
     for (int i = 0; i < samples; ++i) {
         std::snprintf(number, sizeof number, geographic ? "%.4f %.4f" : "%.1f %.1f", data.PosX[i],
                       data.PosY[i]);
         file << i + 1 << ' ' << number;
-        for (int l = 0; l < kLoci; ++l) file << ' ' << data.Allele1(i, l) << ' ' << data.Allele2(i, l);
+        for (int l = 0; l < kLoci; ++l)
+            file << ' ' << data.Allele1(i, l) << ' ' << data.Allele2(i, l);
         file << "\r\n";
     }
-    if (!file.flush()) throw std::runtime_error("cannot write " + path);
+    if (!file.flush())
+        throw std::runtime_error("cannot write " + path);
 }
 
 } // namespace tolmara::bench

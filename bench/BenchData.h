@@ -43,6 +43,7 @@ Workspace MakeBenchWorkspace(const CaseShape& shape);
 // Writes the multilocus genotypes of a case as a data file of the loader's
 // format (for timing a whole process on a file). Throws std::runtime_error
 // when the file cannot be written.
-void WriteGenotypeFile(const std::string& path, int samples, bool geographic, std::uint64_t dataSeed);
+void WriteGenotypeFile(const std::string& path, int samples, bool geographic,
+                       std::uint64_t dataSeed);
 
 } // namespace tolmara::bench

@@ -1,9 +1,11 @@
 #include "ChildProcess.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +18,10 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -29,8 +33,10 @@ std::string ReadAll(int fd) {
     char buffer[4096];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
@@ -53,6 +59,7 @@ ChildResult RunInChild(const std::function<std::vector<double>()>& work) {
         return result;
     }
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // a stopped benchmark leaves no case running
         close(channel[0]);
         int status = 0;
         // First byte: 'k' and the numbers, or 'e' and the message.
@@ -92,7 +99,8 @@ ChildResult RunInChild(const std::function<std::vector<double>()>& work) {
     result.numbers.resize((message.size() - 1) / sizeof(double));
     std::memcpy(result.numbers.data(), message.data() + 1, result.numbers.size() * sizeof(double));
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!result.ok) result.error = "the case did not finish";
+    if (!result.ok)
+        result.error = "the case did not finish";
     return result;
 }
 

@@ -23,7 +23,9 @@ namespace {
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -43,7 +45,8 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
                       });
     measure->InspectPairValues(values);
     const ClassLimits limits = BuildClassLimits(int(ws.Settings.ClassCount), ws.Settings.ClassSize);
-    const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower, limits.ClassUpper);
+    const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower,
+                                        limits.ClassUpper);
     PositionPairClasses classes;
     classes.Build(ws.Data.PosX, ws.Data.PosY, classifier, threads, cancel);
 
@@ -77,10 +80,13 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
     }
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     const auto* bytes = reinterpret_cast<const unsigned char*>(sums.cells.data());
-    for (std::size_t b = 0; b < sums.cells.size() * sizeof(double); ++b) hash = (hash ^ bytes[b]) * 0x100000001b3ULL;
-    std::fprintf(out, " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time %.3f; "
-                      "sums fingerprint %016llx\n",
-                 best, bestCpu, static_cast<unsigned long long>(hash));
+    for (std::size_t b = 0; b < sums.cells.size() * sizeof(double); ++b)
+        hash = (hash ^ bytes[b]) * 0x100000001b3ULL;
+    std::fprintf(
+        out,
+        " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time %.3f; "
+        "sums fingerprint %016llx\n",
+        best, bestCpu, static_cast<unsigned long long>(hash));
 }
 
 } // namespace tolmara::bench

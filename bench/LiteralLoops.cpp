@@ -31,7 +31,7 @@ struct Pass {
 // The pieces every analysis loop shares: pair order, spatial distance with
 // the full rule, every class tested.
 class LiteralAnalysis {
-public:
+  public:
     LiteralAnalysis(const Workspace& ws, bool lowerRows)
         : ws_(ws), data_(ws.Data), n_(ws.Data.SampleCount), classes_(int(ws.Settings.ClassCount)),
           lowerRows_(lowerRows) {
@@ -50,33 +50,38 @@ public:
 
     int ClassCount() const { return classes_; }
 
-protected:
+  protected:
     template <class OnPair>
-    void VisitPairs(const std::vector<double>& x, const std::vector<double>& y, OnPair onPair) const {
+    void VisitPairs(const std::vector<double>& x, const std::vector<double>& y,
+                    OnPair onPair) const {
         const double coordKind = ws_.Settings.CoordKind;
         const auto visit = [&](int i, int j) {
             onPair(i, j, SpatialDistance(coordKind, {x[i], y[i]}, {x[j], y[j]}));
         };
         if (lowerRows_) {
             for (int i = 0; i < n_; ++i)
-                for (int j = 0; j < i; ++j) visit(i, j);
+                for (int j = 0; j < i; ++j)
+                    visit(i, j);
         } else {
             for (int i = 0; i + 1 < n_; ++i)
-                for (int j = i + 1; j < n_; ++j) visit(i, j);
+                for (int j = i + 1; j < n_; ++j)
+                    visit(i, j);
         }
     }
 
     template <class OnClass> void ForEachClassHolding(double d, OnClass onClass) const {
         for (int k = 0; k < classes_; ++k) {
-            if (lower_[k] < d && d < upper_[k]) onClass(k);
+            if (lower_[k] < d && d < upper_[k])
+                onClass(k);
         }
     }
 
     // The pairs per class on the observed positions, counted in a pass of their own.
     std::vector<double> RecountPairs() const {
         std::vector<double> counts(classes_, 0.0);
-        VisitPairs(data_.PosX, data_.PosY,
-                   [&](int, int, double d) { ForEachClassHolding(d, [&](int k) { counts[k] += 1; }); });
+        VisitPairs(data_.PosX, data_.PosY, [&](int, int, double d) {
+            ForEachClassHolding(d, [&](int k) { counts[k] += 1; });
+        });
         return counts;
     }
 
@@ -96,7 +101,8 @@ protected:
 
     // Observed pass of a distogram whose pair value is kept in a table:
     // fills the table, returns the class sums.
-    template <class PairValue> Pass ObservedTablePass(Table<double>& table, PairValue pairValue) const {
+    template <class PairValue>
+    Pass ObservedTablePass(Table<double>& table, PairValue pairValue) const {
         table = Table<double>(n_, n_, 0.0);
         Pass pass(classes_);
         VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double d) {
@@ -125,7 +131,8 @@ protected:
     std::vector<std::size_t> Selected() const {
         std::vector<std::size_t> selected;
         for (std::size_t l = 0; l < data_.LocusSelected.size(); ++l) {
-            if (data_.LocusSelected[l] == 1) selected.push_back(l);
+            if (data_.LocusSelected[l] == 1)
+                selected.push_back(l);
         }
         return selected;
     }
@@ -141,38 +148,43 @@ protected:
 // A mean pair distance per class whose distance is computed once per pair
 // in the observed pass and read from the table afterwards.
 class TableDistogram : public LiteralAnalysis {
-public:
+  public:
     TableDistogram(const Workspace& ws, bool lowerRows, bool recounts)
         : LiteralAnalysis(ws, lowerRows), recounts_(recounts) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
                   double& reference) override {
-        if (recounts_) pairCounts = RecountPairs();
-        const Pass pass = ObservedTablePass(table_, [this](int i, int j) { return PairValue(i, j); });
-        if (!recounts_) pairCounts = pass.pairCount;
+        if (recounts_)
+            pairCounts = RecountPairs();
+        const Pass pass =
+            ObservedTablePass(table_, [this](int i, int j) { return PairValue(i, j); });
+        if (!recounts_)
+            pairCounts = pass.pairCount;
         values.assign(classes_, 0.0);
         ClassMeans(pass, values.data());
         reference = HasReference() ? MeanOfTable(table_) : 0;
     }
 
-    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y,
+                  double* values) override {
         ClassMeans(TablePass(x, y, table_), values);
     }
 
-protected:
+  protected:
     virtual double PairValue(int i, int j) const = 0;
     virtual bool HasReference() const { return true; }
 
-private:
+  private:
     bool recounts_;
     Table<double> table_;
 };
 
 class GenotypeGregorius final : public TableDistogram {
-public:
-    explicit GenotypeGregorius(const Workspace& ws) : TableDistogram(ws, false, true), loci_(Selected()) {}
+  public:
+    explicit GenotypeGregorius(const Workspace& ws)
+        : TableDistogram(ws, false, true), loci_(Selected()) {}
 
-private:
+  private:
     double PairValue(int i, int j) const override {
         int usable = 0;
         return GenotypeDistance(data_, loci_, i, j, usable);
@@ -181,18 +193,19 @@ private:
 };
 
 class FrequencyDistance final : public TableDistogram {
-public:
+  public:
     FrequencyDistance(const Workspace& ws, bool nei)
         : TableDistogram(ws, false, false), loci_(Selected()), nei_(nei) {}
 
-private:
+  private:
     double PairValue(int i, int j) const override {
         const FrequencyTable& f = data_.AlleleFreq;
         if (!nei_) {
             double sum = 0;
             for (std::size_t l : loci_) {
                 double g = 0;
-                for (int a = 0; a < data_.AlleleCount[l]; ++a) g += std::fabs(f(i, l, a) - f(j, l, a)) * 0.5;
+                for (int a = 0; a < data_.AlleleCount[l]; ++a)
+                    g += std::fabs(f(i, l, a) - f(j, l, a)) * 0.5;
                 sum += g;
             }
             return sum / static_cast<double>(loci_.size());
@@ -206,7 +219,8 @@ private:
                 jy += y * y;
             }
         }
-        if (jxy == 0) throw std::runtime_error("Nei distance undefined in the generated data");
+        if (jxy == 0)
+            throw std::runtime_error("Nei distance undefined in the generated data");
         const double product = jx * jy;
         return -std::log(jxy / std::sqrt(product));
     }
@@ -215,24 +229,26 @@ private:
 };
 
 class BlockDistance final : public TableDistogram {
-public:
-    explicit BlockDistance(const Workspace& ws) : TableDistogram(ws, false, false), traits_(Selected()) {}
+  public:
+    explicit BlockDistance(const Workspace& ws)
+        : TableDistogram(ws, false, false), traits_(Selected()) {}
 
-private:
+  private:
     double PairValue(int i, int j) const override {
         double sum = 0;
-        for (std::size_t t : traits_) sum += std::fabs(data_.TraitValues(i, t) - data_.TraitValues(j, t));
+        for (std::size_t t : traits_)
+            sum += std::fabs(data_.TraitValues(i, t) - data_.TraitValues(j, t));
         return sum / static_cast<double>(traits_.size());
     }
     std::vector<std::size_t> traits_;
 };
 
 class BandDistance final : public TableDistogram {
-public:
+  public:
     BandDistance(const Workspace& ws, bool tanimoto)
         : TableDistogram(ws, true, true), bands_(Selected()), tanimoto_(tanimoto) {}
 
-private:
+  private:
     double PairValue(int i, int j) const override {
         int both = 0, any = 0;
         for (std::size_t b : bands_) {
@@ -240,7 +256,8 @@ private:
             both += x && y;
             any += x || y;
         }
-        if (!tanimoto_) return 1 - static_cast<double>(both) / static_cast<double>(bands_.size());
+        if (!tanimoto_)
+            return 1 - static_cast<double>(both) / static_cast<double>(bands_.size());
         return any == 0 ? 0 : 1 - static_cast<double>(both) / static_cast<double>(any);
     }
     bool HasReference() const override { return tanimoto_; }
@@ -251,7 +268,7 @@ private:
 // Moran's I and Geary's c: the pair term is recomputed in every pass, over
 // the selected loci and every allele code 1..A that the allele table admits.
 class AlleleShareCorrelogram final : public LiteralAnalysis {
-public:
+  public:
     AlleleShareCorrelogram(const Workspace& ws, bool moran)
         : LiteralAnalysis(ws, false), moran_(moran), maxCode_(int(ws.Options.MaxAllelesPerLocus)),
           minFrequency_(ws.Options.MinAlleleFreq) {}
@@ -265,32 +282,36 @@ public:
         for (int i = 0; i < n_; ++i)
             for (int l = 0; l < data_.LocusCount; ++l)
                 for (int a = 1; a <= maxCode_; ++a) {
-                    if (!Admitted(l, a)) continue;
+                    if (!Admitted(l, a))
+                        continue;
                     const double deviation = AlleleShare(data_, i, l, a) - alleleTable_(l, a);
                     z_ += deviation * deviation;
                 }
         const double n = n_;
         values.assign(classes_, 0.0);
         for (int k = 0; k < classes_; ++k) {
-            if (!(pass.pairCount[k] > 0)) continue;
+            if (!(pass.pairCount[k] > 0))
+                continue;
             values[k] = moran_ ? (pass.first[k] * n) / (z_ * pass.pairCount[k])
                                : (pass.first[k] * (n - 1)) / (z_ * pass.pairCount[k] * 2);
         }
         reference = moran_ ? -1 / (n - 1) : 1;
     }
 
-    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y,
+                  double* values) override {
         const Pass pass = TermPass(x, y);
         const double n = n_;
         for (int k = 0; k < classes_; ++k) {
             values[k] = 0;
-            if (!(pass.pairCount[k] > 0)) continue;
+            if (!(pass.pairCount[k] > 0))
+                continue;
             values[k] = moran_ ? (pass.first[k] * n) / (z_ * pass.pairCount[k])
                                : ((n - 1) / (pass.pairCount[k] * 2)) * (pass.first[k] / z_);
         }
     }
 
-private:
+  private:
     bool Admitted(int l, int a) const {
         return data_.LocusSelected[l] == 1 && alleleTable_(l, a) >= minFrequency_;
     }
@@ -299,12 +320,14 @@ private:
         double term = 0;
         for (int l = 0; l < data_.LocusCount; ++l) {
             for (int a = 1; a <= maxCode_; ++a) {
-                if (!Admitted(l, a)) continue;
+                if (!Admitted(l, a))
+                    continue;
                 const double p = alleleTable_(l, a);
                 if (moran_) {
                     term += (AlleleShare(data_, i, l, a) - p) * (AlleleShare(data_, j, l, a) - p);
                 } else {
-                    const double difference = AlleleShare(data_, i, l, a) - AlleleShare(data_, j, l, a);
+                    const double difference =
+                        AlleleShare(data_, i, l, a) - AlleleShare(data_, j, l, a);
                     term += difference * difference;
                 }
             }
@@ -334,7 +357,7 @@ private:
 // Alleles in common: the weights of the selected loci are compared and
 // added to the class, locus by locus, for every pair in a class.
 class AllelesInCommon final : public LiteralAnalysis {
-public:
+  public:
     explicit AllelesInCommon(const Workspace& ws)
         : LiteralAnalysis(ws, false), loci_(Selected()), haploid_(ws.Options.Ploidy == 1) {}
 
@@ -348,16 +371,18 @@ public:
         double pairs = 0;
         VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double) {
             pairs += 1;
-            for (std::size_t l : loci_) reference += Weight(i, j, l);
+            for (std::size_t l : loci_)
+                reference += Weight(i, j, l);
         });
         reference = reference / (pairs * static_cast<double>(loci_.size()));
     }
 
-    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y,
+                  double* values) override {
         Values(WeightPass(x, y), values);
     }
 
-private:
+  private:
     double Weight(int i, int j, std::size_t l) const {
         const int shared = SharedAlleleCount(data_, i, j, l);
         return (haploid_ && shared == 2) ? 1 : shared;
@@ -368,7 +393,8 @@ private:
         VisitPairs(x, y, [&](int i, int j, double d) {
             ForEachClassHolding(d, [&](int k) {
                 pass.pairCount[k] += 1;
-                for (std::size_t l : loci_) pass.first[k] += Weight(i, j, l);
+                for (std::size_t l : loci_)
+                    pass.first[k] += Weight(i, j, l);
             });
         });
         return pass;
@@ -387,7 +413,7 @@ private:
 
 // Fst: W and B of every pair computed once in the observed pass and kept.
 class FstDistogram final : public LiteralAnalysis {
-public:
+  public:
     explicit FstDistogram(const Workspace& ws) : LiteralAnalysis(ws, false), loci_(Selected()) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
@@ -411,16 +437,19 @@ public:
         Values(pass, values.data());
         const double selected = static_cast<double>(loci_.size());
         double hw = 0;
-        for (int i = 0; i < n_; ++i) hw += WithinSum(i) / selected;
+        for (int i = 0; i < n_; ++i)
+            hw += WithinSum(i) / selected;
         hw = hw / n_;
         double hb = 0, pairs = 0;
         for (int i = 0; i < n_; ++i)
-            for (int j = 0; j < i; ++j) hb += BetweenSum(i, j) / selected, pairs += 1;
+            for (int j = 0; j < i; ++j)
+                hb += BetweenSum(i, j) / selected, pairs += 1;
         hb = hb / pairs;
         reference = 1 - hw / hb;
     }
 
-    void Permuted(const std::vector<double>& x, const std::vector<double>& y, double* values) override {
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y,
+                  double* values) override {
         Pass pass(classes_);
         VisitPairs(x, y, [&](int i, int j, double d) {
             ForEachClassHolding(d, [&](int k) {
@@ -432,12 +461,13 @@ public:
         Values(pass, values);
     }
 
-private:
+  private:
     double WithinSum(int i) const {
         double sum = 0;
         for (std::size_t l : loci_) {
             double squares = 0;
-            for (int a = 0; a < data_.AlleleCount[l]; ++a) squares += data_.AlleleFreq(i, l, a) * data_.AlleleFreq(i, l, a);
+            for (int a = 0; a < data_.AlleleCount[l]; ++a)
+                squares += data_.AlleleFreq(i, l, a) * data_.AlleleFreq(i, l, a);
             sum += 1 - squares;
         }
         return sum;
@@ -446,7 +476,8 @@ private:
         double sum = 0;
         for (std::size_t l : loci_) {
             double products = 0;
-            for (int a = 0; a < data_.AlleleCount[l]; ++a) products += data_.AlleleFreq(i, l, a) * data_.AlleleFreq(j, l, a);
+            for (int a = 0; a < data_.AlleleCount[l]; ++a)
+                products += data_.AlleleFreq(i, l, a) * data_.AlleleFreq(j, l, a);
             sum += 1 - products;
         }
         return sum;
@@ -466,22 +497,29 @@ std::unique_ptr<LiteralAnalysis> MakeLiteral(const Workspace& ws) {
     const double option = ws.Options.AnalysisOption;
     switch (ws.Data.DataKind) {
     case SampleDataKind::Multilocus:
-        if (option == 1) return std::make_unique<GenotypeGregorius>(ws);
-        if (option == 2 || option == 3) return std::make_unique<AlleleShareCorrelogram>(ws, option == 2);
+        if (option == 1)
+            return std::make_unique<GenotypeGregorius>(ws);
+        if (option == 2 || option == 3)
+            return std::make_unique<AlleleShareCorrelogram>(ws, option == 2);
         return std::make_unique<AllelesInCommon>(ws);
     case SampleDataKind::Allel:
-        if (option == 1 || option == 2) return std::make_unique<FrequencyDistance>(ws, option == 2);
+        if (option == 1 || option == 2)
+            return std::make_unique<FrequencyDistance>(ws, option == 2);
         return std::make_unique<FstDistogram>(ws);
-    case SampleDataKind::Kontinuierlich: return std::make_unique<BlockDistance>(ws);
-    case SampleDataKind::RAPD: return std::make_unique<BandDistance>(ws, option == 2);
-    case SampleDataKind::None: break;
+    case SampleDataKind::Kontinuierlich:
+        return std::make_unique<BlockDistance>(ws);
+    case SampleDataKind::RAPD:
+        return std::make_unique<BandDistance>(ws, option == 2);
+    case SampleDataKind::None:
+        break;
     }
     throw std::logic_error("no data set");
 }
 
 std::uint64_t Fnv1a(std::uint64_t hash, const void* bytes, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t b = 0; b < size; ++b) hash = (hash ^ p[b]) * 0x100000001b3ULL;
+    for (std::size_t b = 0; b < size; ++b)
+        hash = (hash ^ p[b]) * 0x100000001b3ULL;
     return hash;
 }
 
@@ -496,7 +534,8 @@ std::uint64_t ObservedFingerprint(const std::vector<double>& observed,
 }
 
 std::uint64_t FullFingerprint(std::uint64_t observedHash, const Table<double>& sortedPermStats) {
-    return Fnv1a(observedHash, sortedPermStats.cells.data(), sortedPermStats.cells.size() * sizeof(double));
+    return Fnv1a(observedHash, sortedPermStats.cells.data(),
+                 sortedPermStats.cells.size() * sizeof(double));
 }
 
 LiteralTiming RunLiteralLoop(const Workspace& ws, std::uint64_t seed, double fullRunCapSeconds,
@@ -538,9 +577,11 @@ LiteralTiming RunLiteralLoop(const Workspace& ws, std::uint64_t seed, double ful
     if (timing.complete) {
         for (int k = 0; k < classes; ++k) {
             std::vector<double> column(permutations);
-            for (int p = 0; p < permutations; ++p) column[p] = permStats(p, k);
+            for (int p = 0; p < permutations; ++p)
+                column[p] = permStats(p, k);
             std::sort(column.begin(), column.end());
-            for (int p = 0; p < permutations; ++p) permStats(p, k) = column[p];
+            for (int p = 0; p < permutations; ++p)
+                permStats(p, k) = column[p];
         }
         timing.fullHash = FullFingerprint(timing.observedHash, permStats);
     }

@@ -17,12 +17,12 @@
 namespace tolmara::bench {
 
 struct LiteralTiming {
-    double observedSeconds = 0;    // observed pass, pair recount and reference value
+    double observedSeconds = 0; // observed pass, pair recount and reference value
     int permutationsRun = 0;
     double permutationSeconds = 0; // for permutationsRun permutations
     bool complete = false;         // all permutations of the settings ran
     std::uint64_t observedHash = 0;
-    std::uint64_t fullHash = 0;    // with the sorted permutation values; complete runs only
+    std::uint64_t fullHash = 0; // with the sorted permutation values; complete runs only
 };
 
 // Runs the observed pass, then all permutations when their estimated time

@@ -11,22 +11,31 @@ namespace tolmara::bench {
 
 namespace {
 
-const char* RuleName(bool geographic) { return geographic ? "great-circle" : "planar"; }
+const char* RuleName(bool geographic) {
+    return geographic ? "great-circle" : "planar";
+}
 
 const char* BasisName(LiteralBasis basis) {
     switch (basis) {
-    case LiteralBasis::Complete: return "ran in full";
-    case LiteralBasis::Sampled: return "sampled";
-    case LiteralBasis::Extrapolated: return "N^2 scaled";
-    case LiteralBasis::None: break;
+    case LiteralBasis::Complete:
+        return "ran in full";
+    case LiteralBasis::Sampled:
+        return "sampled";
+    case LiteralBasis::Extrapolated:
+        return "N^2 scaled";
+    case LiteralBasis::None:
+        break;
     }
     return "-";
 }
 
 std::string Check(const CaseRow& row) {
-    if (!row.engine.ok) return "engine failed";
-    if (!row.engine.threadsAgree) return "THREADS DIFFER";
-    if (!row.literal.ok) return "threads agree";
+    if (!row.engine.ok)
+        return "engine failed";
+    if (!row.engine.threadsAgree)
+        return "THREADS DIFFER";
+    if (!row.literal.ok)
+        return "threads agree";
     const LiteralTiming& t = row.literal.timing;
     if (t.complete && row.engine.permutationsTimed == kPermutations) {
         return t.fullHash == row.engine.fullHash ? "bit-exact" : "MISMATCH";
@@ -42,17 +51,24 @@ std::string Format(const char* pattern, double value) {
 
 // Seconds with three significant digits, at most.
 std::string Seconds(double s) {
-    if (s >= 1000) return Format("%.0f", s);
-    if (s >= 100) return Format("%.0f", s);
-    if (s >= 10) return Format("%.1f", s);
-    if (s >= 1) return Format("%.2f", s);
+    if (s >= 1000)
+        return Format("%.0f", s);
+    if (s >= 100)
+        return Format("%.0f", s);
+    if (s >= 10)
+        return Format("%.1f", s);
+    if (s >= 1)
+        return Format("%.2f", s);
     return Format("%.3f", s);
 }
 
-std::string ThreadsLabel(int threads) { return threads == 1 ? "1 thread" : std::to_string(threads) + " threads"; }
+std::string ThreadsLabel(int threads) {
+    return threads == 1 ? "1 thread" : std::to_string(threads) + " threads";
+}
 
 const EngineTiming* TimingWith(const EngineCase& engine, bool all) {
-    if (engine.timings.empty()) return nullptr;
+    if (engine.timings.empty())
+        return nullptr;
     return all ? &engine.timings.back() : &engine.timings.front();
 }
 
@@ -67,8 +83,23 @@ double EngineSecondsForAll(const EngineCase& engine, const EngineTiming& timing)
     return timing.runSeconds - permutation + permutation * kPermutations / engine.permutationsTimed;
 }
 
-double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing, int samples) {
-    return timing.PermutationSeconds() * timing.threads * 1e9 / (PairsOf(samples) * engine.permutationsTimed);
+double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
+                                  int samples) {
+    return timing.PermutationSeconds() * timing.threads * 1e9 /
+           (PairsOf(samples) * engine.permutationsTimed);
+}
+
+double EngineCpuNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
+                                     int samples) {
+    return timing.PermutationCpu() * 1e9 / (PairsOf(samples) * engine.permutationsTimed);
+}
+
+std::string LoadAverage() {
+    std::ifstream loadavg("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    if (!(loadavg >> one >> five >> fifteen))
+        return "unknown";
+    return Format("%.2f", one) + " " + Format("%.2f", five) + " " + Format("%.2f", fifteen);
 }
 
 void PrintMachine(std::FILE* out) {
@@ -84,74 +115,92 @@ void PrintMachine(std::FILE* out) {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     double kib = 0;
-    if (meminfo >> key >> kib) memoryGiB = kib / (1024.0 * 1024.0);
-    std::fprintf(out, "Machine: %s, %u cores, %.1f GiB memory; compiler %s%s\n\n", model.c_str(),
-                 std::thread::hardware_concurrency(), memoryGiB, __VERSION__,
+    if (meminfo >> key >> kib)
+        memoryGiB = kib / (1024.0 * 1024.0);
+    std::fprintf(
+        out,
+        "Machine: %s, %u cores, %.1f GiB memory; compiler %s%s; load average at the start %s\n\n",
+        model.c_str(), std::thread::hardware_concurrency(), memoryGiB, __VERSION__,
 #ifdef NDEBUG
-                 ", optimised build"
+        ", optimised build"
 #else
-                 ", DEBUG BUILD (timings not representative)"
+        ", DEBUG BUILD (timings not representative)"
 #endif
-    );
+        ,
+        LoadAverage().c_str());
 }
 
 void PrintCaseTable(std::FILE* out, const std::vector<CaseRow>& rows) {
-    if (rows.empty()) return;
-    std::fprintf(out, "### Engine against the literal loop (%d loci, %d classes, %d permutations)\n\n",
+    if (rows.empty())
+        return;
+    std::fprintf(out,
+                 "### Engine against the literal loop (%d loci, %d classes, %d permutations)\n\n",
                  kLoci, kClasses, kPermutations);
-    std::fprintf(out, "Engine times are whole runs (RunAnalysis) for %d permutations; where fewer were "
-                      "timed (column P timed) the permutation phase is scaled by P. ns = permutation "
-                      "phase per (pair x permutation) and core. Speed-up = literal loop / engine on all "
-                      "cores, and in brackets against the engine on 1 thread.\n\n",
+    std::fprintf(out,
+                 "Engine times are whole runs (RunAnalysis) for %d permutations; where fewer were "
+                 "timed (column P timed) the permutation phase is scaled by P. ns = the "
+                 "permutation phase per (pair x permutation) and core, from the CPU time of all "
+                 "threads; by wall = wall time x threads, the same on an idle machine and larger "
+                 "when other programs took the cores. Speed-up = literal loop (one thread) / "
+                 "engine on all cores, and in brackets / engine on 1 thread.\n\n",
                  kPermutations);
-    std::fprintf(out, "| measure | N | P timed | engine 1 thread (s) | engine all cores (s) | ns 1 thread | "
-                      "ns all cores | literal loop (s) | literal basis | speed-up | peak MiB | "
-                      "estimate MiB | check |\n");
-    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---|\n");
+    std::fprintf(out, "| measure | N | P timed | engine 1 thread (s) | engine all cores (s) | ns "
+                      "1 thread | ns all cores | ns all cores by wall | literal loop (s) | "
+                      "literal basis | speed-up | peak MiB | estimate MiB | check |\n");
+    std::fprintf(out, "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---|\n");
     for (const CaseRow& row : rows) {
         const EngineTiming* one = TimingWith(row.engine, false);
         const EngineTiming* all = TimingWith(row.engine, true);
         if (!row.engine.ok || !one || !all) {
-            std::fprintf(out, "| %s | %d | | engine failed: %s |\n", MeasureLabel(row).c_str(), row.samples,
-                         row.engine.error.c_str());
+            std::fprintf(out, "| %s | %d | | engine failed: %s |\n", MeasureLabel(row).c_str(),
+                         row.samples, row.engine.error.c_str());
             continue;
         }
+        const double engineOne = EngineSecondsForAll(row.engine, *one);
         const double engineAll = EngineSecondsForAll(row.engine, *all);
         const bool hasLiteral = row.basis != LiteralBasis::None;
-        std::fprintf(out, "| %s | %d | %d | %s | %s | %.2f | %.2f | %s | %s | %s | %.0f | %.0f | %s |\n",
-                     MeasureLabel(row).c_str(), row.samples, row.engine.permutationsTimed,
-                     Seconds(EngineSecondsForAll(row.engine, *one)).c_str(), Seconds(engineAll).c_str(),
-                     EngineNsPerPairPermutation(row.engine, *one, row.samples),
-                     EngineNsPerPairPermutation(row.engine, *all, row.samples),
-                     hasLiteral ? Seconds(row.literalSeconds).c_str() : "-", BasisName(row.basis),
-                     hasLiteral ? (Format("%.0fx", row.literalSeconds / engineAll) +
-                                   Format(" (%.0fx)", row.literalSeconds / EngineSecondsForAll(row.engine, *one)))
-                                      .c_str()
-                                : "-",
-                     row.engine.peakMiB, row.engine.estimateMiB, Check(row).c_str());
+        const std::string speedUp = hasLiteral
+                                        ? Format("%.0fx", row.literalSeconds / engineAll) +
+                                              Format(" (%.0fx)", row.literalSeconds / engineOne)
+                                        : "-";
+        std::fprintf(
+            out,
+            "| %s | %d | %d | %s | %s | %.2f | %.2f | %.2f | %s | %s | %s | %.0f | %.0f | %s |\n",
+            MeasureLabel(row).c_str(), row.samples, row.engine.permutationsTimed,
+            Seconds(engineOne).c_str(), Seconds(engineAll).c_str(),
+            EngineCpuNsPerPairPermutation(row.engine, *one, row.samples),
+            EngineCpuNsPerPairPermutation(row.engine, *all, row.samples),
+            EngineNsPerPairPermutation(row.engine, *all, row.samples),
+            hasLiteral ? Seconds(row.literalSeconds).c_str() : "-", BasisName(row.basis),
+            speedUp.c_str(), row.engine.peakMiB, row.engine.estimateMiB, Check(row).c_str());
     }
     std::fprintf(out, "\n");
 }
 
 void PrintPhaseTable(std::FILE* out, const std::vector<CaseRow>& rows) {
-    if (rows.empty()) return;
+    if (rows.empty())
+        return;
     std::fprintf(out, "### Phases of the engine's run (seconds; 1 thread / all cores)\n\n");
-    std::fprintf(out, "| measure | N | pair values | class index | permutations (%d) | pair values share "
-                      "(all cores) |\n",
-                 kPermutations);
+    std::fprintf(
+        out,
+        "| measure | N | pair values | class index | permutations (%d) | pair values share "
+        "(all cores) |\n",
+        kPermutations);
     std::fprintf(out, "|---|---:|---:|---:|---:|---:|\n");
     for (const CaseRow& row : rows) {
         const EngineTiming* one = TimingWith(row.engine, false);
         const EngineTiming* all = TimingWith(row.engine, true);
-        if (!row.engine.ok || !one || !all) continue;
+        if (!row.engine.ok || !one || !all)
+            continue;
         const double scale = double(kPermutations) / row.engine.permutationsTimed;
-        std::fprintf(out, "| %s | %d | %s / %s | %s / %s | %s / %s | %.0f %% |\n", MeasureLabel(row).c_str(),
-                     row.samples, Seconds(one->pairValuesSeconds).c_str(),
-                     Seconds(all->pairValuesSeconds).c_str(), Seconds(one->classIndexSeconds).c_str(),
-                     Seconds(all->classIndexSeconds).c_str(),
-                     Seconds(one->PermutationSeconds() * scale).c_str(),
-                     Seconds(all->PermutationSeconds() * scale).c_str(),
-                     100 * all->pairValuesSeconds / EngineSecondsForAll(row.engine, *all));
+        std::fprintf(
+            out, "| %s | %d | %s / %s | %s / %s | %s / %s | %.0f %% |\n", MeasureLabel(row).c_str(),
+            row.samples, Seconds(one->pairValuesSeconds).c_str(),
+            Seconds(all->pairValuesSeconds).c_str(), Seconds(one->classIndexSeconds).c_str(),
+            Seconds(all->classIndexSeconds).c_str(),
+            Seconds(one->PermutationSeconds() * scale).c_str(),
+            Seconds(all->PermutationSeconds() * scale).c_str(),
+            100 * all->pairValuesSeconds / EngineSecondsForAll(row.engine, *all));
     }
     std::fprintf(out, "\n");
 }
@@ -161,24 +210,31 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
     std::vector<std::string> labels;
     std::map<std::string, std::map<int, const CaseRow*>> table;
     for (const CaseRow& row : rows) {
-        if (!row.engine.ok) continue;
+        if (!row.engine.ok)
+            continue;
         sizes.insert(row.samples);
         const std::string label = MeasureLabel(row);
-        if (!table.count(label)) labels.push_back(label);
+        if (!table.count(label))
+            labels.push_back(label);
         table[label][row.samples] = &row;
     }
-    if (sizes.size() < 2) return;
-    std::fprintf(out, "### Scaling with N (all cores, whole run for %d permutations)\n\n", kPermutations);
+    if (sizes.size() < 2)
+        return;
+    std::fprintf(out, "### Scaling with N (all cores, whole run for %d permutations)\n\n",
+                 kPermutations);
     std::fprintf(out, "Seconds, and in brackets the growth over the previous N; N^2 grows by");
     int previous = 0;
     for (int n : sizes) {
-        if (previous) std::fprintf(out, " %.2f", PairsOf(n) / PairsOf(previous));
+        if (previous)
+            std::fprintf(out, " %.2f", PairsOf(n) / PairsOf(previous));
         previous = n;
     }
     std::fprintf(out, ".\n\n| measure |");
-    for (int n : sizes) std::fprintf(out, " N = %d |", n);
+    for (int n : sizes)
+        std::fprintf(out, " N = %d |", n);
     std::fprintf(out, "\n|---|");
-    for (std::size_t s = 0; s < sizes.size(); ++s) std::fprintf(out, "---:|");
+    for (std::size_t s = 0; s < sizes.size(); ++s)
+        std::fprintf(out, "---:|");
     std::fprintf(out, "\n");
     for (const std::string& label : labels) {
         std::fprintf(out, "| %s |", label.c_str());
@@ -190,7 +246,8 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
                 before = 0;
                 continue;
             }
-            const double seconds = EngineSecondsForAll(found->second->engine, *TimingWith(found->second->engine, true));
+            const double seconds = EngineSecondsForAll(found->second->engine,
+                                                       *TimingWith(found->second->engine, true));
             if (before > 0) {
                 std::fprintf(out, " %s (%.2f) |", Seconds(seconds).c_str(), seconds / before);
             } else {
@@ -203,69 +260,85 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
     std::fprintf(out, "\n");
 }
 
-void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling, const CaseShape& shape) {
-    std::fprintf(out, "### Scaling with P (%s, N = %d, %s, all cores, whole runs)\n\n", shape.measure->name,
-                 shape.samples, RuleName(shape.geographic));
+void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
+                             const CaseShape& shape) {
+    std::fprintf(out, "### Scaling with P (%s, N = %d, %s, all cores, whole runs)\n\n",
+                 shape.measure->name, shape.samples, RuleName(shape.geographic));
     if (!scaling.ok) {
         std::fprintf(out, "failed: %s\n\n", scaling.error.c_str());
         return;
     }
-    std::fprintf(out, "| P | whole run (s) | growth over the previous P | P ratio |\n|---:|---:|---:|---:|\n");
+    std::fprintf(out, "| P | whole run (s) | CPU time (s) | CPU per added permutation (ms) |\n"
+                      "|---:|---:|---:|---:|\n");
     for (std::size_t i = 0; i < scaling.permutations.size(); ++i) {
-        if (i == 0) {
-            std::fprintf(out, "| %d | %s | | |\n", scaling.permutations[i], Seconds(scaling.runSeconds[i]).c_str());
-            continue;
-        }
-        std::fprintf(out, "| %d | %s | %.2f | %.2f |\n", scaling.permutations[i],
-                     Seconds(scaling.runSeconds[i]).c_str(), scaling.runSeconds[i] / scaling.runSeconds[i - 1],
-                     double(scaling.permutations[i]) / scaling.permutations[i - 1]);
+        const std::string added =
+            i == 0 ? ""
+                   : Format("%.2f", 1000 * (scaling.runCpu[i] - scaling.runCpu[i - 1]) /
+                                        (scaling.permutations[i] - scaling.permutations[i - 1]));
+        std::fprintf(out, "| %d | %s | %s | %s |\n", scaling.permutations[i],
+                     Seconds(scaling.runSeconds[i]).c_str(), Seconds(scaling.runCpu[i]).c_str(),
+                     added.c_str());
     }
     std::fprintf(out, "\n");
 }
 
 void PrintLargeRun(std::FILE* out, const CaseShape& shape, const EngineCase& engine) {
-    std::fprintf(out, "### Whole run, %s, N = %d, %d permutations, %s\n\n", shape.measure->name, shape.samples,
-                 engine.permutationsTimed, RuleName(shape.geographic));
+    std::fprintf(out, "### Whole run, %s, N = %d, %d permutations, %s\n\n", shape.measure->name,
+                 shape.samples, engine.permutationsTimed, RuleName(shape.geographic));
     const EngineTiming* all = TimingWith(engine, true);
     if (!engine.ok || !all) {
         std::fprintf(out, "failed: %s\n\n", engine.error.c_str());
         return;
     }
-    std::fprintf(out, "| threads | whole run (s) | pair values (s) | class index (s) | permutations (s) | "
-                      "ns per pair x permutation and core | peak MiB | estimate MiB |\n");
-    std::fprintf(out, "|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    std::fprintf(out, "| %d | %s | %s | %s | %s | %.2f | %.0f | %.0f |\n\n", all->threads,
+    std::fprintf(
+        out, "| threads | whole run (s) | pair values (s) | class index (s) | permutations (s) | "
+             "ns per pair x permutation and core | ns by wall | peak MiB | estimate MiB |\n");
+    std::fprintf(out, "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::fprintf(out, "| %d | %s | %s | %s | %s | %.2f | %.2f | %.0f | %.0f |\n\n", all->threads,
                  Seconds(all->runSeconds).c_str(), Seconds(all->pairValuesSeconds).c_str(),
-                 Seconds(all->classIndexSeconds).c_str(), Seconds(all->PermutationSeconds()).c_str(),
-                 EngineNsPerPairPermutation(engine, *all, shape.samples), engine.peakMiB, engine.estimateMiB);
+                 Seconds(all->classIndexSeconds).c_str(),
+                 Seconds(all->PermutationSeconds()).c_str(),
+                 EngineCpuNsPerPairPermutation(engine, *all, shape.samples),
+                 EngineNsPerPairPermutation(engine, *all, shape.samples), engine.peakMiB,
+                 engine.estimateMiB);
 }
 
 void PrintMemoryLimit(std::FILE* out, double gibibytes) {
     const double limit = gibibytes * 1024 * 1024 * 1024;
-    std::fprintf(out, "### Largest N within %.0f GiB (the run driver's estimate, %d classes, %d permutations)\n\n",
+    std::fprintf(out,
+                 "### Largest N within %.0f GiB (the run driver's estimate, %d classes, %d "
+                 "permutations)\n\n",
                  gibibytes, kClasses, kPermutations);
     for (bool twoValues : {false, true}) {
         std::uint64_t low = 2, high = 1u << 20;
         while (low + 1 < high) {
             const std::uint64_t mid = (low + high) / 2;
-            (double(EstimateRunBytes(mid, kClasses, twoValues, kPermutations)) <= limit ? low : high) = mid;
+            (double(EstimateRunBytes(mid, kClasses, twoValues, kPermutations)) <= limit ? low
+                                                                                        : high) =
+                mid;
         }
-        std::fprintf(out, "- %s: N = %llu (%.1f GiB)\n",
-                     twoValues ? "two values per pair (Fst; Gregorius of genotypes while its pair values are "
-                                 "checked)"
-                               : "one value per pair",
-                     static_cast<unsigned long long>(low),
-                     double(EstimateRunBytes(low, kClasses, twoValues, kPermutations)) / (1024.0 * 1024 * 1024));
+        std::fprintf(
+            out, "- %s: N = %llu (%.1f GiB)\n",
+            twoValues
+                ? "two values per pair (Fst; Gregorius of genotypes while its pair values are "
+                  "checked)"
+                : "one value per pair",
+            static_cast<unsigned long long>(low),
+            double(EstimateRunBytes(low, kClasses, twoValues, kPermutations)) /
+                (1024.0 * 1024 * 1024));
     }
     std::fprintf(out, "\n");
 }
 
 std::string CaseSummary(const CaseRow& row) {
     std::string text = MeasureLabel(row) + " N=" + std::to_string(row.samples) + ": ";
-    if (!row.engine.ok) return text + "engine failed: " + row.engine.error;
+    if (!row.engine.ok)
+        return text + "engine failed: " + row.engine.error;
     for (const EngineTiming& t : row.engine.timings) {
-        text += ThreadsLabel(t.threads) + " " + Seconds(EngineSecondsForAll(row.engine, t)) + " s (" +
-                Format("%.2f", EngineNsPerPairPermutation(row.engine, t, row.samples)) + " ns), ";
+        text += ThreadsLabel(t.threads) + " " + Seconds(EngineSecondsForAll(row.engine, t)) +
+                " s (" + Format("%.2f", EngineCpuNsPerPairPermutation(row.engine, t, row.samples)) +
+                " ns, by wall " +
+                Format("%.2f", EngineNsPerPairPermutation(row.engine, t, row.samples)) + "), ";
     }
     if (row.basis != LiteralBasis::None) {
         text += "literal " + Seconds(row.literalSeconds) + " s (" + BasisName(row.basis) + "), ";

@@ -25,7 +25,7 @@ struct CaseRow {
     EngineCase engine;
     LiteralCase literal;
     LiteralBasis basis = LiteralBasis::None;
-    double literalSeconds = 0;          // for all permutations
+    double literalSeconds = 0;           // for all permutations
     double literalObservedNsPerPair = 0; // cost model for the next size
     double literalNsPerPairPermutation = 0;
     int extrapolatedFrom = 0;
@@ -34,14 +34,23 @@ struct CaseRow {
 // Whole run for all permutations: the setup as measured plus the permutation
 // phase scaled from the permutations timed.
 double EngineSecondsForAll(const EngineCase& engine, const EngineTiming& timing);
-// Permutation phase per (pair x permutation) and core, in ns.
-double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing, int samples);
+// Permutation phase per (pair x permutation) and core, in ns: by wall time
+// times threads, and by the CPU time of all threads.
+double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
+                                  int samples);
+double EngineCpuNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
+                                     int samples);
 
+// The machine, the build and the load (other programs on the cores make the
+// timings slower and the all-core ones uneven).
 void PrintMachine(std::FILE* out);
+// Load averages over 1, 5 and 15 minutes.
+std::string LoadAverage();
 void PrintCaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintPhaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows);
-void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling, const CaseShape& shape);
+void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
+                             const CaseShape& shape);
 void PrintLargeRun(std::FILE* out, const CaseShape& shape, const EngineCase& engine);
 void PrintMemoryLimit(std::FILE* out, double gibibytes);
 

@@ -75,7 +75,8 @@ std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
     std::stringstream stream(text);
     for (std::string item; std::getline(stream, item, ',');) {
-        if (!item.empty()) items.push_back(item);
+        if (!item.empty())
+            items.push_back(item);
     }
     return items;
 }
@@ -84,7 +85,8 @@ int WholeNumber(const std::string& text, const char* option) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value < 1 || value > 100000000) {
-        throw std::invalid_argument(std::string(option) + ": expected a whole number from 1, found '" + text + "'");
+        throw std::invalid_argument(std::string(option) +
+                                    ": expected a whole number from 1, found '" + text + "'");
     }
     return static_cast<int>(value);
 }
@@ -93,17 +95,20 @@ double PositiveNumber(const std::string& text, const char* option) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(value > 0)) {
-        throw std::invalid_argument(std::string(option) + ": expected a positive number, found '" + text + "'");
+        throw std::invalid_argument(std::string(option) + ": expected a positive number, found '" +
+                                    text + "'");
     }
     return value;
 }
 
 std::vector<const Measure*> MeasureList(const std::string& text, const char* option) {
     std::vector<const Measure*> measures;
-    if (text == "none") return measures;
+    if (text == "none")
+        return measures;
     for (const std::string& name : SplitList(text)) {
         const Measure* measure = FindMeasure(name);
-        if (!measure) throw std::invalid_argument(std::string(option) + ": unknown measure '" + name + "'");
+        if (!measure)
+            throw std::invalid_argument(std::string(option) + ": unknown measure '" + name + "'");
         measures.push_back(measure);
     }
     return measures;
@@ -111,13 +116,15 @@ std::vector<const Measure*> MeasureList(const std::string& text, const char* opt
 
 Options Parse(int argc, char** argv) {
     Options options;
-    for (const Measure& measure : AllMeasures()) options.measures.push_back(&measure);
+    for (const Measure& measure : AllMeasures())
+        options.measures.push_back(&measure);
     options.greatCircle = {FindMeasure("gregorius")};
     bool sizesGiven = false;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         const auto value = [&]() -> std::string {
-            if (a + 1 >= argc) throw std::invalid_argument(arg + ": a value is missing");
+            if (a + 1 >= argc)
+                throw std::invalid_argument(arg + ": a value is missing");
             return argv[++a];
         };
         if (arg == "--help" || arg == "-h") {
@@ -127,7 +134,8 @@ Options Parse(int argc, char** argv) {
             options.quick = true;
         } else if (arg == "--sizes") {
             options.sizes.clear();
-            for (const std::string& n : SplitList(value())) options.sizes.push_back(WholeNumber(n, "--sizes"));
+            for (const std::string& n : SplitList(value()))
+                options.sizes.push_back(WholeNumber(n, "--sizes"));
             sizesGiven = true;
         } else if (arg == "--measures") {
             options.measures = MeasureList(value(), "--measures");
@@ -162,14 +170,16 @@ Options Parse(int argc, char** argv) {
         }
     }
     if (options.quick) {
-        if (!sizesGiven) options.sizes = {500, 1000, 2000, 5000};
+        if (!sizesGiven)
+            options.sizes = {500, 1000, 2000, 5000};
         options.literalCap = 2;
         options.literalSample = 0.3;
         options.literalMax = 1.5;
         options.greatCircle.clear();
         options.extras = false;
     }
-    if (options.measures.empty()) throw std::invalid_argument("--measures: no measure left");
+    if (options.measures.empty())
+        throw std::invalid_argument("--measures: no measure left");
     return options;
 }
 
@@ -177,35 +187,44 @@ Options Parse(int argc, char** argv) {
 // permutation phase is then scaled by P) where the full count would make
 // the whole benchmark too long.
 int PermutationsTimed(const Options& options, int n) {
-    if (options.permutations > 0) return options.permutations;
+    if (options.permutations > 0)
+        return options.permutations;
     const double pairs = PairsOf(n);
     const double budget = options.quick ? 0.25e9 : 2.5e9; // pairs x permutations per case
-    if (pairs * kPermutations <= budget * (options.quick ? 2 : 1)) return kPermutations;
+    if (pairs * kPermutations <= budget * (options.quick ? 2 : 1))
+        return kPermutations;
     return std::max(19, static_cast<int>(budget / pairs));
 }
 
-void MeasureLiteralLoop(const Options& options, const CaseShape& shape, const CaseRow* previous, CaseRow& row) {
+void MeasureLiteralLoop(const Options& options, const CaseShape& shape, const CaseRow* previous,
+                        CaseRow& row) {
     const double pairs = PairsOf(shape.samples);
     if (previous && previous->basis != LiteralBasis::None) {
         const double predicted =
-            pairs * (previous->literalObservedNsPerPair + previous->literalNsPerPairPermutation) * 1e-9;
+            pairs * (previous->literalObservedNsPerPair + previous->literalNsPerPairPermutation) *
+            1e-9;
         if (predicted > options.literalMax) {
             row.basis = LiteralBasis::Extrapolated;
             row.literalObservedNsPerPair = previous->literalObservedNsPerPair;
             row.literalNsPerPairPermutation = previous->literalNsPerPairPermutation;
-            row.literalSeconds = pairs * (row.literalObservedNsPerPair +
-                                          row.literalNsPerPairPermutation * kPermutations) * 1e-9;
-            row.extrapolatedFrom = previous->extrapolatedFrom ? previous->extrapolatedFrom : previous->samples;
+            row.literalSeconds =
+                pairs *
+                (row.literalObservedNsPerPair + row.literalNsPerPairPermutation * kPermutations) *
+                1e-9;
+            row.extrapolatedFrom =
+                previous->extrapolatedFrom ? previous->extrapolatedFrom : previous->samples;
             return;
         }
     }
     row.literal = MeasureLiteral(shape, options.literalCap, options.literalSample);
-    if (!row.literal.ok) return;
+    if (!row.literal.ok)
+        return;
     const LiteralTiming& t = row.literal.timing;
     row.basis = t.complete ? LiteralBasis::Complete : LiteralBasis::Sampled;
     row.literalObservedNsPerPair = t.observedSeconds * 1e9 / pairs;
     row.literalNsPerPairPermutation = t.permutationSeconds * 1e9 / (pairs * t.permutationsRun);
-    row.literalSeconds = t.observedSeconds + t.permutationSeconds * kPermutations / t.permutationsRun;
+    row.literalSeconds =
+        t.observedSeconds + t.permutationSeconds * kPermutations / t.permutationsRun;
 }
 
 std::vector<CaseRow> MeasureCases(const Options& options) {
@@ -222,9 +241,11 @@ std::vector<CaseRow> MeasureCases(const Options& options) {
                 shape.measure = measure;
                 shape.samples = n;
                 shape.geographic = geographic;
-                row.engine = MeasureEngine(shape, PermutationsTimed(options, n), {1, options.threads});
+                row.engine =
+                    MeasureEngine(shape, PermutationsTimed(options, n), {1, options.threads});
                 if (options.literal) {
-                    MeasureLiteralLoop(options, shape, previous < rows.size() ? &rows[previous] : nullptr, row);
+                    MeasureLiteralLoop(options, shape,
+                                       previous < rows.size() ? &rows[previous] : nullptr, row);
                 }
                 std::fprintf(stderr, "%s\n", CaseSummary(row).c_str());
                 previous = rows.size();
@@ -276,8 +297,9 @@ int Run(int argc, char** argv) {
         PrintLargeRun(stdout, largeShape, largeRun);
     }
     PrintMemoryLimit(stdout, 24);
-    std::printf("Benchmark time: %.0f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::printf("Benchmark time: %.0f s; load average at the end %s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                LoadAverage().c_str());
     return 0;
 }
 
