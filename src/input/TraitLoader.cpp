@@ -32,8 +32,9 @@ std::string TraitValueItem(std::size_t trait, int dataSet) {
 // Mean 0 and sample standard deviation 1 per trait, over all data sets. The
 // sums run over data sets (outer) and traits (inner); a trait whose standard
 // deviation is 0 keeps its values as read. A trait whose mean or deviation
-// falls outside the double's range (values near 1e300, or differences below
-// 1e-160) would come out as 0 or unchanged without a word, so it is refused.
+// falls outside the double's range (values beyond about 1e150, differences
+// below about 1e-160) would come out all 0 or unchanged without a word, so
+// it is refused.
 void StandardiseTraits(Table<double>& values, const std::vector<TraitValuesSeen>& seen,
                        const ListDirectedReader& reader) {
     const std::size_t n = values.rows;
