@@ -111,8 +111,9 @@ QChart* StatisticChart(const ChartModel& model) {
 
     bool firstEnvelope = true;
     for (const auto& run : Runs(model, [](const ChartClass& c) { return c.hasEnvelope; })) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // An area series does not own its edges: the chart does.
+        auto* upper = new QLineSeries(chart);
+        auto* lower = new QLineSeries(chart);
         for (const ChartClass* c : run) {
             upper->append(c->midpoint, c->envelopeUpper);
             lower->append(c->midpoint, c->envelopeLower);
@@ -190,8 +191,8 @@ QChart* PairsChart(const ChartModel& model) {
     y->setGridLinePen(QPen(QColor(220, 220, 220), 0.5));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    auto* top = new QLineSeries;
-    auto* bottom = new QLineSeries;
+    auto* top = new QLineSeries(chart); // edges of the bars, owned by the chart
+    auto* bottom = new QLineSeries(chart);
     double most = 1;
     for (const ChartClass& c : model.classes) {
         top->append(c.lower, 0);
