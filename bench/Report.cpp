@@ -89,6 +89,11 @@ double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& 
            (PairsOf(samples) * engine.permutationsTimed);
 }
 
+double EngineCpuSecondsForAll(const EngineCase& engine, const EngineTiming& timing) {
+    const double permutation = timing.PermutationCpu();
+    return timing.runCpu - permutation + permutation * kPermutations / engine.permutationsTimed;
+}
+
 double EngineCpuNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
                                      int samples) {
     return timing.PermutationCpu() * 1e9 / (PairsOf(samples) * engine.permutationsTimed);
@@ -220,9 +225,11 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
     }
     if (sizes.size() < 2)
         return;
-    std::fprintf(out, "### Scaling with N (all cores, whole run for %d permutations)\n\n",
+    std::fprintf(out,
+                 "### Scaling with N (whole run for %d permutations, CPU time of all threads)\n\n",
                  kPermutations);
-    std::fprintf(out, "Seconds, and in brackets the growth over the previous N; N^2 grows by");
+    std::fprintf(out, "CPU seconds of the all-core run (the work done, whatever else ran on the "
+                      "cores), and in brackets the growth over the previous N; N^2 grows by");
     int previous = 0;
     for (int n : sizes) {
         if (previous)
@@ -246,8 +253,8 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
                 before = 0;
                 continue;
             }
-            const double seconds = EngineSecondsForAll(found->second->engine,
-                                                       *TimingWith(found->second->engine, true));
+            const double seconds = EngineCpuSecondsForAll(found->second->engine,
+                                                          *TimingWith(found->second->engine, true));
             if (before > 0) {
                 std::fprintf(out, " %s (%.2f) |", Seconds(seconds).c_str(), seconds / before);
             } else {

@@ -34,6 +34,8 @@ struct CaseRow {
 // Whole run for all permutations: the setup as measured plus the permutation
 // phase scaled from the permutations timed.
 double EngineSecondsForAll(const EngineCase& engine, const EngineTiming& timing);
+// The same in CPU seconds of all threads.
+double EngineCpuSecondsForAll(const EngineCase& engine, const EngineTiming& timing);
 // Permutation phase per (pair x permutation) and core, in ns: by wall time
 // times threads, and by the CPU time of all threads.
 double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
