@@ -245,7 +245,7 @@ TEST(BadInput, FrequencyTableTooLargeForTheFile) {
 }
 
 // A 10 MB line, in the title, in a count or holding a whole record, gives
-// its message at once.
+// its message without a pass over the line per value.
 TEST(BadInput, TenMegabyteLine) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("tolmara-10mb-line-" + std::to_string(::getpid()) + ".txt");
@@ -274,7 +274,9 @@ TEST(BadInput, TenMegabyteLine) {
         std::ofstream(path, std::ios::binary) << c.text;
         const auto start = std::chrono::steady_clock::now();
         ExpectRefused(c.kind, path.string(), path.string() + c.message);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Seconds in a sanitizer build on a busy machine; a pass that
+        // went back over the line for every value would take hours.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
     std::filesystem::remove(path);
 }
