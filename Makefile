@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo format bench
+.PHONY: setup build test demo format fuzz bench
 
 setup:
 	bash scripts/setup.sh
@@ -29,3 +29,8 @@ format:
 # 10 minutes on 2 cores; `make bench BENCH_ARGS=--quick` takes a few).
 bench: build
 	$(BUILD)/bench/tolmara-bench $(BENCH_ARGS)
+
+FUZZ_SECONDS ?= 60
+# Fuzzes the data file reader and loaders with libFuzzer (clang), each target in turn.
+fuzz: setup
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)

@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-svg-dev
   xvfb
   xauth
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

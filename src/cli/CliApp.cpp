@@ -150,6 +150,14 @@ std::string DestinationProblem(const NamedOutput& output) {
     if (::access(folder.c_str(), W_OK) != 0) {
         return prefix + "no permission to create files in '" + folder.string() + "'";
     }
+    // An existing file without write permission is refused, as writing it
+    // would be: no output is written when another one cannot be.
+    const fs::file_status status = fs::status(path, error);
+    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (fs::is_regular_file(status) &&
+        ((status.permissions() & writeBits) == fs::perms::none || ::access(path.c_str(), W_OK) != 0)) {
+        return prefix + "the file is read-only";
+    }
     return {};
 }
 
@@ -254,10 +262,15 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
     const Results& results = workspace.Result;
     const char decimal = environment_.decimalSymbol;
     try {
-        WriteOutput({"report", settings_.reportPath}, FormatReport(results, decimal), out_);
-        WriteOutput({"CSV file", settings_.csvPath}, FormatCsv(results, decimal), out_);
-        WriteOutput({"JSON file", settings_.jsonPath}, FormatResultsJson(results), out_);
-        if (settings_.plotPath) WritePlot(results, *settings_.plotPath);
+        // Everything is composed before the first file is written.
+        const std::string report = settings_.reportPath ? FormatReport(results, decimal) : "";
+        const std::string csv = settings_.csvPath ? FormatCsv(results, decimal) : "";
+        const std::string json = settings_.jsonPath ? FormatResultsJson(results) : "";
+        const std::string plot = settings_.plotPath ? RenderPlot(results, *settings_.plotPath) : "";
+        WriteOutput({"report", settings_.reportPath}, report, out_);
+        WriteOutput({"CSV file", settings_.csvPath}, csv, out_);
+        WriteOutput({"JSON file", settings_.jsonPath}, json, out_);
+        if (settings_.plotPath) WriteTextFile(*settings_.plotPath, plot);
         if (settings_.printPairs) {
             std::string list;
             for (const std::string& line : PairsPerClassLines(

@@ -29,11 +29,11 @@ void EnsureApplication() {
 
 } // namespace
 
-void WritePlot(const Results& results, const std::string& path) {
+std::string RenderPlot(const Results& results, const std::string& path) {
     const std::optional<ChartFormat> format = ChartFormatOfPath(path);
     if (!format) throw OutputError("cannot write the plot to '" + path + "': unknown chart format");
     EnsureApplication();
-    SaveChart(BuildChartModel(results), path, *format);
+    return RenderChart(BuildChartModel(results), *format);
 }
 
 } // namespace tolmara::cli

@@ -7,8 +7,8 @@
 
 namespace tolmara::cli {
 
-// Writes the chart of the results to path in the format its extension
-// names; throws OutputError when the file cannot be written.
-void WritePlot(const Results& results, const std::string& path);
+// The chart of the results in the format the path's extension names, as
+// the bytes of the file.
+std::string RenderPlot(const Results& results, const std::string& path);
 
 } // namespace tolmara::cli

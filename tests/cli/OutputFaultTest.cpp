@@ -85,7 +85,7 @@ TEST_P(OutputFault, MessageExitCode1AndNothingChanged) {
                                                         output.extension + "': the folder '" +
                                                         missingFolder + "' does not exist"},
         {Path("folder"), prefix + Path("folder") + "': it is a folder"},
-        {Path("kept"), "Cannot write '" + Path("kept") + "': Permission denied"},
+        {Path("kept"), prefix + Path("kept") + "': the file is read-only"},
         {Path("full"), "Cannot write '" + Path("full") + "': No space left on device"},
     };
     const std::map<std::string, std::string> before = Contents(folder_);
@@ -98,6 +98,18 @@ TEST_P(OutputFault, MessageExitCode1AndNothingChanged) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Contents(folder_), before);
     }
+}
+
+TEST_P(OutputFault, NoOutputIsWrittenWhenAnotherCannotBe) {
+    std::ofstream(Path("kept"), std::ios::binary) << "an older output";
+    fs::permissions(Path("kept"), fs::perms::owner_read | fs::perms::group_read);
+    const std::string other = (folder_ / (std::string(GetParam().option) == "--report" ? "out.csv" : "out.txt")).string();
+    const char* otherOption = std::string(GetParam().option) == "--report" ? "--csv" : "--report";
+    const CliRun run = RunTool({"--kind", "multilocus", "--measure", "gregorius", "--classes", "3",
+                                "--class-size", "1.5", "--no-permutation", otherOption, other,
+                                GetParam().option, Path("kept"), TestData("tiny-genotypes.txt")});
+    EXPECT_EQ(run.exitCode, kExitFailure);
+    EXPECT_FALSE(fs::exists(other));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputFault,
