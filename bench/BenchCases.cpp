@@ -9,6 +9,7 @@
 #include "permutation/WorkerPool.h"
 #include "spatial/DistanceClasses.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -57,29 +58,44 @@ CaseShape WithPermutations(CaseShape shape, int permutations) {
     return shape;
 }
 
-void TimePairValues(const Workspace& ws, int threads, std::vector<double>& numbers) {
+// The three phases of a run, each timed on its own: pair values, class
+// index, and the permutations over them (without the run driver around).
+// Everything is freed on return, before the whole run is timed.
+void TimePhases(const Workspace& ws, int threads, std::vector<double>& numbers) {
     const std::atomic<bool> cancel{false};
-    const Stopwatch watch;
+    const std::size_t n = static_cast<std::size_t>(ws.Data.SampleCount);
+
+    Stopwatch watch;
     std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
     PairValues values;
     values.order = measure->Order();
-    ComputePairValues(values, static_cast<std::size_t>(ws.Data.SampleCount),
-                      measure->HasSecondValue(), threads, cancel,
+    ComputePairValues(values, n, measure->HasSecondValue(), threads, cancel,
                       [&](std::size_t i, std::size_t j, double& first, double& second) {
                           measure->PairValue(i, j, first, second);
                       });
     measure->InspectPairValues(values);
     watch.Append(numbers);
-}
 
-void TimeClassIndex(const Workspace& ws, int threads, std::vector<double>& numbers) {
-    const std::atomic<bool> cancel{false};
-    const Stopwatch watch;
+    watch = Stopwatch();
     const ClassLimits limits = BuildClassLimits(int(ws.Settings.ClassCount), ws.Settings.ClassSize);
     const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower,
                                         limits.ClassUpper);
     PositionPairClasses classes;
     classes.Build(ws.Data.PosX, ws.Data.PosY, classifier, threads, cancel);
+    watch.Append(numbers);
+
+    const int permutations = int(ws.Settings.PermutationCount);
+    Table<double> firstSums(static_cast<std::size_t>(permutations),
+                            static_cast<std::size_t>(classes.ClassCount()) + 1);
+    PermutationRun run;
+    run.seed = kPermutationSeed;
+    run.permutations = permutations;
+    run.threads = threads;
+    run.reduce = [&](int p, const ClassSums& sums) {
+        std::copy(sums.first.begin(), sums.first.end(), &firstSums(static_cast<std::size_t>(p), 0));
+    };
+    watch = Stopwatch();
+    RunPermutations(classes, values, run, cancel);
     watch.Append(numbers);
 }
 
@@ -98,14 +114,6 @@ RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbe
 
 } // namespace
 
-double EngineTiming::PermutationSeconds() const {
-    return runSeconds - pairValuesSeconds - classIndexSeconds;
-}
-
-double EngineTiming::PermutationCpu() const {
-    return runCpu - pairValuesCpu - classIndexCpu;
-}
-
 EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed,
                          const std::vector<int>& threadCounts) {
     const CaseShape timed = WithPermutations(shape, permutationsTimed);
@@ -117,8 +125,7 @@ EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed,
         for (std::size_t t = 0; t < threadCounts.size(); ++t) {
             const int threads = threadCounts[t];
             numbers.push_back(WorkerCount(threads));
-            TimePairValues(ws, threads, numbers);
-            TimeClassIndex(ws, threads, numbers);
+            TimePhases(ws, threads, numbers);
             const RunOutcome outcome = TimedRun(ws, threads, numbers);
             const Results& r = outcome.results;
             const std::uint64_t observed =
@@ -156,6 +163,8 @@ EngineCase MeasureEngine(const CaseShape& shape, int permutationsTimed,
         timing.pairValuesCpu = v[at++];
         timing.classIndexSeconds = v[at++];
         timing.classIndexCpu = v[at++];
+        timing.permutationSeconds = v[at++];
+        timing.permutationCpu = v[at++];
         timing.runSeconds = v[at++];
         timing.runCpu = v[at++];
         if (t == 0) {

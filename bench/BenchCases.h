@@ -2,9 +2,9 @@
 // The measurements of one benchmark case (a measure on N generated samples),
 // each taken in a child process of its own.
 //
-// Engine: the pair-value phase and the class-index phase timed on their
-// own, then the whole run (RunAnalysis) with one thread and with all cores;
-// the permutation phase is the whole run less those two phases.
+// Engine: the pair-value, class-index and permutation phases timed on
+// their own, then the whole run (RunAnalysis), with one thread and with all
+// cores.
 // Literal: the loop of LiteralLoops.h, observed pass plus all or a sample of
 // the permutations.
 
@@ -25,9 +25,8 @@ struct EngineTiming {
     int threads = 0;
     double pairValuesSeconds = 0, pairValuesCpu = 0;
     double classIndexSeconds = 0, classIndexCpu = 0;
+    double permutationSeconds = 0, permutationCpu = 0; // the permutations timed
     double runSeconds = 0, runCpu = 0; // whole RunAnalysis with the permutations timed
-    double PermutationSeconds() const;
-    double PermutationCpu() const;
 };
 
 struct EngineCase {

@@ -79,24 +79,24 @@ std::string MeasureLabel(const CaseRow& row) {
 } // namespace
 
 double EngineSecondsForAll(const EngineCase& engine, const EngineTiming& timing) {
-    const double permutation = timing.PermutationSeconds();
+    const double permutation = timing.permutationSeconds;
     return timing.runSeconds - permutation + permutation * kPermutations / engine.permutationsTimed;
 }
 
 double EngineNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
                                   int samples) {
-    return timing.PermutationSeconds() * timing.threads * 1e9 /
+    return timing.permutationSeconds * timing.threads * 1e9 /
            (PairsOf(samples) * engine.permutationsTimed);
 }
 
 double EngineCpuSecondsForAll(const EngineCase& engine, const EngineTiming& timing) {
-    const double permutation = timing.PermutationCpu();
+    const double permutation = timing.permutationCpu;
     return timing.runCpu - permutation + permutation * kPermutations / engine.permutationsTimed;
 }
 
 double EngineCpuNsPerPairPermutation(const EngineCase& engine, const EngineTiming& timing,
                                      int samples) {
-    return timing.PermutationCpu() * 1e9 / (PairsOf(samples) * engine.permutationsTimed);
+    return timing.permutationCpu * 1e9 / (PairsOf(samples) * engine.permutationsTimed);
 }
 
 std::string LoadAverage() {
@@ -203,8 +203,8 @@ void PrintPhaseTable(std::FILE* out, const std::vector<CaseRow>& rows) {
             row.samples, Seconds(one->pairValuesSeconds).c_str(),
             Seconds(all->pairValuesSeconds).c_str(), Seconds(one->classIndexSeconds).c_str(),
             Seconds(all->classIndexSeconds).c_str(),
-            Seconds(one->PermutationSeconds() * scale).c_str(),
-            Seconds(all->PermutationSeconds() * scale).c_str(),
+            Seconds(one->permutationSeconds * scale).c_str(),
+            Seconds(all->permutationSeconds * scale).c_str(),
             100 * all->pairValuesSeconds / EngineSecondsForAll(row.engine, *all));
     }
     std::fprintf(out, "\n");
@@ -303,8 +303,7 @@ void PrintLargeRun(std::FILE* out, const CaseShape& shape, const EngineCase& eng
     std::fprintf(out, "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fprintf(out, "| %d | %s | %s | %s | %s | %.2f | %.2f | %.0f | %.0f |\n\n", all->threads,
                  Seconds(all->runSeconds).c_str(), Seconds(all->pairValuesSeconds).c_str(),
-                 Seconds(all->classIndexSeconds).c_str(),
-                 Seconds(all->PermutationSeconds()).c_str(),
+                 Seconds(all->classIndexSeconds).c_str(), Seconds(all->permutationSeconds).c_str(),
                  EngineCpuNsPerPairPermutation(engine, *all, shape.samples),
                  EngineNsPerPairPermutation(engine, *all, shape.samples), engine.peakMiB,
                  engine.estimateMiB);

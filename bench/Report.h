@@ -31,8 +31,8 @@ struct CaseRow {
     int extrapolatedFrom = 0;
 };
 
-// Whole run for all permutations: the setup as measured plus the permutation
-// phase scaled from the permutations timed.
+// Whole run for all permutations: the whole run as timed plus the
+// permutations that were not timed, at the rate of the permutation phase.
 double EngineSecondsForAll(const EngineCase& engine, const EngineTiming& timing);
 // The same in CPU seconds of all threads.
 double EngineCpuSecondsForAll(const EngineCase& engine, const EngineTiming& timing);
