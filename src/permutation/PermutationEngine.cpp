@@ -39,13 +39,6 @@ template <> const std::uint16_t* RowOf(const PositionPairClasses& classes, std::
     return classes.WideRow(a);
 }
 
-// The positions of a batch's samples, interleaved: at[i * kBatch + b] is the
-// position of sample i in permutation b, so one pair reads the positions of
-// all permutations from one place.
-struct BatchOrders {
-    std::vector<std::uint32_t> at;
-};
-
 // Class sums of a batch: permutation b's slot k at b * stride + k.
 struct BatchSums {
     std::size_t stride = 0;
@@ -53,32 +46,39 @@ struct BatchSums {
     std::vector<double> second;
 };
 
-// One pass of kBatch permutations over all pairs. Stride is the sums'
-// stride when it is fixed at compile time (0: use sums.stride). The class
+// One pass of kBatch permutations over all pairs. The batch's positions are
+// interleaved: at[i * kBatch + b] is the position of sample i in
+// permutation b, so a pair reads the positions of all its permutations from
+// one place. Stride is the sums' stride when it is fixed at compile time
+// (0: use sums.stride). The class
 // rows of the next sample are fetched ahead, spread over the current row:
 // they are rows of the position matrix chosen at random, which the
 // hardware cannot predict. Returns false when cancelled.
 template <class Index, std::size_t Stride, bool WithSecond>
 bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values,
-                    const BatchOrders& orders, BatchSums& sums, const std::atomic<bool>& cancel) {
+                    const std::vector<std::uint32_t>& positions, BatchSums& sums,
+                    const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
     const std::size_t stride = Stride ? Stride : sums.stride;
     const double* first = values.first.data();
     const double* second = WithSecond ? values.second.data() : nullptr;
     double* firstSum = sums.first.data();
     double* secondSum = WithSecond ? sums.second.data() : nullptr;
-    const std::uint32_t* at = orders.at.data();
+    const std::uint32_t* at = positions.data();
     const std::size_t rowLines = (n * sizeof(Index) + kCacheLine - 1) / kCacheLine;
     std::array<const Index*, kBatch> row;
-    for (int b = 0; b < kBatch; ++b) row[b] = RowOf<Index>(classes, at[b]);
+    for (int b = 0; b < kBatch; ++b)
+        row[b] = RowOf<Index>(classes, at[b]);
     std::size_t index = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i % kCancelStride == 0 && cancel.load(std::memory_order_relaxed)) return false;
+        if (i % kCancelStride == 0 && cancel.load(std::memory_order_relaxed))
+            return false;
         std::array<const char*, kBatch> next{};
         const bool fetchAhead = i + 1 < n;
         if (fetchAhead) {
             for (int b = 0; b < kBatch; ++b) {
-                next[b] = reinterpret_cast<const char*>(RowOf<Index>(classes, at[(i + 1) * kBatch + b]));
+                next[b] =
+                    reinterpret_cast<const char*>(RowOf<Index>(classes, at[(i + 1) * kBatch + b]));
             }
         }
         const auto [jBegin, jEnd] = RowRange(values.order, n, i);
@@ -95,16 +95,19 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
                 for (int b = 0; b < kBatch; ++b) {
                     const std::size_t slot = b * stride + row[b][position[b]];
                     firstSum[slot] += v1;
-                    if constexpr (WithSecond) secondSum[slot] += v2;
+                    if constexpr (WithSecond)
+                        secondSum[slot] += v2;
                 }
             }
             if (fetchAhead && line < rowLines) {
-                for (int b = 0; b < kBatch; ++b) __builtin_prefetch(next[b] + line * kCacheLine);
+                for (int b = 0; b < kBatch; ++b)
+                    __builtin_prefetch(next[b] + line * kCacheLine);
                 ++line;
             }
         }
         if (fetchAhead) {
-            for (int b = 0; b < kBatch; ++b) row[b] = reinterpret_cast<const Index*>(next[b]);
+            for (int b = 0; b < kBatch; ++b)
+                row[b] = reinterpret_cast<const Index*>(next[b]);
         }
     }
     return true;
@@ -112,23 +115,27 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
 
 template <class Index>
 bool AccumulateWith(const PositionPairClasses& classes, const PairValues& values,
-                    const BatchOrders& orders, BatchSums& sums, const std::atomic<bool>& cancel) {
+                    const std::vector<std::uint32_t>& positions, BatchSums& sums,
+                    const std::atomic<bool>& cancel) {
     constexpr std::size_t kFixed = sizeof(Index) == 1 ? kNarrowSlots : 0;
     return values.HasSecond()
-               ? AccumulatePass<Index, kFixed, true>(classes, values, orders, sums, cancel)
-               : AccumulatePass<Index, kFixed, false>(classes, values, orders, sums, cancel);
+               ? AccumulatePass<Index, kFixed, true>(classes, values, positions, sums, cancel)
+               : AccumulatePass<Index, kFixed, false>(classes, values, positions, sums, cancel);
 }
 
 bool Accumulate(const PositionPairClasses& classes, const PairValues& values,
-                const BatchOrders& orders, BatchSums& sums, const std::atomic<bool>& cancel) {
-    return classes.Narrow() ? AccumulateWith<std::uint8_t>(classes, values, orders, sums, cancel)
-                            : AccumulateWith<std::uint16_t>(classes, values, orders, sums, cancel);
+                const std::vector<std::uint32_t>& positions, BatchSums& sums,
+                const std::atomic<bool>& cancel) {
+    return classes.Narrow()
+               ? AccumulateWith<std::uint8_t>(classes, values, positions, sums, cancel)
+               : AccumulateWith<std::uint16_t>(classes, values, positions, sums, cancel);
 }
 
 ClassSums ZeroSums(int classCount, bool withSecond) {
     ClassSums sums;
     sums.first.assign(static_cast<std::size_t>(classCount) + 1, 0.0);
-    if (withSecond) sums.second.assign(static_cast<std::size_t>(classCount) + 1, 0.0);
+    if (withSecond)
+        sums.second.assign(static_cast<std::size_t>(classCount) + 1, 0.0);
     return sums;
 }
 
@@ -138,9 +145,10 @@ std::size_t PairIndex(PairOrder order, std::size_t n, std::size_t i, std::size_t
     return RowStart(order, n, i) + (order == PairOrder::UpperRows ? j - i - 1 : j);
 }
 
-bool ComputePairValues(PairValues& values, std::size_t n, bool withSecond, int threads,
-                       const std::atomic<bool>& cancel,
-                       const std::function<void(std::size_t, std::size_t, double&, double&)>& compute) {
+bool ComputePairValues(
+    PairValues& values, std::size_t n, bool withSecond, int threads,
+    const std::atomic<bool>& cancel,
+    const std::function<void(std::size_t, std::size_t, double&, double&)>& compute) {
     const std::size_t pairs = PairCountOf(n);
     values.first.assign(pairs, 0.0);
     values.second.assign(withSecond ? pairs : 0, 0.0);
@@ -166,7 +174,8 @@ ObservedPass RunObservedPass(const PositionPairClasses& classes, const PairValue
             const int k = classes.ClassOf(i, j);
             pass.pairCounts[k] += 1;
             pass.sums.first[k] += values.first[index];
-            if (values.HasSecond()) pass.sums.second[k] += values.second[index];
+            if (values.HasSecond())
+                pass.sums.second[k] += values.second[index];
         }
     }
     return pass;
@@ -179,31 +188,36 @@ namespace {
 // to the caller. A short batch fills its free slots with its first
 // permutation and drops their sums.
 bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classes,
-              const PairValues& values, const PermutationRun& run, const std::atomic<bool>& cancel) {
+              const PairValues& values, const PermutationRun& run,
+              const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
-    BatchOrders orders;
-    orders.at.resize(n * kBatch);
+    std::vector<std::uint32_t> positions(n * kBatch);
     std::vector<std::uint32_t> order;
     for (int b = 0; b < count; ++b) {
         // Permutation numbers are 1-based in the streams.
         PermutationStream stream(run.seed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
         ShufflePositions(order, n, stream);
-        for (std::size_t i = 0; i < n; ++i) orders.at[i * kBatch + b] = order[i];
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i * kBatch + b] = order[i];
     }
     for (int b = count; b < kBatch; ++b) {
-        for (std::size_t i = 0; i < n; ++i) orders.at[i * kBatch + b] = orders.at[i * kBatch];
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i * kBatch + b] = positions[i * kBatch];
     }
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     BatchSums sums;
     sums.stride = classes.Narrow() ? kNarrowSlots : slots;
     sums.first.assign(kBatch * sums.stride, 0.0);
-    if (values.HasSecond()) sums.second.assign(kBatch * sums.stride, 0.0);
-    if (!Accumulate(classes, values, orders, sums, cancel)) return false;
+    if (values.HasSecond())
+        sums.second.assign(kBatch * sums.stride, 0.0);
+    if (!Accumulate(classes, values, positions, sums, cancel))
+        return false;
     ClassSums one;
     for (int b = 0; b < count; ++b) {
         const auto begin = static_cast<std::ptrdiff_t>(b * sums.stride);
         one.first.assign(sums.first.begin() + begin, sums.first.begin() + begin + slots);
-        if (values.HasSecond()) one.second.assign(sums.second.begin() + begin, sums.second.begin() + begin + slots);
+        if (values.HasSecond())
+            one.second.assign(sums.second.begin() + begin, sums.second.begin() + begin + slots);
         run.reduce(firstPermutation + b, one);
     }
     return true;
@@ -216,14 +230,17 @@ bool RunPermutations(const PositionPairClasses& classes, const PairValues& value
     const int batches = (run.permutations + kBatch - 1) / kBatch;
     std::mutex progressMutex;
     int done = 0;
-    return ForEachIndex(static_cast<std::size_t>(batches), run.threads, cancel, [&](std::size_t batch) {
-        const int firstPermutation = static_cast<int>(batch) * kBatch;
-        const int count = std::min(kBatch, run.permutations - firstPermutation);
-        if (!RunBatch(firstPermutation, count, classes, values, run, cancel)) return;
-        std::lock_guard lock(progressMutex);
-        done += count;
-        if (run.progress) run.progress(done, run.permutations);
-    });
+    return ForEachIndex(static_cast<std::size_t>(batches), run.threads, cancel,
+                        [&](std::size_t batch) {
+                            const int firstPermutation = static_cast<int>(batch) * kBatch;
+                            const int count = std::min(kBatch, run.permutations - firstPermutation);
+                            if (!RunBatch(firstPermutation, count, classes, values, run, cancel))
+                                return;
+                            std::lock_guard lock(progressMutex);
+                            done += count;
+                            if (run.progress)
+                                run.progress(done, run.permutations);
+                        });
 }
 
 } // namespace tolmara
