@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
 namespace tolmara {
@@ -39,12 +40,25 @@ template <> const std::uint16_t* RowOf(const PositionPairClasses& classes, std::
     return classes.WideRow(a);
 }
 
-// Class sums of a batch: permutation b's slot k at b * stride + k.
+// Class sums of a batch: permutation b's slot k at b * stride + k. An
+// analysis with two values per pair keeps both sums of a slot side by side
+// (both[2 * slot], both[2 * slot + 1]) and adds a pair's two values with one
+// two-lane addition; each lane is an ordinary double addition, so the sums
+// are those of two separate additions.
 struct BatchSums {
     std::size_t stride = 0;
     std::vector<double> first;
-    std::vector<double> second;
+    std::vector<double> both;
 };
+
+using TwoDoubles = double __attribute__((vector_size(2 * sizeof(double))));
+
+inline void AddTwo(double* sums, TwoDoubles values) {
+    TwoDoubles current;
+    std::memcpy(&current, sums, sizeof current);
+    current += values;
+    std::memcpy(sums, &current, sizeof current);
+}
 
 // One pass of kBatch permutations over all pairs. The batch's positions are
 // interleaved: at[i * kBatch + b] is the position of sample i in
@@ -63,7 +77,7 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
     const double* first = values.first.data();
     const double* second = WithSecond ? values.second.data() : nullptr;
     double* firstSum = sums.first.data();
-    double* secondSum = WithSecond ? sums.second.data() : nullptr;
+    double* bothSums = sums.both.data();
     const std::uint32_t* at = positions.data();
     const std::size_t rowLines = (n * sizeof(Index) + kCacheLine - 1) / kCacheLine;
     std::array<const Index*, kBatch> row;
@@ -87,16 +101,19 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
         for (std::size_t j = jBegin; j < jEnd;) {
             const std::size_t chunkEnd = std::min(j + chunk, jEnd);
             for (; j < chunkEnd; ++j, ++index) {
-                // Both values read once: the sums are doubles too, so the
-                // compiler could not keep them in registers across the stores.
+                // The values are read once per pair: the sums are doubles too,
+                // so the compiler could not keep them in registers across the
+                // stores.
                 const double v1 = first[index];
-                const double v2 = WithSecond ? second[index] : 0;
+                const TwoDoubles v12 = {v1, WithSecond ? second[index] : 0};
                 const std::uint32_t* position = at + j * kBatch;
                 for (int b = 0; b < kBatch; ++b) {
                     const std::size_t slot = b * stride + row[b][position[b]];
-                    firstSum[slot] += v1;
-                    if constexpr (WithSecond)
-                        secondSum[slot] += v2;
+                    if constexpr (WithSecond) {
+                        AddTwo(bothSums + 2 * slot, v12);
+                    } else {
+                        firstSum[slot] += v1;
+                    }
                 }
             }
             if (fetchAhead && line < rowLines) {
@@ -207,17 +224,27 @@ bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classe
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     BatchSums sums;
     sums.stride = classes.Narrow() ? kNarrowSlots : slots;
-    sums.first.assign(kBatch * sums.stride, 0.0);
-    if (values.HasSecond())
-        sums.second.assign(kBatch * sums.stride, 0.0);
+    if (values.HasSecond()) {
+        sums.both.assign(2 * kBatch * sums.stride, 0.0);
+    } else {
+        sums.first.assign(kBatch * sums.stride, 0.0);
+    }
     if (!Accumulate(classes, values, positions, sums, cancel))
         return false;
     ClassSums one;
     for (int b = 0; b < count; ++b) {
-        const auto begin = static_cast<std::ptrdiff_t>(b * sums.stride);
-        one.first.assign(sums.first.begin() + begin, sums.first.begin() + begin + slots);
-        if (values.HasSecond())
-            one.second.assign(sums.second.begin() + begin, sums.second.begin() + begin + slots);
+        const std::size_t begin = b * sums.stride;
+        if (values.HasSecond()) {
+            one.first.resize(slots);
+            one.second.resize(slots);
+            for (std::size_t k = 0; k < slots; ++k) {
+                one.first[k] = sums.both[2 * (begin + k)];
+                one.second[k] = sums.both[2 * (begin + k) + 1];
+            }
+        } else {
+            one.first.assign(sums.first.begin() + static_cast<std::ptrdiff_t>(begin),
+                             sums.first.begin() + static_cast<std::ptrdiff_t>(begin + slots));
+        }
         run.reduce(firstPermutation + b, one);
     }
     return true;
