@@ -37,7 +37,7 @@ public:
     void InspectPairValues(PairValues& values) override {
         leftOut_ = 0;
         for (double counted : values.second) leftOut_ += counted == 0 ? 1 : 0;
-        if (leftOut_ == 0) values.second.clear(); // every pair counts: the pair count divides
+        if (leftOut_ == 0) values.second = {}; // every pair counts: the pair count divides; free the memory
         if (leftOut_ == static_cast<long long>(values.first.size())) {
             throw AnalysisRefusal("No pair of individuals has a selected locus typed in both "
                                   "(missing alleles -1 everywhere); no genetic distance can be "
