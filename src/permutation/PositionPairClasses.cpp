@@ -22,10 +22,11 @@ bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vect
     // Row a fills the cells (a, b) and (b, a) for b > a: rows touch disjoint
     // cells, so workers need no locking. Rows shrink with a, hence the
     // interleaved hand-out.
+    // The sines and cosines of every position are taken once, not per pair.
+    const PreparedPositions positions(posX, posY);
     const bool completed = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
-        const Position pa{posX[a], posY[a]};
         for (std::size_t b = a + 1; b < n_; ++b) {
-            const int k = classifier.ClassOf(pa, {posX[b], posY[b]});
+            const int k = classifier.ClassOf(positions, a, b);
             if (narrow) {
                 narrow_[a * n_ + b] = narrow_[b * n_ + a] = static_cast<std::uint8_t>(k);
             } else {
