@@ -14,7 +14,7 @@ inline constexpr const char* kNeiUndefined =
     "NEI' s distance is not definined for two populations with 0 alleles in commen!";
 
 class AlleleFreqDistogram final : public PairMeasure {
-public:
+  public:
     AlleleFreqDistogram(const DataSetFields& data, std::vector<std::size_t> loci, bool nei)
         : data_(data), loci_(std::move(loci)), nei_(nei) {}
 
@@ -23,11 +23,13 @@ public:
     }
 
     void InspectPairValues(PairValues& values) override {
-        if (!nei_) return;
+        if (!nei_)
+            return;
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
         for (std::size_t i = 0; i + 1 < n; ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
-                if (!std::isnan(values.first[PairIndex(values.order, n, i, j)])) continue;
+                if (!std::isnan(values.first[PairIndex(values.order, n, i, j)]))
+                    continue;
                 throw AnalysisRefusal(std::string(kNeiUndefined) + "\nPopulations " +
                                       std::to_string(i + 1) + " and " + std::to_string(j + 1) +
                                       " have no allele in common at the selected loci.");
@@ -39,16 +41,19 @@ public:
         return ClassMean(pairCount, sum);
     }
 
-    double ReferenceValue(const PairValues& values) const override { return MeanOfAllPairs(values.first); }
+    double ReferenceValue(const PairValues& values) const override {
+        return MeanOfAllPairs(values.first);
+    }
 
-private:
+  private:
     double GregoriusDistance(std::size_t i, std::size_t j) const {
         double sum = 0;
         for (std::size_t l : loci_) {
             const double* x = data_.AlleleFreq.profile(i, l);
             const double* y = data_.AlleleFreq.profile(j, l);
             double g = 0;
-            for (int a = 0; a < data_.AlleleCount[l]; ++a) g += std::fabs(x[a] - y[a]) * 0.5;
+            for (int a = 0; a < data_.AlleleCount[l]; ++a)
+                g += std::fabs(x[a] - y[a]) * 0.5;
             sum += g;
         }
         return sum / static_cast<double>(loci_.size());
@@ -67,7 +72,8 @@ private:
         }
         // Undefined: marked here and reported for the first such pair in
         // pair order once all values are known.
-        if (jxy == 0) return std::nan("");
+        if (jxy == 0)
+            return std::nan("");
         const double product = jx * jy;
         const double root = std::sqrt(product);
         return -std::log(jxy / root);

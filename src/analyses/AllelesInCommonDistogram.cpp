@@ -9,7 +9,7 @@ namespace tolmara {
 namespace {
 
 class AllelesInCommon final : public PairMeasure {
-public:
+  public:
     AllelesInCommon(const DataSetFields& data, std::vector<std::size_t> loci, bool haploid)
         : data_(data), loci_(std::move(loci)), haploid_(haploid),
           selectedLoci_(static_cast<double>(loci_.size())) {}
@@ -26,17 +26,19 @@ public:
     }
 
     ClassStatistic Statistic(double pairCount, double sum, double, bool) const override {
-        if (!(pairCount > 0)) return {0, false};
+        if (!(pairCount > 0))
+            return {0, false};
         return {sum / (pairCount * selectedLoci_), true};
     }
 
     double ReferenceValue(const PairValues& values) const override {
         double sum = 0;
-        for (double value : values.first) sum += value;
+        for (double value : values.first)
+            sum += value;
         return sum / (static_cast<double>(values.first.size()) * selectedLoci_);
     }
 
-private:
+  private:
     const DataSetFields& data_;
     std::vector<std::size_t> loci_;
     bool haploid_;

@@ -2,14 +2,17 @@
 
 namespace tolmara {
 
-std::unique_ptr<PairMeasure> MakeAnalysis(const DataSetFields& data, const AnalysisOptions& options) {
+std::unique_ptr<PairMeasure> MakeAnalysis(const DataSetFields& data,
+                                          const AnalysisOptions& options) {
     const double option = options.AnalysisOption;
     switch (data.DataKind) {
     case SampleDataKind::Multilocus:
-        if (option == 5) return MakeAllelesInCommonDistogram(data, options);
+        if (option == 5)
+            return MakeAllelesInCommonDistogram(data, options);
         return MakeGenotypeSpatialAnalysis(data, options);
     case SampleDataKind::Allel:
-        if (option == 1 || option == 2) return MakeAlleleFreqDistogram(data, options);
+        if (option == 1 || option == 2)
+            return MakeAlleleFreqDistogram(data, options);
         return MakeFstDistogram(data);
     case SampleDataKind::Kontinuierlich:
         return MakeBlockDistanceDistogram(data);

@@ -28,7 +28,8 @@ std::unique_ptr<PairMeasure> MakeBandDistogram(const DataSetFields& data,
                                                const AnalysisOptions& options);
 
 // The analysis for the loaded data kind and AnalysisOption.
-std::unique_ptr<PairMeasure> MakeAnalysis(const DataSetFields& data, const AnalysisOptions& options);
+std::unique_ptr<PairMeasure> MakeAnalysis(const DataSetFields& data,
+                                          const AnalysisOptions& options);
 
 inline constexpr const char* kChooseMeasureMessage =
     "No measure is chosen: pick one of the options in the analysis dialog before Calculate.";

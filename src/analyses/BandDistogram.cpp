@@ -9,7 +9,7 @@ namespace tolmara {
 namespace {
 
 class BandDistogram final : public PairMeasure {
-public:
+  public:
     BandDistogram(const DataSetFields& data, std::vector<std::size_t> bands, bool tanimoto)
         : data_(data), bands_(std::move(bands)), tanimoto_(tanimoto) {}
 
@@ -29,7 +29,7 @@ public:
         return tanimoto_ ? MeanOfAllPairs(values.first) : 0;
     }
 
-private:
+  private:
     double BandDistance(std::size_t i, std::size_t j) const {
         int both = 0;
         int any = 0;
@@ -39,8 +39,10 @@ private:
             both += inI && inJ;
             any += inI || inJ;
         }
-        if (!tanimoto_) return 1 - static_cast<double>(both) / static_cast<double>(bands_.size());
-        if (any == 0) return 0;
+        if (!tanimoto_)
+            return 1 - static_cast<double>(both) / static_cast<double>(bands_.size());
+        if (any == 0)
+            return 0;
         return 1 - static_cast<double>(both) / static_cast<double>(any);
     }
 

@@ -9,13 +9,14 @@ namespace tolmara {
 namespace {
 
 class BlockDistanceDistogram final : public PairMeasure {
-public:
+  public:
     BlockDistanceDistogram(const DataSetFields& data, std::vector<std::size_t> traits)
         : data_(data), traits_(std::move(traits)) {}
 
     void PairValue(std::size_t i, std::size_t j, double& first, double&) const override {
         double sum = 0;
-        for (std::size_t t : traits_) sum += std::fabs(data_.TraitValues(i, t) - data_.TraitValues(j, t));
+        for (std::size_t t : traits_)
+            sum += std::fabs(data_.TraitValues(i, t) - data_.TraitValues(j, t));
         first = sum / static_cast<double>(traits_.size());
     }
 
@@ -23,9 +24,11 @@ public:
         return ClassMean(pairCount, sum);
     }
 
-    double ReferenceValue(const PairValues& values) const override { return MeanOfAllPairs(values.first); }
+    double ReferenceValue(const PairValues& values) const override {
+        return MeanOfAllPairs(values.first);
+    }
 
-private:
+  private:
     const DataSetFields& data_;
     std::vector<std::size_t> traits_;
 };
@@ -33,7 +36,8 @@ private:
 } // namespace
 
 std::unique_ptr<PairMeasure> MakeBlockDistanceDistogram(const DataSetFields& data) {
-    return std::make_unique<BlockDistanceDistogram>(data, SelectedIndexes(data.LocusSelected, "trait"));
+    return std::make_unique<BlockDistanceDistogram>(data,
+                                                    SelectedIndexes(data.LocusSelected, "trait"));
 }
 
 } // namespace tolmara

@@ -9,14 +9,15 @@ namespace tolmara {
 namespace {
 
 class FstDistogram final : public PairMeasure {
-public:
+  public:
     FstDistogram(const DataSetFields& data, std::vector<std::size_t> loci)
         : data_(data), loci_(std::move(loci)) {
         const std::size_t n = static_cast<std::size_t>(data.SampleCount);
         withinSum_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             double sum = 0;
-            for (std::size_t l : loci_) sum += WithinDiversity(i, l);
+            for (std::size_t l : loci_)
+                sum += WithinDiversity(i, l);
             withinSum_[i] = sum;
         }
     }
@@ -26,27 +27,28 @@ public:
     void PairValue(std::size_t i, std::size_t j, double& within, double& between) const override {
         within = (withinSum_[i] + withinSum_[j]) / 2;
         double sum = 0;
-        for (std::size_t l : loci_) sum += BetweenDiversity(i, j, l);
+        for (std::size_t l : loci_)
+            sum += BetweenDiversity(i, j, l);
         between = sum;
     }
 
-    void InspectPairValues(PairValues& values) override {
-        reference_ = DataSetFst(values);
-    }
+    void InspectPairValues(PairValues& values) override { reference_ = DataSetFst(values); }
 
     ClassStatistic Statistic(double pairCount, double withinSum, double betweenSum,
                              bool) const override {
-        if (!(pairCount > 0) || betweenSum == 0) return {0, false};
+        if (!(pairCount > 0) || betweenSum == 0)
+            return {0, false};
         return {1 - withinSum / betweenSum, true};
     }
 
     double ReferenceValue(const PairValues&) const override { return reference_; }
 
-private:
+  private:
     double WithinDiversity(std::size_t i, std::size_t l) const {
         const double* x = data_.AlleleFreq.profile(i, l);
         double sum = 0;
-        for (int a = 0; a < data_.AlleleCount[l]; ++a) sum += x[a] * x[a];
+        for (int a = 0; a < data_.AlleleCount[l]; ++a)
+            sum += x[a] * x[a];
         return 1 - sum;
     }
 
@@ -54,7 +56,8 @@ private:
         const double* x = data_.AlleleFreq.profile(i, l);
         const double* y = data_.AlleleFreq.profile(j, l);
         double sum = 0;
-        for (int a = 0; a < data_.AlleleCount[l]; ++a) sum += x[a] * y[a];
+        for (int a = 0; a < data_.AlleleCount[l]; ++a)
+            sum += x[a] * y[a];
         return 1 - sum;
     }
 
@@ -65,7 +68,8 @@ private:
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
         const double selected = static_cast<double>(loci_.size());
         double within = 0;
-        for (std::size_t i = 0; i < n; ++i) within += withinSum_[i] / selected;
+        for (std::size_t i = 0; i < n; ++i)
+            within += withinSum_[i] / selected;
         const double hw = within / static_cast<double>(n);
         double between = 0;
         double pairs = 0;
@@ -78,9 +82,10 @@ private:
         }
         const double hb = between / pairs;
         if (hb == 0) {
-            throw AnalysisRefusal("The between-population gene diversity of the whole data set is 0 "
-                                  "(every population fixed for the same alleles at the selected "
-                                  "loci), so Fst has no value.");
+            throw AnalysisRefusal(
+                "The between-population gene diversity of the whole data set is 0 "
+                "(every population fixed for the same alleles at the selected "
+                "loci), so Fst has no value.");
         }
         return 1 - hw / hb;
     }

@@ -16,15 +16,19 @@ double GenotypeDistance(const DataSetFields& data, const std::vector<std::size_t
         const double alleles[4] = {data.Allele1(i, l), data.Allele2(i, l), data.Allele1(j, l),
                                    data.Allele2(j, l)};
         bool missing = false;
-        for (double allele : alleles) missing = missing || allele == kMissingAllele;
-        if (missing) continue;
+        for (double allele : alleles)
+            missing = missing || allele == kMissingAllele;
+        if (missing)
+            continue;
         // Half the summed differences of the allele shares over the alleles
         // that occur in the two genotypes, each distinct value once.
         double differences = 0;
         for (int v = 0; v < 4; ++v) {
             bool seen = false;
-            for (int u = 0; u < v; ++u) seen = seen || alleles[u] == alleles[v];
-            if (seen) continue;
+            for (int u = 0; u < v; ++u)
+                seen = seen || alleles[u] == alleles[v];
+            if (seen)
+                continue;
             differences += std::fabs(AlleleShare(data, i, l, alleles[v]) -
                                      AlleleShare(data, j, l, alleles[v]));
         }
@@ -38,10 +42,14 @@ int SharedAlleleCount(const DataSetFields& data, std::size_t i, std::size_t j, s
     const double a1 = data.Allele1(i, l), a2 = data.Allele2(i, l);
     const double b1 = data.Allele1(j, l), b2 = data.Allele2(j, l);
     int c = 0;
-    if (a1 == b1 || a1 == b2) c = 1;
-    if (a2 == b1 || a2 == b2) c = 1;
-    if (a1 == a2 && b1 == b2 && a1 == b1) c = 2;
-    if (a1 != a2 && b1 != b2 && ((a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1))) c = 2;
+    if (a1 == b1 || a1 == b2)
+        c = 1;
+    if (a2 == b1 || a2 == b2)
+        c = 1;
+    if (a1 == a2 && b1 == b2 && a1 == b1)
+        c = 2;
+    if (a1 != a2 && b1 != b2 && ((a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1)))
+        c = 2;
     return c;
 }
 
@@ -50,7 +58,8 @@ Table<double> BuildAlleleTable(const DataSetFields& data, int maxCode) {
     Table<double> table(loci, static_cast<std::size_t>(maxCode) + 1, 0.0);
     const auto count = [&](double allele, std::size_t l) {
         const double code = std::round(allele);
-        if (code >= 0 && code <= maxCode) table(l, static_cast<std::size_t>(code)) += 1;
+        if (code >= 0 && code <= maxCode)
+            table(l, static_cast<std::size_t>(code)) += 1;
     };
     const std::size_t n = static_cast<std::size_t>(data.SampleCount);
     for (std::size_t i = 0; i < n; ++i) {
@@ -62,7 +71,8 @@ Table<double> BuildAlleleTable(const DataSetFields& data, int maxCode) {
     const double alleles = 2.0 * static_cast<double>(n);
     for (std::size_t l = 0; l < loci; ++l) {
         for (int a = 1; a <= maxCode; ++a) {
-            if (table(l, a) > 0) table(l, a) = table(l, a) / alleles;
+            if (table(l, a) > 0)
+                table(l, a) = table(l, a) / alleles;
         }
     }
     return table;

@@ -21,7 +21,7 @@ std::string Number(double value) {
 // individuals has no distance: it is left out of its class mean and of the
 // reference value (then a second value counts the pairs that have one).
 class GregoriusGenotypeDistogram final : public PairMeasure {
-public:
+  public:
     GregoriusGenotypeDistogram(const DataSetFields& data, std::vector<std::size_t> loci)
         : data_(data), loci_(std::move(loci)) {}
 
@@ -36,8 +36,10 @@ public:
 
     void InspectPairValues(PairValues& values) override {
         leftOut_ = 0;
-        for (double counted : values.second) leftOut_ += counted == 0 ? 1 : 0;
-        if (leftOut_ == 0) values.second = {}; // every pair counts: the pair count divides; free the memory
+        for (double counted : values.second)
+            leftOut_ += counted == 0 ? 1 : 0;
+        if (leftOut_ == 0)
+            values.second = {}; // every pair counts: the pair count divides; free the memory
         if (leftOut_ == static_cast<long long>(values.first.size())) {
             throw AnalysisRefusal("No pair of individuals has a selected locus typed in both "
                                   "(missing alleles -1 everywhere); no genetic distance can be "
@@ -51,11 +53,13 @@ public:
     }
 
     double ReferenceValue(const PairValues& values) const override {
-        if (leftOut_ == 0) return MeanOfAllPairs(values.first);
+        if (leftOut_ == 0)
+            return MeanOfAllPairs(values.first);
         double sum = 0;
         double counted = 0;
         for (std::size_t p = 0; p < values.first.size(); ++p) {
-            if (values.second[p] == 0) continue;
+            if (values.second[p] == 0)
+                continue;
             sum += values.first[p];
             counted += 1;
         }
@@ -64,7 +68,7 @@ public:
 
     long long LeftOutPairs() const override { return leftOut_; }
 
-private:
+  private:
     const DataSetFields& data_;
     std::vector<std::size_t> loci_;
     long long leftOut_ = 0;
@@ -80,7 +84,7 @@ struct AdmittedAllele {
 // Moran's I and Geary's c over allele shares. The pair terms are sums over
 // the selected loci and admitted codes, in that order.
 class AlleleShareCorrelogram final : public PairMeasure {
-public:
+  public:
     AlleleShareCorrelogram(const DataSetFields& data, const AnalysisOptions& options,
                            std::vector<std::size_t> loci, bool moran)
         : data_(data), moran_(moran), n_(static_cast<double>(data.SampleCount)) {
@@ -89,7 +93,8 @@ public:
         const Table<double> table = BuildAlleleTable(data, maxCode);
         for (std::size_t l : loci) {
             for (int a = 1; a <= maxCode; ++a) {
-                if (table(l, a) >= options.MinAlleleFreq) admitted_.push_back({l, double(a), table(l, a)});
+                if (table(l, a) >= options.MinAlleleFreq)
+                    admitted_.push_back({l, double(a), table(l, a)});
             }
         }
         // Deviations of every individual from the frequencies, in term order.
@@ -112,8 +117,10 @@ public:
         if (deviationSum_ == 0) {
             throw AnalysisRefusal(
                 "The sum of squared deviations of the allele shares is 0 (no admitted allele "
-                "varies among the individuals), so " + std::string(moran ? "Moran's I" : "Geary's c") +
-                " has no value. Lower the \"Minimum allele frequency (0-1)\" or select other loci.");
+                "varies among the individuals), so " +
+                std::string(moran ? "Moran's I" : "Geary's c") +
+                " has no value. Lower the \"Minimum allele frequency (0-1)\" or select other "
+                "loci.");
         }
     }
 
@@ -124,7 +131,8 @@ public:
         const double* rowJ = moran_ ? deviations_.row(j) : shares_.row(j);
         double term = 0;
         if (moran_) {
-            for (std::size_t t = 0; t < admitted_.size(); ++t) term += rowI[t] * rowJ[t];
+            for (std::size_t t = 0; t < admitted_.size(); ++t)
+                term += rowI[t] * rowJ[t];
         } else {
             for (std::size_t t = 0; t < admitted_.size(); ++t) {
                 const double difference = rowI[t] - rowJ[t];
@@ -134,35 +142,44 @@ public:
         first = term;
     }
 
-    ClassStatistic Statistic(double pairCount, double termSum, double, bool permuted) const override {
-        if (!(pairCount > 0)) return {0, false};
+    ClassStatistic Statistic(double pairCount, double termSum, double,
+                             bool permuted) const override {
+        if (!(pairCount > 0))
+            return {0, false};
         const double z = deviationSum_;
-        if (moran_) return {(termSum * n_) / (z * pairCount), true};
+        if (moran_)
+            return {(termSum * n_) / (z * pairCount), true};
         // The observed and the permuted Geary statistic group their factors
         // differently; both are kept so every value is reproduced exactly.
-        if (permuted) return {((n_ - 1) / (pairCount * 2)) * (termSum / z), true};
+        if (permuted)
+            return {((n_ - 1) / (pairCount * 2)) * (termSum / z), true};
         return {(termSum * (n_ - 1)) / (z * pairCount * 2), true};
     }
 
     double ReferenceValue(const PairValues&) const override { return moran_ ? -1 / (n_ - 1) : 1; }
 
-private:
+  private:
     void CheckAlleleCodes(const std::vector<std::size_t>& loci, int maxCode) const {
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t l : loci) {
                 for (double allele : {data_.Allele1(i, l), data_.Allele2(i, l)}) {
-                    if (allele >= 0 && allele <= maxCode && allele == std::floor(allele)) continue;
-                    const std::string locus = std::to_string(l + 1) + " (" + data_.LocusNames[l] + ")";
-                    const std::string where = "Individual " + std::to_string(i + 1) + ", locus " + locus;
+                    if (allele >= 0 && allele <= maxCode && allele == std::floor(allele))
+                        continue;
+                    const std::string locus =
+                        std::to_string(l + 1) + " (" + data_.LocusNames[l] + ")";
+                    const std::string where =
+                        "Individual " + std::to_string(i + 1) + ", locus " + locus;
                     if (allele == kMissingAllele) {
-                        throw AnalysisRefusal(where + ": a missing allele (-1). The correlograms "
+                        throw AnalysisRefusal(where +
+                                              ": a missing allele (-1). The correlograms "
                                               "need every allele typed at the selected loci; "
                                               "deselect the locus.");
                     }
-                    throw AnalysisRefusal(where + ": allele code " + Number(allele) +
-                                          " is outside the whole numbers 0 to " + std::to_string(maxCode) +
-                                          "; deselect the locus or raise \"Maximum  No. of alleles per locus\".");
+                    throw AnalysisRefusal(
+                        where + ": allele code " + Number(allele) +
+                        " is outside the whole numbers 0 to " + std::to_string(maxCode) +
+                        "; deselect the locus or raise \"Maximum  No. of alleles per locus\".");
                 }
             }
         }
@@ -189,7 +206,8 @@ std::unique_ptr<PairMeasure> MakeGenotypeSpatialAnalysis(const DataSetFields& da
         const double maxCode = options.MaxAllelesPerLocus;
         if (!(maxCode >= 1 && maxCode <= 100000 && maxCode == std::floor(maxCode))) {
             throw AnalysisRefusal("\"Maximum  No. of alleles per locus\" must be a whole number "
-                                  "from 1 to 100000; it is " + Number(maxCode) + ".");
+                                  "from 1 to 100000; it is " +
+                                  Number(maxCode) + ".");
         }
         return std::make_unique<AlleleShareCorrelogram>(data, options, std::move(loci),
                                                         options.AnalysisOption == 2);

@@ -16,29 +16,34 @@ const std::vector<KindName>& MeasureCatalog() {
 
 const KindName* FindKindByName(std::string_view name) {
     for (const KindName& kind : MeasureCatalog()) {
-        if (name == kind.name) return &kind;
+        if (name == kind.name)
+            return &kind;
     }
     return nullptr;
 }
 
 const KindName* FindKindOf(SampleDataKind dataKind) {
     for (const KindName& kind : MeasureCatalog()) {
-        if (kind.dataKind == dataKind) return &kind;
+        if (kind.dataKind == dataKind)
+            return &kind;
     }
     return nullptr;
 }
 
 const MeasureName* FindMeasureByName(const KindName& kind, std::string_view name) {
     for (const MeasureName& measure : kind.measures) {
-        if (name == measure.name) return &measure;
+        if (name == measure.name)
+            return &measure;
     }
     return nullptr;
 }
 
 const MeasureName* FindMeasureOf(const KindName& kind, double analysisOption) {
-    if (kind.dataKind == SampleDataKind::Kontinuierlich) return &kind.measures.front();
+    if (kind.dataKind == SampleDataKind::Kontinuierlich)
+        return &kind.measures.front();
     for (const MeasureName& measure : kind.measures) {
-        if (measure.analysisOption == analysisOption) return &measure;
+        if (measure.analysisOption == analysisOption)
+            return &measure;
     }
     return nullptr;
 }

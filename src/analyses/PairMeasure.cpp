@@ -3,20 +3,23 @@
 namespace tolmara {
 
 ClassStatistic ClassMean(double pairCount, double sum) {
-    if (pairCount > 0) return {sum / pairCount, true};
+    if (pairCount > 0)
+        return {sum / pairCount, true};
     return {0, false};
 }
 
 double MeanOfAllPairs(const std::vector<double>& values) {
     double sum = 0;
-    for (double value : values) sum += value;
+    for (double value : values)
+        sum += value;
     return sum / static_cast<double>(values.size());
 }
 
 std::vector<std::size_t> SelectedIndexes(const std::vector<int>& selected, const char* what) {
     std::vector<std::size_t> indexes;
     for (std::size_t k = 0; k < selected.size(); ++k) {
-        if (selected[k] == 1) indexes.push_back(k);
+        if (selected[k] == 1)
+            indexes.push_back(k);
     }
     if (indexes.empty()) {
         throw AnalysisRefusal(std::string("No ") + what +

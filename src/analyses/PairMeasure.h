@@ -16,7 +16,7 @@ namespace tolmara {
 
 // A run that cannot start or cannot go on; the message is for the user.
 class AnalysisRefusal : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -26,7 +26,7 @@ struct ClassStatistic {
 };
 
 class PairMeasure {
-public:
+  public:
     virtual ~PairMeasure() = default;
 
     virtual PairOrder Order() const { return PairOrder::UpperRows; }

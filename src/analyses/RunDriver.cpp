@@ -25,7 +25,8 @@ std::uint64_t AvailableMemoryBytes() {
     std::uint64_t kib = 0;
     std::string unit;
     while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:") return kib * 1024;
+        if (key == "MemAvailable:")
+            return kib * 1024;
     }
     return static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
            static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
@@ -33,7 +34,8 @@ std::uint64_t AvailableMemoryBytes() {
 
 std::string GiB(std::uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+    std::snprintf(text, sizeof text, "%.1f GiB",
+                  static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
     return text;
 }
 
@@ -57,7 +59,8 @@ void ClassStatistics(const PairMeasure& measure, const std::vector<double>& pair
         const ClassStatistic statistic =
             measure.Statistic(pairCounts[k + 1], sums.first[k + 1], second, permuted);
         values[k] = statistic.value;
-        if (noValue) noValue[k] = statistic.defined ? 0 : 1;
+        if (noValue)
+            noValue[k] = statistic.defined ? 0 : 1;
     }
 }
 
@@ -72,9 +75,11 @@ RunOutcome Stopped(RunStatus status, std::string message = {}) {
 
 std::uint64_t EstimateRunBytes(std::uint64_t sampleCount, int classCount, bool twoPairValues,
                                std::uint64_t permutations) {
-    const std::uint64_t pairValues = PairCountOf(sampleCount) * sizeof(double) * (twoPairValues ? 2 : 1);
+    const std::uint64_t pairValues =
+        PairCountOf(sampleCount) * sizeof(double) * (twoPairValues ? 2 : 1);
     const std::uint64_t classIndex = PositionPairClasses::BytesNeeded(sampleCount, classCount);
-    const std::uint64_t permutationValues = permutations * static_cast<std::uint64_t>(classCount) * sizeof(double);
+    const std::uint64_t permutationValues =
+        permutations * static_cast<std::uint64_t>(classCount) * sizeof(double);
     return pairValues + classIndex + permutationValues;
 }
 
@@ -85,7 +90,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
     int classCount = 0;
     int permutations = 0;
     try {
-        if (data.DataKind == SampleDataKind::None) return Stopped(RunStatus::Refused, "Load data first!");
+        if (data.DataKind == SampleDataKind::None)
+            return Stopped(RunStatus::Refused, "Load data first!");
         if (std::string error = ValidateGeneralSettings(settings); !error.empty()) {
             return Stopped(RunStatus::Refused, error);
         }
@@ -96,9 +102,10 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         }
         measure = MakeAnalysis(data, workspace.Options);
         classCount = static_cast<int>(settings.ClassCount);
-        permutations = settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
-        CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount, measure->HasSecondValue(),
-                    static_cast<std::uint64_t>(permutations));
+        permutations =
+            settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
+        CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount,
+                    measure->HasSecondValue(), static_cast<std::uint64_t>(permutations));
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Refused, refusal.what());
     }
@@ -110,21 +117,24 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
     try {
         PairValues values;
         values.order = measure->Order();
-        const bool computed = ComputePairValues(
-            values, n, measure->HasSecondValue(), request.threads, cancel,
-            [&](std::size_t i, std::size_t j, double& first, double& second) {
-                measure->PairValue(i, j, first, second);
-            });
-        if (!computed) return Stopped(RunStatus::Cancelled);
+        const bool computed =
+            ComputePairValues(values, n, measure->HasSecondValue(), request.threads, cancel,
+                              [&](std::size_t i, std::size_t j, double& first, double& second) {
+                                  measure->PairValue(i, j, first, second);
+                              });
+        if (!computed)
+            return Stopped(RunStatus::Cancelled);
         measure->InspectPairValues(values);
 
         const ClassLimits limits = BuildClassLimits(classCount, settings.ClassSize);
-        const DistanceClassifier classifier(settings.CoordKind, limits.ClassLower, limits.ClassUpper);
+        const DistanceClassifier classifier(settings.CoordKind, limits.ClassLower,
+                                            limits.ClassUpper);
         PositionPairClasses classes;
         if (!classes.Build(data.PosX, data.PosY, classifier, request.threads, cancel)) {
             return Stopped(RunStatus::Cancelled);
         }
-        if (cancel.load()) return Stopped(RunStatus::Cancelled);
+        if (cancel.load())
+            return Stopped(RunStatus::Cancelled);
         const ObservedPass observed = RunObservedPass(classes, values);
 
         results.DataKind = data.DataKind;
@@ -142,8 +152,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         results.PairsPerClass.assign(observed.pairCounts.begin() + 1, observed.pairCounts.end());
         results.Observed.assign(classCount, 0.0);
         results.NoValue.assign(classCount, 0);
-        ClassStatistics(*measure, observed.pairCounts, observed.sums, false, results.Observed.data(),
-                        results.NoValue.data());
+        ClassStatistics(*measure, observed.pairCounts, observed.sums, false,
+                        results.Observed.data(), results.NoValue.data());
         results.ReferenceValue = measure->ReferenceValue(values);
         results.LeftOutPairs = measure->LeftOutPairs();
         results.CILower.assign(classCount, 0.0);
@@ -160,9 +170,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                 ClassStatistics(*measure, observed.pairCounts, sums, true,
                                 &results.PermStats(static_cast<std::size_t>(p), 0), nullptr);
             };
-            if (!RunPermutations(classes, values, run, cancel)) return Stopped(RunStatus::Cancelled);
+            if (!RunPermutations(classes, values, run, cancel))
+                return Stopped(RunStatus::Cancelled);
             results.PermutationsDone = permutations;
-            ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower, results.CIUpper);
+            ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower,
+                                    results.CIUpper);
             ComputeSignificance(results.PermStats, results.Observed, results.PAboveUpper,
                                 results.PBelowLower);
         }
@@ -196,7 +208,8 @@ void ApplyRunOutcome(Workspace& workspace, RunOutcome&& outcome) {
     }
     workspace.Classes.ClassLower = outcome.results.ClassLower;
     workspace.Classes.ClassUpper = outcome.results.ClassUpper;
-    if (outcome.recountedPairs) workspace.Classes.PairsPerClass = outcome.results.PairsPerClass;
+    if (outcome.recountedPairs)
+        workspace.Classes.PairsPerClass = outcome.results.PairsPerClass;
     workspace.Result = std::move(outcome.results);
     workspace.Flags.RunCompleted = 1;
     workspace.Flags.ResultsReady = 1;

@@ -153,9 +153,10 @@ std::string DestinationProblem(const NamedOutput& output) {
     // An existing file without write permission is refused, as writing it
     // would be: no output is written when another one cannot be.
     const fs::file_status status = fs::status(path, error);
-    const auto writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (fs::is_regular_file(status) &&
-        ((status.permissions() & writeBits) == fs::perms::none || ::access(path.c_str(), W_OK) != 0)) {
+    const auto writeBits =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (fs::is_regular_file(status) && ((status.permissions() & writeBits) == fs::perms::none ||
+                                        ::access(path.c_str(), W_OK) != 0)) {
         return prefix + "the file is read-only";
     }
     return {};
@@ -270,7 +271,8 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         WriteOutput({"report", settings_.reportPath}, report, out_);
         WriteOutput({"CSV file", settings_.csvPath}, csv, out_);
         WriteOutput({"JSON file", settings_.jsonPath}, json, out_);
-        if (settings_.plotPath) WriteTextFile(*settings_.plotPath, plot);
+        if (settings_.plotPath)
+            WriteTextFile(*settings_.plotPath, plot);
         if (settings_.printPairs) {
             std::string list;
             for (const std::string& line : PairsPerClassLines(

@@ -20,8 +20,12 @@ namespace tolmara::cli {
 using KindChoice = KindName;
 using MeasureChoice = MeasureName;
 
-inline const std::vector<KindChoice>& KindChoices() { return MeasureCatalog(); }
-inline const KindChoice* FindKind(std::string_view name) { return FindKindByName(name); }
+inline const std::vector<KindChoice>& KindChoices() {
+    return MeasureCatalog();
+}
+inline const KindChoice* FindKind(std::string_view name) {
+    return FindKindByName(name);
+}
 inline const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view name) {
     return FindMeasureByName(kind, name);
 }

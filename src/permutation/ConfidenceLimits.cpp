@@ -14,13 +14,16 @@ void ComputeConfidenceLimits(Table<double>& permStats, double alphaPct,
     const double highPct = 100 - alphaPct / 2;
     std::vector<double> column(permutations);
     for (std::size_t k = 0; k < classes; ++k) {
-        for (std::size_t p = 0; p < permutations; ++p) column[p] = permStats(p, k);
+        for (std::size_t p = 0; p < permutations; ++p)
+            column[p] = permStats(p, k);
         std::sort(column.begin(), column.end());
         for (std::size_t p = 0; p < permutations; ++p) {
             permStats(p, k) = column[p];
             const double pct = static_cast<double>(p + 1) * 100 / static_cast<double>(permutations);
-            if (pct <= lowPct) ciLower[k] = column[p];
-            if (pct <= highPct) ciUpper[k] = column[p];
+            if (pct <= lowPct)
+                ciLower[k] = column[p];
+            if (pct <= highPct)
+                ciUpper[k] = column[p];
         }
     }
 }
@@ -34,7 +37,8 @@ void ComputeSignificance(const Table<double>& permStats, const std::vector<doubl
     for (std::size_t k = 0; k < classes; ++k) {
         std::size_t below = 0;
         for (std::size_t p = 0; p < permutations; ++p) {
-            if (permStats(p, k) < observed[k]) ++below;
+            if (permStats(p, k) < observed[k])
+                ++below;
         }
         pAboveUpper[k] = static_cast<double>(below) / static_cast<double>(permutations);
         pBelowLower[k] = 1 - pAboveUpper[k];

@@ -37,14 +37,17 @@ struct PairValues {
 
 // Index of the pair (i, j) in the pair order (0-based samples).
 std::size_t PairIndex(PairOrder order, std::size_t n, std::size_t i, std::size_t j);
-inline std::uint64_t PairCountOf(std::uint64_t n) { return n < 2 ? 0 : n * (n - 1) / 2; }
+inline std::uint64_t PairCountOf(std::uint64_t n) {
+    return n < 2 ? 0 : n * (n - 1) / 2;
+}
 
 // Fills the pair values by rows on several threads. `compute(i, j, first,
 // second)` must not depend on any state shared between calls. Returns false
 // when cancelled.
-bool ComputePairValues(PairValues& values, std::size_t n, bool withSecond, int threads,
-                       const std::atomic<bool>& cancel,
-                       const std::function<void(std::size_t, std::size_t, double&, double&)>& compute);
+bool ComputePairValues(
+    PairValues& values, std::size_t n, bool withSecond, int threads,
+    const std::atomic<bool>& cancel,
+    const std::function<void(std::size_t, std::size_t, double&, double&)>& compute);
 
 // Class sums of one pass; index 0 collects the pairs of no class.
 struct ClassSums {

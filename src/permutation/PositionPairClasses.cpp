@@ -16,8 +16,10 @@ bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vect
     narrow_.clear();
     wide_.clear();
     const bool narrow = classCount_ <= 255;
-    if (narrow) narrow_.assign(n_ * n_, 0);
-    else wide_.assign(n_ * n_, 0);
+    if (narrow)
+        narrow_.assign(n_ * n_, 0);
+    else
+        wide_.assign(n_ * n_, 0);
 
     // Row a fills the cells (a, b) and (b, a) for b > a: rows touch disjoint
     // cells, so workers need no locking. Rows shrink with a, hence the

@@ -14,7 +14,7 @@
 namespace tolmara {
 
 class PositionPairClasses {
-public:
+  public:
     // Classes 1..K, 0 = no class. Returns false (and leaves an empty index)
     // when cancel was requested while building.
     bool Build(const std::vector<double>& posX, const std::vector<double>& posY,
@@ -33,7 +33,7 @@ public:
     // Bytes the index needs for n positions and K classes.
     static std::uint64_t BytesNeeded(std::uint64_t n, int classCount);
 
-private:
+  private:
     std::size_t n_ = 0;
     int classCount_ = 0;
     std::vector<std::uint8_t> narrow_; // K <= 255

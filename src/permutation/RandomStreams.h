@@ -10,14 +10,14 @@
 namespace tolmara {
 
 class PermutationStream {
-public:
+  public:
     PermutationStream(std::uint64_t runSeed, std::uint64_t permutationNumber);
 
     // A whole number uniformly drawn from 0..bound-1 (bound >= 1), without the
     // bias of a plain modulo or of rounding a real number.
     std::uint64_t Below(std::uint64_t bound);
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 

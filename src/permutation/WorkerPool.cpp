@@ -9,7 +9,8 @@
 namespace tolmara {
 
 int WorkerCount(int requested) {
-    if (requested > 0) return requested;
+    if (requested > 0)
+        return requested;
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -21,22 +22,27 @@ bool ForEachIndex(std::size_t count, int threads, const std::atomic<bool>& cance
     const auto worker = [&] {
         try {
             for (std::size_t i = next++; i < count; i = next++) {
-                if (cancel.load(std::memory_order_relaxed)) return;
+                if (cancel.load(std::memory_order_relaxed))
+                    return;
                 work(i);
             }
         } catch (...) {
             std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
+            if (!failure)
+                failure = std::current_exception();
             next = count; // stop the others at their next item
         }
     };
-    const int workers = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(WorkerCount(threads)), std::max<std::size_t>(count, 1)));
+    const int workers = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(WorkerCount(threads)), std::max<std::size_t>(count, 1)));
     std::vector<std::thread> pool;
-    for (int t = 1; t < workers; ++t) pool.emplace_back(worker);
+    for (int t = 1; t < workers; ++t)
+        pool.emplace_back(worker);
     worker();
-    for (std::thread& thread : pool) thread.join();
-    if (failure) std::rethrow_exception(failure);
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return !cancel.load();
 }
 

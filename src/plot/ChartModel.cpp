@@ -10,33 +10,45 @@ namespace tolmara {
 
 std::optional<ChartFormat> ChartFormatOfPath(const std::string& path) {
     const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return std::nullopt;
     std::string extension = path.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "svg") return ChartFormat::Svg;
-    if (extension == "png") return ChartFormat::Png;
-    if (extension == "pdf") return ChartFormat::Pdf;
+    if (extension == "svg")
+        return ChartFormat::Svg;
+    if (extension == "png")
+        return ChartFormat::Png;
+    if (extension == "pdf")
+        return ChartFormat::Pdf;
     return std::nullopt;
 }
 
 std::string StatisticLabel(SampleDataKind kind, double option) {
     switch (kind) {
     case SampleDataKind::Multilocus:
-        if (option == 1) return "Mean genetic distance (Gregorius)";
-        if (option == 2) return "Moran's I";
-        if (option == 3) return "Geary's c";
-        if (option == 5) return "Mean number of alleles in common";
+        if (option == 1)
+            return "Mean genetic distance (Gregorius)";
+        if (option == 2)
+            return "Moran's I";
+        if (option == 3)
+            return "Geary's c";
+        if (option == 5)
+            return "Mean number of alleles in common";
         break;
     case SampleDataKind::Allel:
-        if (option == 1) return "Mean genetic distance (Gregorius)";
-        if (option == 2) return "Mean genetic distance (Nei)";
+        if (option == 1)
+            return "Mean genetic distance (Gregorius)";
+        if (option == 2)
+            return "Mean genetic distance (Nei)";
         return "Fst";
     case SampleDataKind::Kontinuierlich:
         return "Mean block distance";
     case SampleDataKind::RAPD:
-        if (option == 1) return "Mean band-sharing distance";
-        if (option == 2) return "Mean Tanimoto distance";
+        if (option == 1)
+            return "Mean band-sharing distance";
+        if (option == 2)
+            return "Mean Tanimoto distance";
         break;
     case SampleDataKind::None:
         break;
@@ -53,9 +65,9 @@ ChartModel BuildChartModel(const Results& results) {
     model.reference = results.ReferenceValue;
     model.permutationTest = results.PermutationsDone > 0;
 
-    const std::size_t classes =
-        std::min({static_cast<std::size_t>(std::max(results.ClassCount, 0)), results.ClassLower.size(),
-                  results.ClassUpper.size(), results.Observed.size(), results.PairsPerClass.size()});
+    const std::size_t classes = std::min({static_cast<std::size_t>(std::max(results.ClassCount, 0)),
+                                          results.ClassLower.size(), results.ClassUpper.size(),
+                                          results.Observed.size(), results.PairsPerClass.size()});
     for (std::size_t k = 0; k < classes; ++k) {
         ChartClass c;
         c.number = static_cast<int>(k) + 1;

@@ -13,12 +13,12 @@
 namespace tolmara {
 
 struct ChartClass {
-    int number = 0;           // 1-based class number
-    double lower = 0;         // class limits
+    int number = 0;   // 1-based class number
+    double lower = 0; // class limits
     double upper = 0;
-    double midpoint = 0;      // x of the class
+    double midpoint = 0; // x of the class
     double pairs = 0;
-    bool hasValue = false;    // false: no pairs / undefined; not drawn
+    bool hasValue = false; // false: no pairs / undefined; not drawn
     double observed = 0;
     bool hasEnvelope = false; // the permutation test ran
     double envelopeLower = 0;
@@ -27,8 +27,8 @@ struct ChartClass {
 };
 
 struct ChartModel {
-    std::string title;    // the report title
-    std::string dataSet;  // the data set's name
+    std::string title;   // the report title
+    std::string dataSet; // the data set's name
     std::string xLabel;
     std::string yLabel;
     double reference = 0;

@@ -6,8 +6,8 @@
 #include <QBuffer>
 #include <QChart>
 #include <QCoreApplication>
-#include <QGraphicsLayout>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -52,16 +52,20 @@ QValueAxis* DistanceAxis(const ChartModel& model, bool labelled) {
     const int classes = static_cast<int>(model.classes.size());
     const double width = classes > 0 ? upper / classes : upper;
     const char* format = width >= 10 ? "%.0f" : width >= 1 ? "%.1f" : "%.3g";
-    const double labelWidth = QFontMetricsF(ChartFont()).horizontalAdvance(QString::asprintf(format, upper));
-    const int fitting = std::max(1, static_cast<int>((kWidth - kPlotLeft - kPlotRight) / (labelWidth + 10)));
+    const double labelWidth =
+        QFontMetricsF(ChartFont()).horizontalAdvance(QString::asprintf(format, upper));
+    const int fitting =
+        std::max(1, static_cast<int>((kWidth - kPlotLeft - kPlotRight) / (labelWidth + 10)));
     int step = 1;
-    while (step < classes && (classes % step != 0 || classes / step > fitting)) ++step;
+    while (step < classes && (classes % step != 0 || classes / step > fitting))
+        ++step;
     axis->setTickCount(classes > 0 ? classes / step + 1 : 2);
     axis->setLabelFormat(format);
     axis->setLabelsFont(ChartFont());
     axis->setLabelsVisible(labelled);
     axis->setTitleFont(ChartFont());
-    if (labelled) axis->setTitleText(QString::fromStdString(model.xLabel));
+    if (labelled)
+        axis->setTitleText(QString::fromStdString(model.xLabel));
     axis->setGridLinePen(QPen(QColor(220, 220, 220), 0.5));
     return axis;
 }
@@ -77,15 +81,19 @@ template <class Predicate>
 std::vector<std::vector<const ChartClass*>> Runs(const ChartModel& model, Predicate keep) {
     std::vector<std::vector<const ChartClass*>> runs(1);
     for (const ChartClass& c : model.classes) {
-        if (keep(c)) runs.back().push_back(&c);
-        else if (!runs.back().empty()) runs.emplace_back();
+        if (keep(c))
+            runs.back().push_back(&c);
+        else if (!runs.back().empty())
+            runs.emplace_back();
     }
-    if (runs.back().empty()) runs.pop_back();
+    if (runs.back().empty())
+        runs.pop_back();
     return runs;
 }
 
 void HideFromLegend(QChart* chart, QAbstractSeries* series) {
-    for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+    for (QLegendMarker* marker : chart->legend()->markers(series))
+        marker->setVisible(false);
 }
 
 QChart* StatisticChart(const ChartModel& model) {
@@ -129,7 +137,8 @@ QChart* StatisticChart(const ChartModel& model) {
         for (QLegendMarker* marker : chart->legend()->markers(band)) {
             marker->setShape(QLegend::MarkerShapeRectangle);
         }
-        if (!firstEnvelope) HideFromLegend(chart, band);
+        if (!firstEnvelope)
+            HideFromLegend(chart, band);
         firstEnvelope = false;
     }
 
@@ -143,7 +152,8 @@ QChart* StatisticChart(const ChartModel& model) {
     for (const auto& run : Runs(model, [](const ChartClass& c) { return c.hasValue; })) {
         auto* line = new QLineSeries;
         line->setPen(QPen(Qt::black, 1.0));
-        for (const ChartClass* c : run) line->append(c->midpoint, c->observed), widen(c->observed);
+        for (const ChartClass* c : run)
+            line->append(c->midpoint, c->observed), widen(c->observed);
         Attach(chart, line, x, y);
         HideFromLegend(chart, line); // the markers below name the observed values
     }
@@ -158,12 +168,14 @@ QChart* StatisticChart(const ChartModel& model) {
     inside->setColor(Qt::white);
     inside->setBorderColor(Qt::black);
     for (const ChartClass& c : model.classes) {
-        if (!c.hasValue) continue;
+        if (!c.hasValue)
+            continue;
         (c.significant ? significant : inside)->append(c.midpoint, c.observed);
     }
     Attach(chart, inside, x, y);
     Attach(chart, significant, x, y);
-    if (significant->count() == 0) HideFromLegend(chart, significant);
+    if (significant->count() == 0)
+        HideFromLegend(chart, significant);
 
     const double margin = high > low ? (high - low) * 0.08 : std::max(std::fabs(high), 1.0) * 0.1;
     y->setRange(low - margin, high + margin);
@@ -228,10 +240,11 @@ void AddTitle(QGraphicsScene& scene, const ChartModel& model) {
     title->setDefaultTextColor(QColor(60, 60, 60));
     title->setFont(ChartFont(8, true));
     title->setTextWidth(textWidth);
-    title->setHtml("<div align='center'><b>" +
-                   QString::fromStdString(model.title.empty() ? model.yLabel : model.title).toHtmlEscaped() +
-                   "</b><br><span style='font-weight:normal; font-size:" + QString::number(kFontPoints) +
-                   "pt'>" + name.toHtmlEscaped() + "</span></div>");
+    title->setHtml(
+        "<div align='center'><b>" +
+        QString::fromStdString(model.title.empty() ? model.yLabel : model.title).toHtmlEscaped() +
+        "</b><br><span style='font-weight:normal; font-size:" + QString::number(kFontPoints) +
+        "pt'>" + name.toHtmlEscaped() + "</span></div>");
     title->setPos(8, std::max(0.0, kTitleHeight - 4 - title->boundingRect().height()));
     scene.addItem(title);
 }
@@ -249,7 +262,8 @@ std::unique_ptr<QGraphicsScene> BuildChartScene(const ChartModel& model) {
     pairs->setGeometry(0, kTitleHeight + kStatisticHeight, kWidth, kPairsHeight);
     // Both panels share the plot's left and right edges, so classes line up.
     const double titleSpace = 6, legendSpace = 42;
-    for (QChart* chart : {statistic, pairs}) chart->setMargins(QMargins(0, 0, 0, 0));
+    for (QChart* chart : {statistic, pairs})
+        chart->setMargins(QMargins(0, 0, 0, 0));
     statistic->setPlotArea(QRectF(kPlotLeft, titleSpace, kWidth - kPlotLeft - kPlotRight,
                                   kStatisticHeight - titleSpace - legendSpace));
     pairs->setPlotArea(QRectF(kPlotLeft, 6, kWidth - kPlotLeft - kPlotRight, kPairsHeight - 66));
@@ -312,7 +326,8 @@ std::string RenderChart(const ChartModel& model, ChartFormat format, PixelSize p
     return bytes.toStdString();
 }
 
-void SaveChart(const ChartModel& model, const std::string& path, ChartFormat format, PixelSize pngSize) {
+void SaveChart(const ChartModel& model, const std::string& path, ChartFormat format,
+               PixelSize pngSize) {
     WriteTextFile(path, RenderChart(model, format, pngSize));
 }
 

@@ -41,7 +41,8 @@ int ClassOfDistance(const std::vector<double>& lower, const std::vector<double>&
     // Limits rise with k, so at most one class can hold d; find the first
     // upper limit above d and test that class by the strict rule.
     const auto it = std::upper_bound(upper.begin(), upper.end(), d);
-    if (it == upper.end()) return 0;
+    if (it == upper.end())
+        return 0;
     const auto k = static_cast<std::size_t>(it - upper.begin());
     return (lower[k] < d && d < upper[k]) ? static_cast<int>(k) + 1 : 0;
 }
@@ -51,16 +52,21 @@ std::size_t DistanceClassifier::FirstUpperAbove(double d) const {
     // from it to the first upper limit above d finds what a search of the
     // limits finds, without its unpredictable branches.
     const std::size_t classes = upper_.size();
-    if (!(d < upper_.back())) return classes;
-    std::size_t k = std::min(classes - 1, static_cast<std::size_t>(std::max(0.0, d * classesPerUnit_)));
-    while (k > 0 && upper_[k - 1] > d) --k;
-    while (!(upper_[k] > d)) ++k;
+    if (!(d < upper_.back()))
+        return classes;
+    std::size_t k =
+        std::min(classes - 1, static_cast<std::size_t>(std::max(0.0, d * classesPerUnit_)));
+    while (k > 0 && upper_[k - 1] > d)
+        --k;
+    while (!(upper_[k] > d))
+        ++k;
     return k;
 }
 
 int DistanceClassifier::ClassOfLimits(double d) const {
     const std::size_t k = FirstUpperAbove(d);
-    if (k == upper_.size()) return 0;
+    if (k == upper_.size())
+        return 0;
     return (lower_[k] < d && d < upper_[k]) ? static_cast<int>(k) + 1 : 0;
 }
 
@@ -70,18 +76,24 @@ DistanceClassifier::DistanceClassifier(double coordKind, std::vector<double> low
     // A class size that is not positive makes limits that do not rise; such
     // classes can hold no pair, and ClassOf answers 0 for them at once.
     usable_ = !lower_.empty() && upper_.back() > lower_.front();
-    if (usable_) classesPerUnit_ = static_cast<double>(upper_.size()) / upper_.back();
+    if (usable_)
+        classesPerUnit_ = static_cast<double>(upper_.size()) / upper_.back();
 }
 
 int DistanceClassifier::ClassOf(Position a, Position b) const {
-    if (!usable_) return 0;
-    if (planar_) return ClassOfLimits(PlanarDistance(a, b));
+    if (!usable_)
+        return 0;
+    if (planar_)
+        return ClassOfLimits(PlanarDistance(a, b));
     return ClassOfGreatCircle(GreatCircleCosine(a, b));
 }
 
-int DistanceClassifier::ClassOf(const PreparedPositions& positions, std::size_t a, std::size_t b) const {
-    if (!usable_) return 0;
-    if (planar_) return ClassOfLimits(PlanarDistance(positions[a], positions[b]));
+int DistanceClassifier::ClassOf(const PreparedPositions& positions, std::size_t a,
+                                std::size_t b) const {
+    if (!usable_)
+        return 0;
+    if (planar_)
+        return ClassOfLimits(PlanarDistance(positions[a], positions[b]));
     return ClassOfGreatCircle(GreatCircleCosine(positions, a, b));
 }
 
@@ -109,7 +121,8 @@ std::vector<double> CountPairsPerClass(const std::vector<double>& posX,
     const PreparedPositions positions(posX, posY);
     const std::size_t n = positions.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) counts[classifier.ClassOf(positions, i, j)] += 1;
+        for (std::size_t j = i + 1; j < n; ++j)
+            counts[classifier.ClassOf(positions, i, j)] += 1;
     }
     counts.erase(counts.begin()); // the slot of the pairs in no class
     return counts;
@@ -118,8 +131,10 @@ std::vector<double> CountPairsPerClass(const std::vector<double>& posX,
 PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass) {
     PairCountFindings findings;
     for (double count : pairsPerClass) {
-        if (count < 20) findings.fewerThanTwenty = true;
-        if (count == 0) findings.empty = true;
+        if (count < 20)
+            findings.fewerThanTwenty = true;
+        if (count == 0)
+            findings.empty = true;
     }
     return findings;
 }
@@ -148,12 +163,15 @@ DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::ve
             }
             const bool lowCandidate = guide <= lowGuide + kLimitMarginKm;
             const bool highCandidate = guide >= highGuide - kLimitMarginKm;
-            if (!lowCandidate && !highCandidate) continue;
+            if (!lowCandidate && !highCandidate)
+                continue;
             const double d = planar ? guide : GreatCircleDistance(a, b);
             lowGuide = std::min(lowGuide, guide);
             highGuide = std::max(highGuide, guide);
-            if (d < range.low) range.low = d;
-            if (d > range.high) range.high = d;
+            if (d < range.low)
+                range.low = d;
+            if (d > range.high)
+                range.high = d;
         }
     }
     return range;

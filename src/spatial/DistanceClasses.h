@@ -25,7 +25,7 @@ int ClassOfDistance(const std::vector<double>& lower, const std::vector<double>&
 // lies within a few units in the last place of a limit, so only those pairs
 // take the exact path.
 class DistanceClassifier {
-public:
+  public:
     DistanceClassifier(double coordKind, std::vector<double> lower, std::vector<double> upper);
 
     int ClassCount() const { return static_cast<int>(lower_.size()); }
@@ -33,14 +33,14 @@ public:
     // The same class for samples a and b of prepared positions, faster.
     int ClassOf(const PreparedPositions& positions, std::size_t a, std::size_t b) const;
 
-private:
+  private:
     int ClassOfGreatCircle(double cosine) const;
     std::size_t FirstUpperAbove(double d) const; // K when none
     int ClassOfLimits(double d) const;
 
     bool planar_;
-    bool usable_ = false;         // limits rise, so classes can hold pairs
-    double classesPerUnit_ = 0;   // K / largest limit: the guess of a distance's class
+    bool usable_ = false;       // limits rise, so classes can hold pairs
+    double classesPerUnit_ = 0; // K / largest limit: the guess of a distance's class
     std::vector<double> lower_;
     std::vector<double> upper_;
 };

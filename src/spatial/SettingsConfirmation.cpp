@@ -8,7 +8,8 @@ namespace tolmara {
 SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace) {
     SettingsConfirmation outcome;
     outcome.error = ValidateGeneralSettings(workspace.Settings);
-    if (!outcome.error.empty()) return outcome;
+    if (!outcome.error.empty())
+        return outcome;
 
     const GeneralSettings& settings = workspace.Settings;
     ClassLimits limits =
@@ -19,8 +20,10 @@ SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace) {
     workspace.Flags.SettingsDone = 1;
     workspace.Classes = std::move(limits);
     const PairCountFindings findings = FindThinClasses(workspace.Classes.PairsPerClass);
-    if (findings.fewerThanTwenty) outcome.warnings.emplace_back(kFewPairsWarning);
-    if (findings.empty) outcome.warnings.emplace_back(kNoPairsWarning);
+    if (findings.fewerThanTwenty)
+        outcome.warnings.emplace_back(kFewPairsWarning);
+    if (findings.empty)
+        outcome.warnings.emplace_back(kNoPairsWarning);
     workspace.Flags.MenuSettingsDone = 1;
     workspace.Flags.RunCompleted = 0;
     return outcome;

@@ -16,10 +16,12 @@ double GreatCircleCosine(Position a, Position b) {
     const double lat2 = b.y * kDegreeToRadian;
     const double lon1 = a.x * kDegreeToRadian;
     const double lon2 = b.x * kDegreeToRadian;
-    return std::sin(lat1) * std::sin(lat2) + std::cos(lat2) * std::cos(lat1) * std::cos(lon1 - lon2);
+    return std::sin(lat1) * std::sin(lat2) +
+           std::cos(lat2) * std::cos(lat1) * std::cos(lon1 - lon2);
 }
 
-PreparedPositions::PreparedPositions(const std::vector<double>& posX, const std::vector<double>& posY)
+PreparedPositions::PreparedPositions(const std::vector<double>& posX,
+                                     const std::vector<double>& posY)
     : x(posX), y(posY) {
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double latitude = y[i] * kDegreeToRadian;
@@ -31,7 +33,8 @@ PreparedPositions::PreparedPositions(const std::vector<double>& posX, const std:
 
 double GreatCircleCosine(const PreparedPositions& p, std::size_t a, std::size_t b) {
     return p.sinLatitude[a] * p.sinLatitude[b] +
-           p.cosLatitude[b] * p.cosLatitude[a] * std::cos(p.longitudeRadians[a] - p.longitudeRadians[b]);
+           p.cosLatitude[b] * p.cosLatitude[a] *
+               std::cos(p.longitudeRadians[a] - p.longitudeRadians[b]);
 }
 
 double CutToFifteenDigits(double c) {
@@ -47,9 +50,12 @@ double CutToFifteenDigits(double c) {
 
 double CentralAngle(double c) {
     const double quarterTurn = 2 * std::atan(1.0);
-    if (c == 1) return 0;
-    if (c == -1) return 4 * std::atan(1.0);
-    if (c == 0) return quarterTurn;
+    if (c == 1)
+        return 0;
+    if (c == -1)
+        return 4 * std::atan(1.0);
+    if (c == 0)
+        return quarterTurn;
     return std::atan(-c / std::sqrt(1 - c * c)) + quarterTurn;
 }
 

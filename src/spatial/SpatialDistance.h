@@ -55,6 +55,8 @@ double GreatCircleDistance(Position a, Position b);
 // Planar when coordKind is 1, great-circle for any other value.
 double SpatialDistance(double coordKind, Position a, Position b);
 
-inline bool IsPlanar(double coordKind) { return coordKind == 1; }
+inline bool IsPlanar(double coordKind) {
+    return coordKind == 1;
+}
 
 } // namespace tolmara

@@ -15,7 +15,9 @@ AnalysisDialog::AnalysisDialog(frmStart& main, const char* name, const QString& 
     setWindowTitle(caption);
 }
 
-Workspace& AnalysisDialog::workspace() { return main_.workspace(); }
+Workspace& AnalysisDialog::workspace() {
+    return main_.workspace();
+}
 
 void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
     progressBar1_ = new QProgressBar;
@@ -43,7 +45,8 @@ void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
     connect(&run, &AnalysisRun::RunningChanged, command1_,
             [this](bool running) { command1_->setEnabled(!running); });
     connect(&run, &AnalysisRun::Progress, this, [this](int done, int total) {
-        if (OwnsRun()) ShowProgress(done, total);
+        if (OwnsRun())
+            ShowProgress(done, total);
     });
 }
 
@@ -66,7 +69,8 @@ void AnalysisDialog::Calculate() {
 // window while its analysis runs stops the analysis, since nothing else
 // could stop it then.
 void AnalysisDialog::reject() {
-    if (OwnsRun()) main_.run().RequestCancel();
+    if (OwnsRun())
+        main_.run().RequestCancel();
     OnCancel();
     main_.BringToFront();
     QDialog::reject();

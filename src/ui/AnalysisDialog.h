@@ -23,11 +23,11 @@ class frmStart;
 class AnalysisDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Cancel, Escape and the close box.
     void reject() override;
 
-protected:
+  protected:
     AnalysisDialog(frmStart& main, const char* name, const QString& caption);
 
     // Adds ProgressBar1 and the two buttons below the dialog's own controls.
@@ -39,7 +39,7 @@ protected:
     Workspace& workspace();
     frmStart& main() { return main_; }
 
-private:
+  private:
     void Calculate();
     bool OwnsRun() const;
 

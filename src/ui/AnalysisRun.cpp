@@ -9,10 +9,13 @@ namespace tolmara::ui {
 
 AnalysisRun::AnalysisRun(QObject* parent) : QObject(parent) {}
 
-AnalysisRun::~AnalysisRun() { CancelAndWait(); }
+AnalysisRun::~AnalysisRun() {
+    CancelAndWait();
+}
 
 bool AnalysisRun::Start(const Workspace& workspace, const QString& ownerName) {
-    if (running_) return false;
+    if (running_)
+        return false;
     JoinWorker();
 
     control_ = std::make_unique<RunControl>();
@@ -54,7 +57,8 @@ bool AnalysisRun::Start(const Workspace& workspace, const QString& ownerName) {
 }
 
 void AnalysisRun::RequestCancel() {
-    if (running_ && control_) control_->CancelRequested = true;
+    if (running_ && control_)
+        control_->CancelRequested = true;
 }
 
 void AnalysisRun::CancelAndWait() {
@@ -79,17 +83,20 @@ void AnalysisRun::ReportProgress(int done, int total) {
     progressDone_ = done;
     progressTotal_ = total;
     if (!progressPending_.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
     }
 }
 
 void AnalysisRun::DeliverProgress() {
     progressPending_ = false;
-    if (running_) emit Progress(progressDone_, progressTotal_);
+    if (running_)
+        emit Progress(progressDone_, progressTotal_);
 }
 
 void AnalysisRun::Finish(std::shared_ptr<RunOutcome> outcome, int generation) {
-    if (generation != generation_) return;
+    if (generation != generation_)
+        return;
     JoinWorker();
     outcome_ = std::move(*outcome);
     running_ = false;
@@ -98,7 +105,8 @@ void AnalysisRun::Finish(std::shared_ptr<RunOutcome> outcome, int generation) {
 }
 
 void AnalysisRun::JoinWorker() {
-    if (worker_.joinable()) worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 } // namespace tolmara::ui

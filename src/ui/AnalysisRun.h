@@ -23,7 +23,7 @@ namespace tolmara::ui {
 class AnalysisRun : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit AnalysisRun(QObject* parent = nullptr);
     ~AnalysisRun() override;
 
@@ -46,12 +46,12 @@ public:
     // Seed of every following run, for tests that need repeatable runs.
     void SetSeed(std::optional<std::uint64_t> seed) { seed_ = seed; }
 
-signals:
+  signals:
     void RunningChanged(bool running);
     void Progress(int done, int total);
     void Ended();
 
-private:
+  private:
     void ReportProgress(int done, int total);
     void DeliverProgress();
     void Finish(std::shared_ptr<RunOutcome> outcome, int generation);

@@ -24,16 +24,16 @@ struct ExampleLine {
 class AnnotatedExamplePicture : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit AnnotatedExamplePicture(QList<ExampleLine> lines, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int RowCount() const;
 
     QList<ExampleLine> lines_;

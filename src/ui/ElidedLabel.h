@@ -10,7 +10,7 @@ namespace tolmara::ui {
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
     void SetFullText(const QString& text);
@@ -19,10 +19,10 @@ public:
     // Any width will do: the text is shortened to fit.
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void Elide();
 
     QString fullText_;

@@ -24,26 +24,30 @@ QString& LastDirectory() {
 }
 
 QString Remember(const QString& fileName) {
-    if (!fileName.isEmpty()) LastDirectory() = QFileInfo(fileName).absolutePath();
+    if (!fileName.isEmpty())
+        LastDirectory() = QFileInfo(fileName).absolutePath();
     return fileName;
 }
 
 } // namespace
 
 QString ChooseOpenFileName(QWidget* parent) {
-    if (ScriptedAnswer()) return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
+    if (ScriptedAnswer())
+        return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
     return Remember(QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), LastDirectory(),
                                                  kAllFilesFilter));
 }
 
 QString ChooseSaveFileName(QWidget* parent) {
-    if (ScriptedAnswer()) return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
+    if (ScriptedAnswer())
+        return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
     return Remember(QFileDialog::getSaveFileName(parent, QStringLiteral("Save as"), LastDirectory(),
                                                  kAllFilesFilter));
 }
 
 QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
-    if (ScriptedAnswer()) return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
+    if (ScriptedAnswer())
+        return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
     // A dialog object rather than the static call: only it adds the default
     // suffix before asking whether to replace an existing file.
     QFileDialog dialog(parent, QStringLiteral("Save as"), LastDirectory());
@@ -51,10 +55,13 @@ QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({filter, kAllFilesFilter});
     dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
     return Remember(dialog.selectedFiles().constFirst());
 }
 
-void SetNextFileName(const QString& fileName) { ScriptedAnswer() = fileName; }
+void SetNextFileName(const QString& fileName) {
+    ScriptedAnswer() = fileName;
+}
 
 } // namespace tolmara::ui

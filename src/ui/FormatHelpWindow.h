@@ -13,8 +13,9 @@ class frmStart;
 class FormatHelpWindow : public QWidget {
     Q_OBJECT
 
-protected:
-    FormatHelpWindow(frmStart& main, const char* name, const QString& caption, QList<ExampleLine> example);
+  protected:
+    FormatHelpWindow(frmStart& main, const char* name, const QString& caption,
+                     QList<ExampleLine> example);
 };
 
 } // namespace tolmara::ui

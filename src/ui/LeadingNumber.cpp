@@ -12,10 +12,13 @@ bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t SkipDigits(const std::string& text, std::size_t at) {
-    while (at < text.size() && IsDigit(text[at])) ++at;
+    while (at < text.size() && IsDigit(text[at]))
+        ++at;
     return at;
 }
 
@@ -27,7 +30,8 @@ double LeadingNumber(const QString& text) {
     std::string compact;
     compact.reserve(static_cast<std::size_t>(text.size()));
     for (const QChar c : text) {
-        if (IsBlank(c)) continue;
+        if (IsBlank(c))
+            continue;
         compact.push_back(c.unicode() < 128 ? static_cast<char>(c.unicode()) : '\x01');
     }
 
@@ -46,22 +50,26 @@ double LeadingNumber(const QString& text) {
         digits += fractionEnd - (end + 1);
         end = fractionEnd;
     }
-    if (digits == 0) return 0;
+    if (digits == 0)
+        return 0;
 
     bool negativeExponent = false;
     if (end < compact.size() && (compact[end] == 'e' || compact[end] == 'E')) {
         std::size_t exponentAt = end + 1;
-        if (exponentAt < compact.size() && (compact[exponentAt] == '+' || compact[exponentAt] == '-')) {
+        if (exponentAt < compact.size() &&
+            (compact[exponentAt] == '+' || compact[exponentAt] == '-')) {
             negativeExponent = compact[exponentAt] == '-';
             ++exponentAt;
         }
         const std::size_t exponentEnd = SkipDigits(compact, exponentAt);
-        if (exponentEnd > exponentAt) end = exponentEnd;
+        if (exponentEnd > exponentAt)
+            end = exponentEnd;
     }
 
     // from_chars takes no leading '+', so the sign was taken off above.
     std::string number = compact.substr(mantissaStart, end - mantissaStart);
-    if (number.size() > 1 && number[0] == '.') number.insert(number.begin(), '0');
+    if (number.size() > 1 && number[0] == '.')
+        number.insert(number.begin(), '0');
     double value = 0;
     const auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)ptr;
@@ -70,7 +78,8 @@ double LeadingNumber(const QString& text) {
         // way the number is out of range.
         bool integerPartZero = true;
         for (std::size_t i = mantissaStart; i < integerEnd; ++i) {
-            if (compact[i] != '0') integerPartZero = false;
+            if (compact[i] != '0')
+                integerPartZero = false;
         }
         value = (negativeExponent || integerPartZero) ? 0.0 : HUGE_VAL;
     } else if (error != std::errc{}) {

@@ -7,7 +7,6 @@ inline constexpr const char* kProgramName = "Tolmara";
 inline constexpr const char* kShortName = "(TOL)";
 inline constexpr const char* kProgramVersion = TOLMARA_VERSION;
 inline constexpr const char* kProgramYear = "2026";
-inline constexpr const char* kProgramPurpose =
-    "Spatial structure of genetic and phenotypic data";
+inline constexpr const char* kProgramPurpose = "Spatial structure of genetic and phenotypic data";
 
 } // namespace tolmara::ui

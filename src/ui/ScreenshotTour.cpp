@@ -16,8 +16,8 @@
 #include "ui/frmGraph.h"
 #include "ui/frmStart.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPixmap>
@@ -33,7 +33,7 @@ namespace tolmara::ui {
 namespace {
 
 class Tour {
-public:
+  public:
     Tour(frmStart& main, const QString& folder) : main_(main), folder_(folder) {}
 
     bool ok() const { return ok_; }
@@ -45,13 +45,16 @@ public:
         }
         window->show();
         window->raise();
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         const QString path = QDir(folder_).filePath(fileName);
-        if (!window->grab().save(path)) Report(QStringLiteral("could not save %1").arg(path));
+        if (!window->grab().save(path))
+            Report(QStringLiteral("could not save %1").arg(path));
     }
 
     // Opens a window through the window manager, pictures it and closes it.
-    void Picture(const char* name, const std::function<QWidget*()>& create, const QString& fileName) {
+    void Picture(const char* name, const std::function<QWidget*()>& create,
+                 const QString& fileName) {
         Save(main_.windows().Show(QString::fromLatin1(name), create), fileName);
         main_.windows().Close(QString::fromLatin1(name));
         QApplication::processEvents();
@@ -62,7 +65,7 @@ public:
         std::fprintf(stderr, "screenshots: %s\n", qPrintable(problem));
     }
 
-private:
+  private:
     frmStart& main_;
     QString folder_;
     bool ok_ = true;
@@ -73,10 +76,12 @@ private:
 bool RunMoransI(frmStart& main) {
     main.OpenAnalysisDialog(MenuKind::Multilocus);
     QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName));
-    if (dialog == nullptr) return false;
+    if (dialog == nullptr)
+        return false;
     auto* moran = dialog->findChild<QAbstractButton*>(QStringLiteral("Option2"));
     auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
-    if (moran == nullptr || calculate == nullptr) return false;
+    if (moran == nullptr || calculate == nullptr)
+        return false;
     // The same permutations every time, so the picture only changes with the program.
     main.run().SetSeed(20220211);
     moran->click();
@@ -84,7 +89,8 @@ bool RunMoransI(frmStart& main) {
     QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
     QTimer::singleShot(10 * 60 * 1000, &waiting, &QEventLoop::quit);
     calculate->click();
-    if (main.run().IsRunning()) waiting.exec();
+    if (main.run().IsRunning())
+        waiting.exec();
     main.run().SetSeed(std::nullopt);
     return !main.run().IsRunning() && main.workspace().Flags.RunCompleted == 1;
 }
@@ -93,9 +99,8 @@ bool RunMoransI(frmStart& main) {
 
 bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& multilocusFile) {
     // Messages would wait for a click: they go to the terminal instead.
-    const MessageSink previous = SetMessageSink([](const QString& text) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    });
+    const MessageSink previous = SetMessageSink(
+        [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     QDir().mkpath(folder);
     Tour tour(main, folder);
 
@@ -110,35 +115,49 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& mul
         QWidget* settings = main.windows().Find(QString::fromLatin1(frmGenerel::kName));
         tour.Save(settings, QStringLiteral("general-settings.png"));
         if (settings != nullptr) {
-            if (auto* ok = settings->findChild<QPushButton*>(QStringLiteral("Command2"))) ok->click();
+            if (auto* ok = settings->findChild<QPushButton*>(QStringLiteral("Command2")))
+                ok->click();
         }
         QApplication::processEvents();
-        tour.Picture(frmDia2::kName, [&] { return new frmDia2(main.workspace(), &main); },
-                     QStringLiteral("pairs-per-class.png"));
+        tour.Picture(
+            frmDia2::kName, [&] { return new frmDia2(main.workspace(), &main); },
+            QStringLiteral("pairs-per-class.png"));
     }
-    tour.Picture(frmAn_ML::kName, [&] { return new frmAn_ML(main); }, QStringLiteral("analysis-multilocus.png"));
-    tour.Picture(frmAn_AF::kName, [&] { return new frmAn_AF(main); },
-                 QStringLiteral("analysis-allele-frequencies.png"));
-    tour.Picture(frmAn_QT::kName, [&] { return new frmAn_QT(main); },
-                 QStringLiteral("analysis-quantitative-traits.png"));
-    tour.Picture(frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); }, QStringLiteral("analysis-rapd.png"));
+    tour.Picture(
+        frmAn_ML::kName, [&] { return new frmAn_ML(main); },
+        QStringLiteral("analysis-multilocus.png"));
+    tour.Picture(
+        frmAn_AF::kName, [&] { return new frmAn_AF(main); },
+        QStringLiteral("analysis-allele-frequencies.png"));
+    tour.Picture(
+        frmAn_QT::kName, [&] { return new frmAn_QT(main); },
+        QStringLiteral("analysis-quantitative-traits.png"));
+    tour.Picture(
+        frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); },
+        QStringLiteral("analysis-rapd.png"));
     if (main.workspace().Flags.SettingsDone == 1) {
         if (RunMoransI(main)) {
-            tour.Picture(frmGraph::kName, [&] { return new frmGraph(main.workspace().Result, &main); },
-                         QStringLiteral("graph.png"));
+            tour.Picture(
+                frmGraph::kName, [&] { return new frmGraph(main.workspace().Result, &main); },
+                QStringLiteral("graph.png"));
         } else {
             tour.Report(QStringLiteral("the run of Moran's I for the graph did not finish"));
         }
     }
-    tour.Picture(frmFormat_ML::kName, [&] { return new frmFormat_ML(main); },
-                 QStringLiteral("format-multilocus.png"));
-    tour.Picture(frmFormat_AF::kName, [&] { return new frmFormat_AF(main); },
-                 QStringLiteral("format-allele-frequencies.png"));
-    tour.Picture(frmFormat_QT::kName, [&] { return new frmFormat_QT(main); },
-                 QStringLiteral("format-quantitative-traits.png"));
-    tour.Picture(frmFormat_RAPD::kName, [&] { return new frmFormat_RAPD(main); },
-                 QStringLiteral("format-rapd.png"));
-    tour.Picture(frmAbout2::kName, [&] { return new frmAbout2(&main); }, QStringLiteral("about.png"));
+    tour.Picture(
+        frmFormat_ML::kName, [&] { return new frmFormat_ML(main); },
+        QStringLiteral("format-multilocus.png"));
+    tour.Picture(
+        frmFormat_AF::kName, [&] { return new frmFormat_AF(main); },
+        QStringLiteral("format-allele-frequencies.png"));
+    tour.Picture(
+        frmFormat_QT::kName, [&] { return new frmFormat_QT(main); },
+        QStringLiteral("format-quantitative-traits.png"));
+    tour.Picture(
+        frmFormat_RAPD::kName, [&] { return new frmFormat_RAPD(main); },
+        QStringLiteral("format-rapd.png"));
+    tour.Picture(
+        frmAbout2::kName, [&] { return new frmAbout2(&main); }, QStringLiteral("about.png"));
 
     SetMessageSink(previous);
     return tour.ok();

@@ -28,7 +28,8 @@ void DrawEmblem(QPainter& painter, const QRectF& area) {
     painter.setBrush(QColor(40, 90, 150));
     for (int k = 0; k < kCount; ++k) {
         const double height = kValues[k] * area.height();
-        painter.drawRect(QRectF(area.left() + k * step + step * 0.2, area.bottom() - height, step * 0.6, height));
+        painter.drawRect(QRectF(area.left() + k * step + step * 0.2, area.bottom() - height,
+                                step * 0.6, height));
     }
     painter.setPen(QPen(QColor(60, 60, 60), 1.5));
     painter.drawLine(area.bottomLeft(), area.bottomRight());
@@ -57,14 +58,16 @@ void TitlePicture::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(25, 55, 100));
     const QRectF nameBox(margin, margin, area.width() - 2 * margin, area.height() * 0.26);
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kProgramName));
-    const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(QString::fromLatin1(kProgramName));
+    const double nameWidth =
+        QFontMetricsF(nameFont).horizontalAdvance(QString::fromLatin1(kProgramName));
 
     QFont shortFont = nameFont;
     shortFont.setPixelSize(static_cast<int>(area.height() * 0.09));
     shortFont.setBold(false);
     painter.setFont(shortFont);
-    painter.drawText(QRectF(margin + nameWidth + margin / 2, nameBox.top(), area.width(), nameBox.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kShortName));
+    painter.drawText(
+        QRectF(margin + nameWidth + margin / 2, nameBox.top(), area.width(), nameBox.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kShortName));
 
     QFont textFont = font();
     textFont.setPixelSize(std::max(11, static_cast<int>(area.height() * 0.055)));
@@ -75,7 +78,8 @@ void TitlePicture::paintEvent(QPaintEvent*) {
     const QString lines[] = {
         QString::fromLatin1(kProgramPurpose),
         QStringLiteral("Distograms and correlograms with a permutation test"),
-        QStringLiteral("Version %1, %2").arg(QString::fromLatin1(kProgramVersion), QString::fromLatin1(kProgramYear)),
+        QStringLiteral("Version %1, %2")
+            .arg(QString::fromLatin1(kProgramVersion), QString::fromLatin1(kProgramYear)),
     };
     for (const QString& line : lines) {
         painter.drawText(QPointF(margin, y + QFontMetricsF(textFont).ascent()), line);
@@ -85,7 +89,8 @@ void TitlePicture::paintEvent(QPaintEvent*) {
     const double emblemWidth = area.width() * 0.3;
     const QRectF emblem(area.width() - margin - emblemWidth, y - lineHeight * 0.5, emblemWidth,
                         area.bottom() - margin - (y - lineHeight * 0.5));
-    if (emblem.height() > 30) DrawEmblem(painter, emblem);
+    if (emblem.height() > 30)
+        DrawEmblem(painter, emblem);
 }
 
 } // namespace tolmara::ui

@@ -9,13 +9,13 @@ namespace tolmara::ui {
 class TitlePicture : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TitlePicture(QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {560, 300}; }
     QSize minimumSizeHint() const override { return {360, 220}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

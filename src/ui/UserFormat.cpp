@@ -22,13 +22,19 @@ QString PatternBoxText(double value, int decimals) {
 }
 
 int WholeCount(double value, int limit) {
-    if (!(value > 0)) return 0;
-    if (value >= limit) return limit;
+    if (!(value > 0))
+        return 0;
+    if (value >= limit)
+        return limit;
     return static_cast<int>(std::lround(value));
 }
 
-QString CoreText(const std::string& text) { return QString::fromLocal8Bit(text); }
+QString CoreText(const std::string& text) {
+    return QString::fromLocal8Bit(text);
+}
 
-std::string CorePath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
+std::string CorePath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
 
 } // namespace tolmara::ui

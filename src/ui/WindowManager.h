@@ -17,7 +17,7 @@ namespace tolmara::ui {
 void BringToFront(QWidget* window);
 
 class WindowManager {
-public:
+  public:
     using Factory = std::function<QWidget*()>;
 
     // The open window of that name brought to the front, or a new one from
@@ -34,7 +34,7 @@ public:
     void Close(const QString& name);
     void CloseAll();
 
-private:
+  private:
     std::map<QString, QPointer<QWidget>> windows_;
 };
 

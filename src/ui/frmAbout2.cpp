@@ -14,13 +14,13 @@ namespace tolmara::ui {
 namespace {
 
 class AboutPicture : public QWidget {
-public:
+  public:
     explicit AboutPicture(QWidget* parent = nullptr) : QWidget(parent) {}
 
     QSize sizeHint() const override { return {520, 400}; }
     QSize minimumSizeHint() const override { return {440, 380}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -31,7 +31,8 @@ protected:
         const double margin = 24;
         const double width = this->width() - 2 * margin;
         double y = margin;
-        auto paragraph = [&](const QString& text, const QFont& font, const QColor& color, int flags) {
+        auto paragraph = [&](const QString& text, const QFont& font, const QColor& color,
+                             int flags) {
             painter.setFont(font);
             painter.setPen(color);
             const QRectF box(margin, y, width, 1000);
@@ -54,20 +55,23 @@ protected:
 
         paragraph(QString::fromLatin1(kProgramName), title, blue, Qt::AlignHCenter);
         paragraph(QString::fromLatin1(kShortName), subtitle, blue, Qt::AlignHCenter);
-        paragraph(QStringLiteral("%1\nVersion %2").arg(QString::fromLatin1(kProgramYear), QString::fromLatin1(kProgramVersion)),
+        paragraph(QStringLiteral("%1\nVersion %2")
+                      .arg(QString::fromLatin1(kProgramYear), QString::fromLatin1(kProgramVersion)),
                   body, ink, Qt::AlignHCenter);
-        paragraph(QStringLiteral("This program is provided as it is, without warranty of any kind."),
-                  body, ink, Qt::AlignHCenter);
-        paragraph(QStringLiteral("Tolmara relates the genetic or phenotypic difference of samples to the "
-                                 "spatial distance between them. It computes distograms and correlograms "
-                                 "over distance classes of equal width from multilocus genotypes, allele "
-                                 "frequencies, quantitative traits or RAPD/AFLP bands, and tests every "
-                                 "class by permuting the positions of the samples."),
-                  body, ink, Qt::AlignLeft);
+        paragraph(
+            QStringLiteral("This program is provided as it is, without warranty of any kind."),
+            body, ink, Qt::AlignHCenter);
+        paragraph(
+            QStringLiteral("Tolmara relates the genetic or phenotypic difference of samples to the "
+                           "spatial distance between them. It computes distograms and correlograms "
+                           "over distance classes of equal width from multilocus genotypes, allele "
+                           "frequencies, quantitative traits or RAPD/AFLP bands, and tests every "
+                           "class by permuting the positions of the samples."),
+            body, ink, Qt::AlignLeft);
         paragraph(QStringLiteral("Please cite as:"), heading, ink, Qt::AlignLeft);
         paragraph(QStringLiteral("Tolmara (TOL): %1. Version %2, %3.")
-                      .arg(QString::fromLatin1(kProgramPurpose), QString::fromLatin1(kProgramVersion),
-                           QString::fromLatin1(kProgramYear)),
+                      .arg(QString::fromLatin1(kProgramPurpose),
+                           QString::fromLatin1(kProgramVersion), QString::fromLatin1(kProgramYear)),
                   body, ink, Qt::AlignLeft);
     }
 };

@@ -9,7 +9,7 @@ namespace tolmara::ui {
 class frmAbout2 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmAbout2";
 
     explicit frmAbout2(QWidget* parent);

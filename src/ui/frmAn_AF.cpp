@@ -14,7 +14,8 @@
 namespace tolmara::ui {
 
 frmAn_AF::frmAn_AF(frmStart& main)
-    : AnalysisDialog(main, kName, QStringLiteral("Analysis Spatial Structure Allele/ Haplotype Frequencies")) {
+    : AnalysisDialog(main, kName,
+                     QStringLiteral("Analysis Spatial Structure Allele/ Haplotype Frequencies")) {
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
     auto* frameLayout = new QVBoxLayout(distograms);
     const std::tuple<const char*, QString, double> options[] = {
@@ -28,7 +29,8 @@ frmAn_AF::frmAn_AF(frmStart& main)
         button->setObjectName(QString::fromLatin1(name));
         frameLayout->addWidget(button);
         connect(button, &QRadioButton::toggled, this, [this, option = option](bool checked) {
-            if (checked) workspace().Options.AnalysisOption = option;
+            if (checked)
+                workspace().Options.AnalysisOption = option;
         });
         buttons.emplace_back(button, option);
     }
@@ -39,10 +41,13 @@ frmAn_AF::frmAn_AF(frmStart& main)
     resize(460, 240);
 
     for (const auto& [button, option] : buttons) {
-        if (workspace().Options.AnalysisOption == option) button->setChecked(true);
+        if (workspace().Options.AnalysisOption == option)
+            button->setChecked(true);
     }
 }
 
-void frmAn_AF::OnCancel() { main().RefreshMenus(); }
+void frmAn_AF::OnCancel() {
+    main().RefreshMenus();
+}
 
 } // namespace tolmara::ui

@@ -11,12 +11,12 @@ namespace tolmara::ui {
 class frmAn_AF : public AnalysisDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmAn_AF";
 
     explicit frmAn_AF(frmStart& main);
 
-protected:
+  protected:
     void OnCancel() override;
 };
 

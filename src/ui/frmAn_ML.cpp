@@ -26,8 +26,9 @@ QRadioButton* NewOption(const QString& caption, const char* name) {
 } // namespace
 
 frmAn_ML::frmAn_ML(frmStart& main)
-    : AnalysisDialog(main, kName,
-                     QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes")) {
+    : AnalysisDialog(
+          main, kName,
+          QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes")) {
     option1_ = NewOption(QStringLiteral("Genetic Distance (GREGORIUS 1978)"), "Option1");
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
     (new QVBoxLayout(distograms))->addWidget(option1_);
@@ -77,14 +78,17 @@ frmAn_ML::frmAn_ML(frmStart& main)
     for (const auto& [button, option] : measureButtons) {
         measures->addButton(button);
         connect(button, &QRadioButton::toggled, this, [this, option = option](bool checked) {
-            if (checked) workspace().Options.AnalysisOption = option;
+            if (checked)
+                workspace().Options.AnalysisOption = option;
         });
     }
     connect(option6_, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) workspace().Options.Ploidy = 1;
+        if (checked)
+            workspace().Options.Ploidy = 1;
     });
     connect(option7_, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) workspace().Options.Ploidy = 2;
+        if (checked)
+            workspace().Options.Ploidy = 2;
     });
     connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
         workspace().Options.MinAlleleFreq = LeadingNumberWithComma(text);
@@ -94,31 +98,39 @@ frmAn_ML::frmAn_ML(frmStart& main)
         // value is retyped, keeps the previous value.
         bool isNumber = false;
         const double value = QLocale::system().toDouble(text.trimmed(), &isNumber);
-        if (isNumber) workspace().Options.MaxAllelesPerLocus = value;
+        if (isNumber)
+            workspace().Options.MaxAllelesPerLocus = value;
     });
     Load();
 }
 
 void frmAn_ML::Load() {
     AnalysisOptions& options = workspace().Options;
-    if (options.AnalysisOption == 1) option1_->setChecked(true);
-    if (options.AnalysisOption == 5) option5_->setChecked(true);
-    if (options.AnalysisOption == 2) option2_->setChecked(true);
-    if (options.AnalysisOption == 3) option3_->setChecked(true);
+    if (options.AnalysisOption == 1)
+        option1_->setChecked(true);
+    if (options.AnalysisOption == 5)
+        option5_->setChecked(true);
+    if (options.AnalysisOption == 2)
+        option2_->setChecked(true);
+    if (options.AnalysisOption == 3)
+        option3_->setChecked(true);
     if (options.Ploidy == 1) {
         option6_->setChecked(true);
     } else if (options.Ploidy == 0 || options.Ploidy == 2) {
         option7_->setChecked(true);
     }
-    if (options.MaxAllelesPerLocus == 0) options.MaxAllelesPerLocus = 20;
+    if (options.MaxAllelesPerLocus == 0)
+        options.MaxAllelesPerLocus = 20;
     text2_->setText(NumberBoxText(options.MaxAllelesPerLocus));
-    if (options.MinAlleleFreq == 0) options.MinAlleleFreq = 0.05;
+    if (options.MinAlleleFreq == 0)
+        options.MinAlleleFreq = 0.05;
     text1_->setText(NumberBoxText(options.MinAlleleFreq));
 }
 
 void frmAn_ML::ShowProgress(int done, int total) {
     AnalysisDialog::ShowProgress(done, total);
-    if (total > 0) text3_->setText(PatternBoxText(done * 100.0 / total, 1) + QStringLiteral(" %"));
+    if (total > 0)
+        text3_->setText(PatternBoxText(done * 100.0 / total, 1) + QStringLiteral(" %"));
 }
 
 } // namespace tolmara::ui

@@ -13,15 +13,15 @@ namespace tolmara::ui {
 class frmAn_ML : public AnalysisDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmAn_ML";
 
     explicit frmAn_ML(frmStart& main);
 
-protected:
+  protected:
     void ShowProgress(int done, int total) override;
 
-private:
+  private:
     void Load();
 
     QRadioButton* option1_ = nullptr;

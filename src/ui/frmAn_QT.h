@@ -8,7 +8,7 @@ namespace tolmara::ui {
 class frmAn_QT : public AnalysisDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmAn_QT";
 
     explicit frmAn_QT(frmStart& main);

@@ -15,7 +15,8 @@ frmAn_RAPD::frmAn_RAPD(frmStart& main)
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
     (new QVBoxLayout(distograms))->addWidget(option2);
     connect(option2, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) workspace().Options.AnalysisOption = 2;
+        if (checked)
+            workspace().Options.AnalysisOption = 2;
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -23,7 +24,8 @@ frmAn_RAPD::frmAn_RAPD(frmStart& main)
     AddRunControls(layout);
     resize(460, 200);
 
-    if (workspace().Options.AnalysisOption == 2) option2->setChecked(true);
+    if (workspace().Options.AnalysisOption == 2)
+        option2->setChecked(true);
 }
 
 } // namespace tolmara::ui

@@ -9,7 +9,7 @@ namespace tolmara::ui {
 class frmAn_RAPD : public AnalysisDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmAn_RAPD";
 
     explicit frmAn_RAPD(frmStart& main);

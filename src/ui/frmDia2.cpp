@@ -24,7 +24,8 @@ frmDia2::frmDia2(const Workspace& workspace, QWidget* parent) : QMainWindow(pare
     list1->setObjectName(QStringLiteral("List1"));
     list1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const int classCount = WholeCount(workspace.Settings.ClassCount);
-    for (const std::string& line : PairsPerClassLines(workspace.Classes, classCount, UserDecimalSymbol())) {
+    for (const std::string& line :
+         PairsPerClassLines(workspace.Classes, classCount, UserDecimalSymbol())) {
         list1->addItem(CoreText(line));
     }
     setCentralWidget(list1);

@@ -13,7 +13,7 @@ namespace tolmara::ui {
 class frmDia2 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmDia2";
 
     frmDia2(const Workspace& workspace, QWidget* parent);

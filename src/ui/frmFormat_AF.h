@@ -8,7 +8,7 @@ namespace tolmara::ui {
 class frmFormat_AF : public FormatHelpWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmFormat_AF";
 
     explicit frmFormat_AF(frmStart& main);

@@ -8,7 +8,7 @@ namespace tolmara::ui {
 class frmFormat_ML : public FormatHelpWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmFormat_ML";
 
     explicit frmFormat_ML(frmStart& main);

@@ -27,6 +27,7 @@ QList<ExampleLine> Example() {
 } // namespace
 
 frmFormat_QT::frmFormat_QT(frmStart& main)
-    : FormatHelpWindow(main, kName, QStringLiteral("Format: Input Quantitative Traits"), Example()) {}
+    : FormatHelpWindow(main, kName, QStringLiteral("Format: Input Quantitative Traits"),
+                       Example()) {}
 
 } // namespace tolmara::ui

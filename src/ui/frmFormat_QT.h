@@ -8,7 +8,7 @@ namespace tolmara::ui {
 class frmFormat_QT : public FormatHelpWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmFormat_QT";
 
     explicit frmFormat_QT(frmStart& main);

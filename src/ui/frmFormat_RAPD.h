@@ -8,7 +8,7 @@ namespace tolmara::ui {
 class frmFormat_RAPD : public FormatHelpWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmFormat_RAPD";
 
     explicit frmFormat_RAPD(frmStart& main);

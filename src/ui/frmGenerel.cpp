@@ -52,8 +52,7 @@ QLineEdit* AddNumberBox(QFormLayout* form, const QString& label, const char* nam
 
 } // namespace
 
-frmGenerel::frmGenerel(frmStart& main)
-    : QDialog(&main), main_(main), workspace_(main.workspace()) {
+frmGenerel::frmGenerel(frmStart& main) : QDialog(&main), main_(main), workspace_(main.workspace()) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("General Settings"));
     BuildControls();
@@ -135,23 +134,26 @@ void frmGenerel::BuildControls() {
     connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
         workspace_.Settings.PermutationCount = LeadingNumber(text);
     });
-    connect(text2_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        workspace_.Settings.ClassCount = LeadingNumber(text);
-    });
+    connect(text2_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { workspace_.Settings.ClassCount = LeadingNumber(text); });
     connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
         workspace_.Settings.ClassSize = LeadingNumberWithComma(text);
     });
     connect(text4_, &QLineEdit::textChanged, this, [this](const QString& text) {
         workspace_.Settings.AlphaPct = 100 - LeadingNumberWithComma(text);
     });
-    connect(list1_, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* item) { OnListPicked(item, workspace_.Settings.SelectedPick); });
-    connect(list2_, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* item) { OnListPicked(item, workspace_.Settings.NotSelectedPick); });
-    connect(list1_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { OnListPicked(item, workspace_.Settings.SelectedPick); });
-    connect(list2_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { OnListPicked(item, workspace_.Settings.NotSelectedPick); });
+    connect(list1_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        OnListPicked(item, workspace_.Settings.SelectedPick);
+    });
+    connect(list2_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        OnListPicked(item, workspace_.Settings.NotSelectedPick);
+    });
+    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        OnListPicked(item, workspace_.Settings.SelectedPick);
+    });
+    connect(list2_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        OnListPicked(item, workspace_.Settings.NotSelectedPick);
+    });
     connect(command3_, &QPushButton::clicked, this,
             [this] { MovePick(workspace_.Settings.SelectedPick, 0); });
     connect(command4_, &QPushButton::clicked, this,
@@ -179,15 +181,20 @@ void frmGenerel::Load() {
     FillLists();
     ShowDistanceRange();
 
-    if (settings.PermutationCount == 0) settings.PermutationCount = 1000;
+    if (settings.PermutationCount == 0)
+        settings.PermutationCount = 1000;
     text1_->setText(NumberBoxText(settings.PermutationCount));
-    if (settings.ClassCount == 0) settings.ClassCount = 10;
+    if (settings.ClassCount == 0)
+        settings.ClassCount = 10;
     text2_->setText(NumberBoxText(settings.ClassCount));
-    if (settings.ClassSize == 0) settings.ClassSize = DefaultClassSize(lastMaximum_);
+    if (settings.ClassSize == 0)
+        settings.ClassSize = DefaultClassSize(lastMaximum_);
     text3_->setText(NumberBoxText(settings.ClassSize));
-    if (settings.AlphaPct == 0) settings.AlphaPct = 5;
+    if (settings.AlphaPct == 0)
+        settings.AlphaPct = 5;
     ShowConfidenceInterval();
-    if (settings.NoPermutation == 1) check2_->setChecked(true);
+    if (settings.NoPermutation == 1)
+        check2_->setChecked(true);
 }
 
 void frmGenerel::FillLists() {
@@ -200,7 +207,8 @@ void frmGenerel::FillLists() {
     const int count = EntryCount(data);
     for (int index = 0; index < count; ++index) {
         const int number = index + 1;
-        auto* item = new QListWidgetItem(QStringLiteral("%1  %2").arg(number).arg(EntryName(data, index)));
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1  %2").arg(number).arg(EntryName(data, index)));
         item->setData(kEntryNumberRole, number);
         (data.LocusSelected[index] == 1 ? list1_ : list2_)->addItem(item);
     }
@@ -208,7 +216,8 @@ void frmGenerel::FillLists() {
 
 void frmGenerel::ShowDistanceRange() {
     const DataSetFields& data = workspace_.Data;
-    const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, workspace_.Settings.CoordKind);
+    const DistanceRangeResult range =
+        DistanceRange(data.PosX, data.PosY, workspace_.Settings.CoordKind);
     text6_->setText(PatternBoxText(range.low, 2));
     text7_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
@@ -221,14 +230,16 @@ void frmGenerel::ShowConfidenceInterval() {
 void frmGenerel::OnCheck1Clicked(bool ticked) {
     // Clearing a ticked box changes nothing: both boxes may then be clear
     // while the co-ordinate type keeps its value.
-    if (!ticked || workspace_.Settings.CoordKind != 2) return;
+    if (!ticked || workspace_.Settings.CoordKind != 2)
+        return;
     workspace_.Settings.CoordKind = 1;
     check3_->setChecked(false);
     RecalculateAfterCoordinateSwitch();
 }
 
 void frmGenerel::OnCheck3Clicked(bool ticked) {
-    if (!ticked || workspace_.Settings.CoordKind != 1) return;
+    if (!ticked || workspace_.Settings.CoordKind != 1)
+        return;
     workspace_.Settings.CoordKind = 2;
     check1_->setChecked(false);
     RecalculateAfterCoordinateSwitch();
@@ -237,14 +248,17 @@ void frmGenerel::OnCheck3Clicked(bool ticked) {
 void frmGenerel::RecalculateAfterCoordinateSwitch() {
     GeneralSettings& settings = workspace_.Settings;
     ShowDistanceRange();
-    if (settings.PermutationCount == 0) settings.PermutationCount = 500;
+    if (settings.PermutationCount == 0)
+        settings.PermutationCount = 500;
     text1_->setText(NumberBoxText(settings.PermutationCount));
-    if (settings.ClassCount == 0) settings.ClassCount = 10;
+    if (settings.ClassCount == 0)
+        settings.ClassCount = 10;
     text2_->setText(NumberBoxText(settings.ClassCount));
     // The old class size was in the other unit: it is always proposed anew.
     settings.ClassSize = DefaultClassSize(lastMaximum_);
     text3_->setText(NumberBoxText(settings.ClassSize));
-    if (settings.AlphaPct == 0) settings.AlphaPct = 5;
+    if (settings.AlphaPct == 0)
+        settings.AlphaPct = 5;
     ShowConfidenceInterval();
     if (settings.NoPermutation == 1) {
         check2_->setChecked(true);
@@ -262,12 +276,14 @@ void frmGenerel::OnCheck2Toggled(bool ticked) {
 
 void frmGenerel::OnListPicked(QListWidgetItem* item, int& pick) {
     // The entry's own number, whatever its name begins with (6PGD).
-    if (item != nullptr) pick = item->data(kEntryNumberRole).toInt();
+    if (item != nullptr)
+        pick = item->data(kEntryNumberRole).toInt();
 }
 
 void frmGenerel::MovePick(int pick, int selected) {
     DataSetFields& data = workspace_.Data;
-    if (pick >= 1 && pick <= EntryCount(data)) data.LocusSelected[pick - 1] = selected;
+    if (pick >= 1 && pick <= EntryCount(data))
+        data.LocusSelected[pick - 1] = selected;
     FillLists();
 }
 
@@ -277,7 +293,8 @@ void frmGenerel::OnOk() {
         ShowMessage(CoreText(confirmation.error));
         return;
     }
-    for (const std::string& warning : confirmation.warnings) ShowMessage(CoreText(warning));
+    for (const std::string& warning : confirmation.warnings)
+        ShowMessage(CoreText(warning));
     main_.RefreshMenus();
     close();
     main_.BringToFront();

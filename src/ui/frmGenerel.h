@@ -23,12 +23,12 @@ class frmStart;
 class frmGenerel : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmGenerel";
 
     explicit frmGenerel(frmStart& main);
 
-private:
+  private:
     void BuildControls();
     void Load();
     void FillLists();

@@ -37,7 +37,8 @@ constexpr FormatFile kFormatFiles[] = {
 
 const FormatFile& FileOf(ChartFormat format) {
     for (const FormatFile& file : kFormatFiles) {
-        if (file.format == format) return file;
+        if (file.format == format)
+            return file;
     }
     return kFormatFiles[0];
 }
@@ -45,7 +46,7 @@ const FormatFile& FileOf(ChartFormat format) {
 // The chart drawn as large as the view allows, keeping its proportions, so
 // it reads the same at any window size.
 class ChartView : public QGraphicsView {
-public:
+  public:
     ChartView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent) {
         setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -59,7 +60,7 @@ public:
     QSize sizeHint() const override { return {520, 585}; }
     QSize minimumSizeHint() const override { return {240, 270}; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QGraphicsView::resizeEvent(event);
         Fit();
@@ -69,9 +70,10 @@ protected:
         Fit();
     }
 
-private:
+  private:
     void Fit() {
-        if (scene() != nullptr) fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+        if (scene() != nullptr)
+            fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
     }
 };
 
@@ -80,14 +82,18 @@ private:
 QString ChartFileName(const QString& chosen, ChartFormat format) {
     const QString extension = QString::fromLatin1(FileOf(format).extension);
     const std::optional<ChartFormat> named = ChartFormatOfPath(CorePath(chosen));
-    if (named == format) return chosen;
-    if (named.has_value()) return chosen.left(chosen.lastIndexOf(QLatin1Char('.')) + 1) + extension;
+    if (named == format)
+        return chosen;
+    if (named.has_value())
+        return chosen.left(chosen.lastIndexOf(QLatin1Char('.')) + 1) + extension;
     // A name ending in a dot has its separator already.
-    return chosen + (chosen.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+    return chosen + (chosen.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
+           extension;
 }
 
 frmGraph::frmGraph(const Results& results, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(BuildChartModel(results)), scene_(BuildChartScene(model_)) {
+    : QWidget(parent, Qt::Window), model_(BuildChartModel(results)),
+      scene_(BuildChartScene(model_)) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Graph"));
 
@@ -122,16 +128,18 @@ frmGraph::~frmGraph() = default;
 
 void frmGraph::SaveAs(ChartFormat format) {
     const FormatFile& file = FileOf(format);
-    const QString chosen =
-        ChooseSaveFileName(this, QString::fromLatin1(file.filter), QString::fromLatin1(file.extension));
-    if (chosen.isEmpty()) return;
+    const QString chosen = ChooseSaveFileName(this, QString::fromLatin1(file.filter),
+                                              QString::fromLatin1(file.extension));
+    if (chosen.isEmpty())
+        return;
     const QString fileName = ChartFileName(chosen, format);
     try {
         SaveChart(model_, CorePath(fileName), format);
     } catch (const OutputError& error) {
         ShowMessage(CoreText(error.what()));
     } catch (const std::exception& error) {
-        ShowMessage(QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
+        ShowMessage(
+            QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
     }
 }
 

@@ -28,7 +28,7 @@ QString ChartFileName(const QString& chosen, ChartFormat format);
 class frmGraph : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr const char* kName = "frmGraph";
 
     frmGraph(const Results& results, QWidget* parent);
@@ -38,7 +38,7 @@ public:
     // dialog, then the chart written whole or a message saying why not.
     void SaveAs(ChartFormat format);
 
-private:
+  private:
     ChartModel model_; // what the window shows and saves
     std::unique_ptr<QGraphicsScene> scene_;
 };

@@ -92,7 +92,8 @@ frmStart::frmStart(QWidget* parent) : QMainWindow(parent) {
     connect(&run_, &AnalysisRun::RunningChanged, this, &frmStart::SetRunInProgress);
     connect(&run_, &AnalysisRun::Ended, this, &frmStart::OnRunEnded);
     connect(&run_, &AnalysisRun::Progress, this, [this](int done, int total) {
-        if (total > 0) statusRun_->setText(QStringLiteral("Permutation %1 of %2").arg(done).arg(total));
+        if (total > 0)
+            statusRun_->setText(QStringLiteral("Permutation %1 of %2").arg(done).arg(total));
     });
 
     // An empty Workspace: "&Analysis" and "&Results" start disabled.
@@ -118,20 +119,26 @@ QAction* frmStart::AddEntry(QMenu* menu, const char* name, const QString& captio
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     entries_[QString::fromLatin1(name)] = action;
-    if (handler != nullptr) connect(action, &QAction::triggered, this, handler);
+    if (handler != nullptr)
+        connect(action, &QAction::triggered, this, handler);
     return action;
 }
 
-QAction* frmStart::Entry(const char* name) const { return entries_.at(QString::fromLatin1(name)); }
+QAction* frmStart::Entry(const char* name) const {
+    return entries_.at(QString::fromLatin1(name));
+}
 
 void frmStart::BuildMenus() {
     QMenu* file = AddMenu(nullptr, "Datei", QStringLiteral("&File"));
     QMenu* load = AddMenu(file, "Load", QStringLiteral("&Load"));
-    connect(AddEntry(load, "Mgeno", QStringLiteral("&Multilocus Genotypes/ Haplotypes of Individuals"), nullptr),
+    connect(AddEntry(load, "Mgeno",
+                     QStringLiteral("&Multilocus Genotypes/ Haplotypes of Individuals"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Multilocus); });
-    connect(AddEntry(load, "AllelFr", QStringLiteral("&Allele/ Haplotype Frequencies of Populations"), nullptr),
+    connect(AddEntry(load, "AllelFr",
+                     QStringLiteral("&Allele/ Haplotype Frequencies of Populations"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Allel); });
-    connect(AddEntry(load, "Quant", QStringLiteral("&Quantitative Traits of Individuals or Populations"), nullptr),
+    connect(AddEntry(load, "Quant",
+                     QStringLiteral("&Quantitative Traits of Individuals or Populations"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Kontinuierlich); });
     connect(AddEntry(load, "RAPD", QStringLiteral("&RAPD/AFLP Data of Individuals"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::RAPD); });
@@ -208,38 +215,48 @@ void frmStart::RefreshMenus() {
         results->setEnabled(false);
     }
     if (settingsDone) {
-        for (const AnalysisEntry& entry : kAnalysisEntries) Entry(entry.name)->setEnabled(entry.kind == kind);
-        if (!runCompleted) results->setEnabled(false);
+        for (const AnalysisEntry& entry : kAnalysisEntries)
+            Entry(entry.name)->setEnabled(entry.kind == kind);
+        if (!runCompleted)
+            results->setEnabled(false);
     }
-    if (!settingsDone && !runCompleted) results->setEnabled(false);
-    if (runCompleted) results->setEnabled(true);
+    if (!settingsDone && !runCompleted)
+        results->setEnabled(false);
+    if (runCompleted)
+        results->setEnabled(true);
     if (settingsDone && !runCompleted) {
         results->setEnabled(true);
         Entry("DataPoints")->setEnabled(true);
-        for (const char* name : kFinishedRunEntries) Entry(name)->setEnabled(false);
+        for (const char* name : kFinishedRunEntries)
+            Entry(name)->setEnabled(false);
     }
     if (settingsDone && runCompleted) {
         results->setEnabled(true);
         Entry("DataPoints")->setEnabled(true);
-        for (const char* name : kFinishedRunEntries) Entry(name)->setEnabled(true);
+        for (const char* name : kFinishedRunEntries)
+            Entry(name)->setEnabled(true);
     }
 }
 
 void frmStart::SetMenusAfterLoad() {
     analysisMenu_->menuAction()->setEnabled(true);
-    for (const AnalysisEntry& entry : kAnalysisEntries) Entry(entry.name)->setEnabled(false);
+    for (const AnalysisEntry& entry : kAnalysisEntries)
+        Entry(entry.name)->setEnabled(false);
     resultsMenu_->menuAction()->setEnabled(false);
     Entry("General")->setEnabled(true);
 }
 
 void frmStart::BringToFront() {
-    if (!closing_) ui::BringToFront(this);
+    if (!closing_)
+        ui::BringToFront(this);
 }
 
 void frmStart::LoadFile(SampleDataKind kind) {
-    if (run_.IsRunning()) return;
+    if (run_.IsRunning())
+        return;
     const QString fileName = ChooseOpenFileName(this);
-    if (fileName.isEmpty()) return;
+    if (fileName.isEmpty())
+        return;
     try {
         DataSetFields loaded = tolmara::LoadDataFile(kind, CorePath(fileName));
         InstallDataSet(workspace_, std::move(loaded));
@@ -247,7 +264,8 @@ void frmStart::LoadFile(SampleDataKind kind) {
         ShowMessage(CoreText(error.what()));
         return;
     } catch (const std::exception& error) {
-        ShowMessage(QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
+        ShowMessage(
+            QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
         return;
     }
     SetMenusAfterLoad();
@@ -279,7 +297,8 @@ void frmStart::OpenAnalysisDialog(MenuKind kind) {
         windows_.Show(QString::fromLatin1(frmAn_AF::kName), [this] { return new frmAn_AF(*this); });
         break;
     case MenuKind::Rapd:
-        windows_.Show(QString::fromLatin1(frmAn_RAPD::kName), [this] { return new frmAn_RAPD(*this); });
+        windows_.Show(QString::fromLatin1(frmAn_RAPD::kName),
+                      [this] { return new frmAn_RAPD(*this); });
         break;
     case MenuKind::Quantitative:
         windows_.Show(QString::fromLatin1(frmAn_QT::kName), [this] { return new frmAn_QT(*this); });
@@ -294,36 +313,47 @@ void frmStart::ShowPairsPerClass() {
         ShowMessage(QString::fromLatin1(kNoGeneralSettings));
         return;
     }
-    windows_.Show(QString::fromLatin1(frmDia2::kName), [this] { return new frmDia2(workspace_, this); });
+    windows_.Show(QString::fromLatin1(frmDia2::kName),
+                  [this] { return new frmDia2(workspace_, this); });
 }
 
 void frmStart::ShowGraph() {
-    if (!ResultsPresent()) return;
-    windows_.Show(QString::fromLatin1(frmGraph::kName), [this] { return new frmGraph(workspace_.Result, this); });
+    if (!ResultsPresent())
+        return;
+    windows_.Show(QString::fromLatin1(frmGraph::kName),
+                  [this] { return new frmGraph(workspace_.Result, this); });
 }
 
 bool frmStart::ResultsPresent() {
-    if (workspace_.Flags.ResultsReady == 1) return true;
+    if (workspace_.Flags.ResultsReady == 1)
+        return true;
     ShowMessage(QString::fromLatin1(kNoResults));
     return false;
 }
 
 template <class Format> void frmStart::SaveResults(Format format) {
-    if (!ResultsPresent()) return;
+    if (!ResultsPresent())
+        return;
     const QString fileName = ChooseSaveFileName(this);
-    if (fileName.isEmpty()) return;
+    if (fileName.isEmpty())
+        return;
     try {
         WriteTextFile(CorePath(fileName), format(workspace_.Result, UserDecimalSymbol()));
     } catch (const OutputError& error) {
         ShowMessage(CoreText(error.what()));
     } catch (const std::exception& error) {
-        ShowMessage(QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
+        ShowMessage(
+            QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
     }
 }
 
-void frmStart::SaveReport() { SaveResults(&FormatReport); }
+void frmStart::SaveReport() {
+    SaveResults(&FormatReport);
+}
 
-void frmStart::SaveCsv() { SaveResults(&FormatCsv); }
+void frmStart::SaveCsv() {
+    SaveResults(&FormatCsv);
+}
 
 void frmStart::StartEditor() {
     const std::optional<EditorCommand> editor = FindTextEditor();
@@ -333,16 +363,21 @@ void frmStart::StartEditor() {
         return;
     }
     if (!QProcess::startDetached(editor->program, editor->arguments)) {
-        ShowMessage(QStringLiteral("The text editor %1 could not be started.").arg(editor->program));
+        ShowMessage(
+            QStringLiteral("The text editor %1 could not be started.").arg(editor->program));
     }
 }
 
 void frmStart::OpenHelpWindow(const QString& windowName) {
     windows_.Show(windowName, [this, windowName]() -> QWidget* {
-        if (windowName == QLatin1String(frmAbout2::kName)) return new frmAbout2(this);
-        if (windowName == QLatin1String(frmFormat_ML::kName)) return new frmFormat_ML(*this);
-        if (windowName == QLatin1String(frmFormat_AF::kName)) return new frmFormat_AF(*this);
-        if (windowName == QLatin1String(frmFormat_QT::kName)) return new frmFormat_QT(*this);
+        if (windowName == QLatin1String(frmAbout2::kName))
+            return new frmAbout2(this);
+        if (windowName == QLatin1String(frmFormat_ML::kName))
+            return new frmFormat_ML(*this);
+        if (windowName == QLatin1String(frmFormat_AF::kName))
+            return new frmFormat_AF(*this);
+        if (windowName == QLatin1String(frmFormat_QT::kName))
+            return new frmFormat_QT(*this);
         return new frmFormat_RAPD(*this);
     });
 }
@@ -354,7 +389,8 @@ bool frmStart::StartRun(const QString& dialogName) {
 void frmStart::SetRunInProgress(bool running) {
     // The run works on a copy, but its outcome must still belong to the data
     // set and settings in force: nothing may replace them while it runs.
-    for (const char* name : kLoadEntries) Entry(name)->setEnabled(!running);
+    for (const char* name : kLoadEntries)
+        Entry(name)->setEnabled(!running);
     if (running) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         statusRun_->setText(QStringLiteral("Calculating..."));
@@ -372,15 +408,18 @@ void frmStart::OnRunEnded() {
 
     ApplyRunOutcome(workspace_, std::move(outcome));
     if (status == RunStatus::Failed || status == RunStatus::Refused) {
-        if (!failure.isEmpty()) ShowMessage(failure);
+        if (!failure.isEmpty())
+            ShowMessage(failure);
     }
-    for (const std::string& warning : warnings) ShowMessage(CoreText(warning));
+    for (const std::string& warning : warnings)
+        ShowMessage(CoreText(warning));
     RefreshMenus();
     // A refused run never started: the dialog stays open so that the user
     // can change what the message names (a measure, a maximum) and try
     // again. A cancelled run's dialog was closed by the Cancel itself; a
     // dialog opened since then is left alone.
-    if (status == RunStatus::Refused || status == RunStatus::Cancelled) return;
+    if (status == RunStatus::Refused || status == RunStatus::Cancelled)
+        return;
     BringToFront();
     windows_.Close(run_.OwnerName());
 }
@@ -392,7 +431,7 @@ void frmStart::UpdateStatusLine() {
         return;
     }
     statusDataSet_->SetFullText(QStringLiteral("Data set: %1 (%2)")
-                                .arg(CoreText(data.DataSetName), DataSetDescription(data)));
+                                    .arg(CoreText(data.DataSetName), DataSetDescription(data)));
 }
 
 void frmStart::closeEvent(QCloseEvent* event) {

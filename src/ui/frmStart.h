@@ -24,7 +24,7 @@ class ElidedLabel;
 class frmStart : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit frmStart(QWidget* parent = nullptr);
     ~frmStart() override;
 
@@ -53,10 +53,10 @@ public:
     void StartEditor();
     void OpenHelpWindow(const QString& windowName);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildMenus();
     void BuildCentralWidget();
     QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption);

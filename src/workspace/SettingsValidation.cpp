@@ -14,7 +14,9 @@ std::string Shown(double value) {
     return text;
 }
 
-bool IsWhole(double value) { return std::isfinite(value) && value == std::floor(value); }
+bool IsWhole(double value) {
+    return std::isfinite(value) && value == std::floor(value);
+}
 
 } // namespace
 

@@ -64,22 +64,22 @@ struct FrequencyTable {
 // The data set fields, written by the loaders.
 struct DataSetFields {
     SampleDataKind DataKind = SampleDataKind::None;
-    std::string DataSetName;            // first line of the file, whole
-    int SampleCount = 0;                // N: individuals, populations or data sets
-    int LocusCount = 0;                 // multilocus and allele frequency files
-    int TraitCount = 0;                 // traits or bands
+    std::string DataSetName; // first line of the file, whole
+    int SampleCount = 0;     // N: individuals, populations or data sets
+    int LocusCount = 0;      // multilocus and allele frequency files
+    int TraitCount = 0;      // traits or bands
     std::vector<std::string> LocusNames;
     std::vector<std::string> TraitNames; // trait names, or "Frag k" for bands
     // 1 = locus, trait or band k takes part; one entry per locus (multilocus,
     // frequencies) or per trait/band (traits, bands).
     std::vector<int> LocusSelected;
-    std::vector<double> PosX;           // x or longitude in decimal degrees
-    std::vector<double> PosY;           // y or latitude in decimal degrees
-    Table<double> Allele1;              // [sample][locus] numeric allele code; -1 = missing
+    std::vector<double> PosX; // x or longitude in decimal degrees
+    std::vector<double> PosY; // y or latitude in decimal degrees
+    Table<double> Allele1;    // [sample][locus] numeric allele code; -1 = missing
     Table<double> Allele2;
-    std::vector<int> AlleleCount;       // [locus] alleles including the residual allele
+    std::vector<int> AlleleCount; // [locus] alleles including the residual allele
     FrequencyTable AlleleFreq;
-    Table<double> TraitValues;          // [sample][trait]: standardised trait, or band 1/0
+    Table<double> TraitValues; // [sample][trait]: standardised trait, or band 1/0
 };
 
 // General settings, written by the settings dialog or the batch tool.
@@ -123,9 +123,9 @@ struct Results {
     int NoPermutation = 0;
     double AlphaPct = 0;
     double CoordKind = 1;
-    std::uint64_t Seed = 0;      // seed of the permutation streams
+    std::uint64_t Seed = 0; // seed of the permutation streams
 
-    int ClassCount = 0;          // classes every per-class array below holds
+    int ClassCount = 0; // classes every per-class array below holds
     std::vector<double> ClassLower;
     std::vector<double> ClassUpper;
     std::vector<double> PairsPerClass;
@@ -135,8 +135,8 @@ struct Results {
     std::vector<std::uint8_t> NoValue;
     double ReferenceValue = 0;
 
-    int PermutationsDone = 0;    // P when the test ran; 0 with the test off
-    Table<double> PermStats;     // [permutation][class], each class column sorted ascending
+    int PermutationsDone = 0; // P when the test ran; 0 with the test off
+    Table<double> PermStats;  // [permutation][class], each class column sorted ascending
     std::vector<double> CILower;
     std::vector<double> CIUpper;
     // Share of permutation values strictly below the observed value and one
@@ -145,7 +145,7 @@ struct Results {
     std::vector<double> PAboveUpper;
     std::vector<double> PBelowLower;
 
-    long long LeftOutPairs = 0;  // pairs without a value (no locus typed in both)
+    long long LeftOutPairs = 0; // pairs without a value (no locus typed in both)
 };
 
 // State flags that record how far the user has come.

@@ -48,8 +48,10 @@ TEST_P(EngineMatchesReference, SameObservedReferencePermutationsLimitsAndShares)
     std::vector<double> observedBelow(classes, 0);
     for (std::size_t k = 0; k < classes; ++k) {
         std::vector<double> column;
-        for (std::size_t p = 0; p < expected.permStats.rows; ++p) column.push_back(expected.permStats(p, k));
-        for (double v : column) observedBelow[k] += v < expected.observed[k];
+        for (std::size_t p = 0; p < expected.permStats.rows; ++p)
+            column.push_back(expected.permStats(p, k));
+        for (double v : column)
+            observedBelow[k] += v < expected.observed[k];
         std::sort(column.begin(), column.end());
         for (std::size_t p = 0; p < column.size(); ++p) {
             ASSERT_EQ(r.PermStats(p, k), column[p]) << "class " << k + 1 << " rank " << p + 1;
@@ -63,27 +65,30 @@ TEST_P(EngineMatchesReference, SameObservedReferencePermutationsLimitsAndShares)
 
 INSTANTIATE_TEST_SUITE_P(
     AllMeasures, EngineMatchesReference,
-    ::testing::Combine(::testing::Values(MeasureCase{"Gregorius", SampleDataKind::Multilocus, 1},
-                                         MeasureCase{"Moran", SampleDataKind::Multilocus, 2},
-                                         MeasureCase{"Geary", SampleDataKind::Multilocus, 3},
-                                         MeasureCase{"CommonDiploid", SampleDataKind::Multilocus, 5},
-                                         MeasureCase{"CommonHaploid", SampleDataKind::Multilocus, 5, 1},
-                                         MeasureCase{"FreqGregorius", SampleDataKind::Allel, 1},
-                                         MeasureCase{"Nei", SampleDataKind::Allel, 2},
-                                         MeasureCase{"Fst", SampleDataKind::Allel, 3},
-                                         MeasureCase{"Block", SampleDataKind::Kontinuierlich, 1},
-                                         MeasureCase{"BandSharing", SampleDataKind::RAPD, 1},
-                                         MeasureCase{"Tanimoto", SampleDataKind::RAPD, 2}),
-                       ::testing::Bool()),
+    ::testing::Combine(
+        ::testing::Values(MeasureCase{"Gregorius", SampleDataKind::Multilocus, 1},
+                          MeasureCase{"Moran", SampleDataKind::Multilocus, 2},
+                          MeasureCase{"Geary", SampleDataKind::Multilocus, 3},
+                          MeasureCase{"CommonDiploid", SampleDataKind::Multilocus, 5},
+                          MeasureCase{"CommonHaploid", SampleDataKind::Multilocus, 5, 1},
+                          MeasureCase{"FreqGregorius", SampleDataKind::Allel, 1},
+                          MeasureCase{"Nei", SampleDataKind::Allel, 2},
+                          MeasureCase{"Fst", SampleDataKind::Allel, 3},
+                          MeasureCase{"Block", SampleDataKind::Kontinuierlich, 1},
+                          MeasureCase{"BandSharing", SampleDataKind::RAPD, 1},
+                          MeasureCase{"Tanimoto", SampleDataKind::RAPD, 2}),
+        ::testing::Bool()),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Geographic" : "Planar");
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "Geographic" : "Planar");
     });
 
 TEST(EngineMatchesReference, GregoriusLeavesOutPairsWithoutTypedLoci) {
     Workspace ws = MakeWorkspace({SampleDataKind::Multilocus, 15, false, 5});
     ws.Options.AnalysisOption = 1;
     // Individual 3 is untyped at every selected locus.
-    for (std::size_t l = 0; l < 4; ++l) ws.Data.Allele1(2, l) = -1;
+    for (std::size_t l = 0; l < 4; ++l)
+        ws.Data.Allele1(2, l) = -1;
     ws.Data.Allele2(5, 0) = -1;
     RunControl control;
     RunRequest request;

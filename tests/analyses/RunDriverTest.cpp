@@ -42,34 +42,43 @@ TEST_P(RunRefusal, RefusedBeforeAnythingIsComputed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunRefusal,
     ::testing::Values(
-        RefusalCase{"OneSample", SampleDataKind::Kontinuierlich, 1,
-                    [](Workspace& ws) { ws.Data.SampleCount = 1; },
-                    "The data set has 1 sample(s); the analyses need at least two, to form a pair."},
+        RefusalCase{
+            "OneSample", SampleDataKind::Kontinuierlich, 1,
+            [](Workspace& ws) { ws.Data.SampleCount = 1; },
+            "The data set has 1 sample(s); the analyses need at least two, to form a pair."},
         RefusalCase{"NoLocusSelected", SampleDataKind::Allel, 3,
                     [](Workspace& ws) { ws.Data.LocusSelected.assign(3, 0); },
-                    "No locus is selected; move at least one to the selected list in the General Settings."},
-        RefusalCase{"MissingAlleleInCorrelogram", SampleDataKind::Multilocus, 2,
-                    [](Workspace& ws) { ws.Data.Allele2(6, 1) = -1; },
-                    "Individual 7, locus 2 (PGI-B): a missing allele (-1). The correlograms need every "
-                    "allele typed at the selected loci; deselect the locus."},
-        RefusalCase{"AlleleCodeAboveMaximum", SampleDataKind::Multilocus, 3,
-                    [](Workspace& ws) { ws.Data.Allele1(0, 3) = 21; },
-                    "Individual 1, locus 4 (IDH): allele code 21 is outside the whole numbers 0 to 20; "
-                    "deselect the locus or raise \"Maximum  No. of alleles per locus\"."},
+                    "No locus is selected; move at least one to the selected list in the General "
+                    "Settings."},
+        RefusalCase{
+            "MissingAlleleInCorrelogram", SampleDataKind::Multilocus, 2,
+            [](Workspace& ws) { ws.Data.Allele2(6, 1) = -1; },
+            "Individual 7, locus 2 (PGI-B): a missing allele (-1). The correlograms need every "
+            "allele typed at the selected loci; deselect the locus."},
+        RefusalCase{
+            "AlleleCodeAboveMaximum", SampleDataKind::Multilocus, 3,
+            [](Workspace& ws) { ws.Data.Allele1(0, 3) = 21; },
+            "Individual 1, locus 4 (IDH): allele code 21 is outside the whole numbers 0 to 20; "
+            "deselect the locus or raise \"Maximum  No. of alleles per locus\"."},
         RefusalCase{"NoMeasureChosen", SampleDataKind::Multilocus, 0, [](Workspace&) {},
-                    "No measure is chosen: pick one of the options in the analysis dialog before Calculate."},
-        RefusalCase{"NoPermutations", SampleDataKind::RAPD, 2,
-                    [](Workspace& ws) { ws.Settings.PermutationCount = 0; },
-                    "The number of permutations must be a whole number from 1 to 100000000; it is 0. "
-                    "Tick \"No permutation test!!\" to switch the test off."},
-        RefusalCase{"MoranWithoutVariation", SampleDataKind::Multilocus, 2,
-                    [](Workspace& ws) {
-                        for (double& a : ws.Data.Allele1.cells) a = 1;
-                        for (double& a : ws.Data.Allele2.cells) a = 1;
-                    },
-                    "The sum of squared deviations of the allele shares is 0 (no admitted allele varies "
-                    "among the individuals), so Moran's I has no value. Lower the \"Minimum allele "
-                    "frequency (0-1)\" or select other loci."}),
+                    "No measure is chosen: pick one of the options in the analysis dialog before "
+                    "Calculate."},
+        RefusalCase{
+            "NoPermutations", SampleDataKind::RAPD, 2,
+            [](Workspace& ws) { ws.Settings.PermutationCount = 0; },
+            "The number of permutations must be a whole number from 1 to 100000000; it is 0. "
+            "Tick \"No permutation test!!\" to switch the test off."},
+        RefusalCase{
+            "MoranWithoutVariation", SampleDataKind::Multilocus, 2,
+            [](Workspace& ws) {
+                for (double& a : ws.Data.Allele1.cells)
+                    a = 1;
+                for (double& a : ws.Data.Allele2.cells)
+                    a = 1;
+            },
+            "The sum of squared deviations of the allele shares is 0 (no admitted allele varies "
+            "among the individuals), so Moran's I has no value. Lower the \"Minimum allele "
+            "frequency (0-1)\" or select other loci."}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RunOutcomes, FinishedReplacesResultsAndSetsFlags) {
@@ -118,7 +127,8 @@ TEST(RunOutcomes, CancelKeepsThePreviousResults) {
     request.seed = 1;
     request.threads = 2;
     request.progress = [&](int done, int) {
-        if (done >= 8) control.CancelRequested = true;
+        if (done >= 8)
+            control.CancelRequested = true;
     };
     RunOutcome outcome = RunAnalysis(ws, request, control);
     EXPECT_EQ(outcome.status, RunStatus::Cancelled);

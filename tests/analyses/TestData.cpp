@@ -11,7 +11,9 @@ Workspace MakeWorkspace(const DataShape& shape) {
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
-    const auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto whole = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
 
     Workspace ws;
     DataSetFields& d = ws.Data;
@@ -70,14 +72,16 @@ Workspace MakeWorkspace(const DataShape& shape) {
         d.TraitValues = Table<double>(n, d.TraitCount);
         for (int i = 0; i < n; ++i)
             for (int t = 0; t < d.TraitCount; ++t)
-                d.TraitValues(i, t) = bands ? (whole(0, 9) < 4 ? 1 : (whole(0, 9) == 0 ? 2 : 0)) : uniform(-2, 2);
+                d.TraitValues(i, t) =
+                    bands ? (whole(0, 9) < 4 ? 1 : (whole(0, 9) == 0 ? 2 : 0)) : uniform(-2, 2);
         d.TraitNames = {"t1", "t2", "t3", "t4", "t5", "t6", "t7"};
         d.TraitNames.resize(d.TraitCount);
         d.LocusSelected.assign(d.TraitCount, 1);
         d.LocusSelected[1] = 0;
         break;
     }
-    case SampleDataKind::None: break;
+    case SampleDataKind::None:
+        break;
     }
     ws.Settings.CoordKind = shape.geographic ? 2 : 1;
     ws.Settings.PermutationCount = 40;

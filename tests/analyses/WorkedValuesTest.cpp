@@ -47,7 +47,8 @@ TEST(GenotypeMeasures, GregoriusDistanceAndSharedAllelesOfOneLocus) {
     for (const GenotypePair& c : cases) {
         const DataSetFields d = TwoGenotypes(c.a1, c.a2, c.b1, c.b2);
         int usable = 0;
-        EXPECT_EQ(GenotypeDistance(d, {0}, 0, 1, usable), c.gregorius) << c.a1 << c.a2 << c.b1 << c.b2;
+        EXPECT_EQ(GenotypeDistance(d, {0}, 0, 1, usable), c.gregorius)
+            << c.a1 << c.a2 << c.b1 << c.b2;
         EXPECT_EQ(usable, 1);
         EXPECT_EQ(SharedAlleleCount(d, 0, 1, 0), c.shared) << c.a1 << c.a2 << c.b1 << c.b2;
     }
@@ -85,9 +86,9 @@ TEST(AllelesInCommon, PloidyWeights) {
     struct Case {
         double a1, a2, b1, b2, ploidy, expected;
     } cases[] = {
-        {1, 2, 2, 1, 2, 2}, // AB / BA diploid
-        {1, 1, 1, 2, 2, 1}, {1, 1, 1, 2, 1, 1}, // AA / AB
-        {1, 1, 1, 1, 1, 1}, // AA / AA haploid
+        {1, 2, 2, 1, 2, 2},                                         // AB / BA diploid
+        {1, 1, 1, 2, 2, 1}, {1, 1, 1, 2, 1, 1},                     // AA / AB
+        {1, 1, 1, 1, 1, 1},                                         // AA / AA haploid
         {3, 3, 3, 3, 1, 1}, {3, 3, 4, 4, 1, 0}, {3, 0, 4, 0, 1, 1}, // haplotypes, fillers
     };
     for (const Case& c : cases) {
@@ -136,7 +137,8 @@ TEST(Correlograms, OneClassHoldingEveryPairGivesTheReferenceValue) {
     d.Allele1 = Table<double>(6, 1);
     d.Allele2 = Table<double>(6, 1);
     const double alleles[6][2] = {{1, 2}, {2, 2}, {1, 3}, {3, 3}, {2, 3}, {1, 1}};
-    for (int i = 0; i < 6; ++i) d.Allele1(i, 0) = alleles[i][0], d.Allele2(i, 0) = alleles[i][1];
+    for (int i = 0; i < 6; ++i)
+        d.Allele1(i, 0) = alleles[i][0], d.Allele2(i, 0) = alleles[i][1];
     const Results moran = RunOnce(OneClassWorkspace(d, 2));
     EXPECT_NEAR(moran.Observed[0], moran.ReferenceValue, 1e-12);
     EXPECT_DOUBLE_EQ(moran.ReferenceValue, -1.0 / 5);
@@ -167,23 +169,27 @@ TEST(ConfidenceLimits, RanksOfTheLimits) {
         double alphaPct;
         int lowerRank; // 0 = no rank passes, the limit stays 0
         int upperRank;
-    } cases[] = {{1000, 5, 25, 975}, {999, 5, 24, 974}, {100, 5, 2, 97}, {1000, 1, 5, 995}, {100, 1, 0, 99},
-                 {1, 5, 0, 0}, {100, 0, 0, 100}};
+    } cases[] = {{1000, 5, 25, 975}, {999, 5, 24, 974}, {100, 5, 2, 97}, {1000, 1, 5, 995},
+                 {100, 1, 0, 99},    {1, 5, 0, 0},      {100, 0, 0, 100}};
     for (const Case& c : cases) {
         Table<double> stats(c.permutations, 1);
         // Values p + 10 in descending order, so the sort matters.
-        for (int p = 0; p < c.permutations; ++p) stats(p, 0) = c.permutations - p + 10;
+        for (int p = 0; p < c.permutations; ++p)
+            stats(p, 0) = c.permutations - p + 10;
         std::vector<double> lower, upper;
         ComputeConfidenceLimits(stats, c.alphaPct, lower, upper);
-        EXPECT_EQ(lower[0], c.lowerRank ? c.lowerRank + 10 : 0) << c.permutations << " " << c.alphaPct;
-        EXPECT_EQ(upper[0], c.upperRank ? c.upperRank + 10 : 0) << c.permutations << " " << c.alphaPct;
+        EXPECT_EQ(lower[0], c.lowerRank ? c.lowerRank + 10 : 0)
+            << c.permutations << " " << c.alphaPct;
+        EXPECT_EQ(upper[0], c.upperRank ? c.upperRank + 10 : 0)
+            << c.permutations << " " << c.alphaPct;
     }
 }
 
 TEST(Significance, SharesBelowTheObservedValue) {
     Table<double> stats(4, 2);
     const double values[4][2] = {{1, 5}, {2, 5}, {3, 5}, {4, 5}};
-    for (int p = 0; p < 4; ++p) stats(p, 0) = values[p][0], stats(p, 1) = values[p][1];
+    for (int p = 0; p < 4; ++p)
+        stats(p, 0) = values[p][0], stats(p, 1) = values[p][1];
     std::vector<double> above, below;
     ComputeSignificance(stats, {3, 5}, above, below);
     EXPECT_EQ(above, (std::vector<double>{0.5, 0}));
@@ -193,14 +199,17 @@ TEST(Significance, SharesBelowTheObservedValue) {
 TEST(ShufflePositions, EveryPermutationOfThreeEquallyLikely) {
     std::map<std::vector<std::uint32_t>, int> seen;
     const int draws = 60000;
-    for (int p = 1; p <= draws; ++p) ++seen[PermutationOfRun(99, p, 3)];
+    for (int p = 1; p <= draws; ++p)
+        ++seen[PermutationOfRun(99, p, 3)];
     ASSERT_EQ(seen.size(), 6u);
     // Binomial(60000, 1/6): sd about 91; allow 5 sd.
-    for (const auto& [order, count] : seen) EXPECT_NEAR(count, draws / 6.0, 460);
+    for (const auto& [order, count] : seen)
+        EXPECT_NEAR(count, draws / 6.0, 460);
     // Positions travel whole and each is used once.
     std::vector<std::uint32_t> order = PermutationOfRun(5, 1, 50);
     std::sort(order.begin(), order.end());
-    for (std::uint32_t i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+    for (std::uint32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
     EXPECT_EQ(PermutationOfRun(5, 1, 1), std::vector<std::uint32_t>{0});
 }
 

@@ -103,7 +103,8 @@ TEST_P(OutputFault, MessageExitCode1AndNothingChanged) {
 TEST_P(OutputFault, NoOutputIsWrittenWhenAnotherCannotBe) {
     std::ofstream(Path("kept"), std::ios::binary) << "an older output";
     fs::permissions(Path("kept"), fs::perms::owner_read | fs::perms::group_read);
-    const std::string other = (folder_ / (std::string(GetParam().option) == "--report" ? "out.csv" : "out.txt")).string();
+    const std::string other =
+        (folder_ / (std::string(GetParam().option) == "--report" ? "out.csv" : "out.txt")).string();
     const char* otherOption = std::string(GetParam().option) == "--report" ? "--csv" : "--report";
     const CliRun run = RunTool({"--kind", "multilocus", "--measure", "gregorius", "--classes", "3",
                                 "--class-size", "1.5", "--no-permutation", otherOption, other,

@@ -28,9 +28,9 @@ TEST(PlotOption, WritesEachFormatAndNothingElse) {
     } formats[] = {{"chart.svg", "<?xml"}, {"chart.PNG", "\x89PNG"}, {"chart.pdf", "%PDF-"}};
     for (const auto& format : formats) {
         const fs::path path = folder / format.name;
-        const CliRun run = RunTool({"--kind", "multilocus", "--measure", "moran", "--seed", "5",
-                                    "--permutations", "99", "--plot", path.string(),
-                                    TestData("tiny-genotypes.txt")});
+        const CliRun run =
+            RunTool({"--kind", "multilocus", "--measure", "moran", "--seed", "5", "--permutations",
+                     "99", "--plot", path.string(), TestData("tiny-genotypes.txt")});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, ""); // the plot is the only output asked for
         EXPECT_EQ(ReadFile(path).rfind(format.magic, 0), 0u) << format.name;
@@ -45,9 +45,9 @@ TEST(PlotOption, UnknownExtensionIsAUsageErrorAndAMissingFolderFails) {
     EXPECT_NE(unknown.err.find("--plot: expected a file name ending in .svg, .png or .pdf, found "
                                "'chart.jpg'"),
               std::string::npos);
-    const CliRun missing = RunTool({"--kind", "multilocus", "--measure", "gregorius",
-                                    "--no-permutation", "--plot", "/nonexistent-folder/chart.svg",
-                                    TestData("tiny-genotypes.txt")});
+    const CliRun missing =
+        RunTool({"--kind", "multilocus", "--measure", "gregorius", "--no-permutation", "--plot",
+                 "/nonexistent-folder/chart.svg", TestData("tiny-genotypes.txt")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot write the plot"), std::string::npos) << missing.err;
 }

@@ -45,7 +45,8 @@ TEST(ChartModel, NoEnvelopeWithoutTestAndNoRowsPastShortArrays) {
     const ChartModel model = BuildChartModel(r);
     EXPECT_FALSE(model.permutationTest);
     EXPECT_EQ(model.classes.size(), 3u);
-    for (const ChartClass& c : model.classes) EXPECT_FALSE(c.hasEnvelope || c.significant);
+    for (const ChartClass& c : model.classes)
+        EXPECT_FALSE(c.hasEnvelope || c.significant);
     EXPECT_EQ(StatisticLabel(SampleDataKind::RAPD, 2), "Mean Tanimoto distance");
     EXPECT_EQ(StatisticLabel(SampleDataKind::Allel, 3), "Fst");
 }

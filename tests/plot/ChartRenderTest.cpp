@@ -2,8 +2,8 @@
 #include "plot/ChartRenderer.h"
 
 #include <QApplication>
-#include <QXmlStreamReader>
 #include <QImage>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace tolmara {
@@ -34,7 +34,8 @@ TEST(ChartRender, SvgParsesAsXml) {
     QString root;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && root.isEmpty()) root = xml.name().toString();
+        if (xml.isStartElement() && root.isEmpty())
+            root = xml.name().toString();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(root, "svg");

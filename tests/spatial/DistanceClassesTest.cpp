@@ -38,9 +38,11 @@ TEST(DistanceClassifier, GreatCircleAgreesWithTheExactRuleIncludingOnLimits) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> lon(-180, 180), lat(-90, 90);
     std::vector<Position> positions;
-    for (int i = 0; i < 300; ++i) positions.push_back({lon(random), lat(random)});
+    for (int i = 0; i < 300; ++i)
+        positions.push_back({lon(random), lat(random)});
     // Pairs along the equator and meridians, duplicates and antipodes.
-    for (int i = 0; i < 40; ++i) positions.push_back({i * 0.5, 0});
+    for (int i = 0; i < 40; ++i)
+        positions.push_back({i * 0.5, 0});
     positions.push_back({0, 90});
     positions.push_back({0, -90});
     positions.push_back(positions.front());

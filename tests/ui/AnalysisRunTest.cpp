@@ -36,12 +36,13 @@ QByteArray ReadAll(const QString& path) {
 QString WriteLargeGenotypeFile(const QTemporaryDir& folder, int individuals) {
     const QString path = folder.filePath("large.txt");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
     QTextStream out(&file);
     out << "Large stand\r\n" << individuals << "\r\n2\r\nL1\r\nL2\r\n";
     for (int i = 0; i < individuals; ++i) {
-        out << i + 1 << ' ' << (i % 20) * 3 << ' ' << (i / 20) * 3 << ' ' << 1 + i % 3 << ' ' << 1 + i % 4 << ' '
-            << 1 + (i / 7) % 3 << ' ' << 2 << "\r\n";
+        out << i + 1 << ' ' << (i % 20) * 3 << ' ' << (i / 20) * 3 << ' ' << 1 + i % 3 << ' '
+            << 1 + i % 4 << ' ' << 1 + (i / 7) % 3 << ' ' << 2 << "\r\n";
     }
     return path;
 }
@@ -51,7 +52,7 @@ QString WriteLargeGenotypeFile(const QTemporaryDir& folder, int individuals) {
 class AnalysisRunTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { SilencePlatformNotices(); }
     void init() { main_ = std::make_unique<frmStart>(); }
     void cleanup() { main_.reset(); }
@@ -64,7 +65,7 @@ private slots:
     void refusedRunKeepsDialogOpen();
     void closingTheMainWindowStopsARun();
 
-private:
+  private:
     // Loads a fixture and confirms the settings with these permutations
     // ("off" switches the test off) and classes.
     void Prepare(const QString& fileName, const QString& permutations, const QString& classes = "3",
@@ -96,7 +97,8 @@ void AnalysisRunTest::multilocusDialogDefaultsAndBoxes() {
     main_->OpenAnalysisDialog(MenuKind::Multilocus);
     QWidget* dialog = main_->windows().Find("frmAn_ML");
     QVERIFY(dialog != nullptr);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes"));
+    QCOMPARE(dialog->windowTitle(),
+             QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes"));
 
     // A fresh program: no measure, diploid, the two defaults shown.
     for (const char* option : {"Option1", "Option2", "Option3", "Option5"})
@@ -163,7 +165,8 @@ void AnalysisRunTest::measureCarriesAcrossDialogs() {
     Click(*main_, "frmAn_AF", "Command2");
     main_->OpenAnalysisDialog(MenuKind::Quantitative);
     QVERIFY(!Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->isChecked());
-    QCOMPARE(Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->text(), QStringLiteral(" Block Distance"));
+    QCOMPARE(Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->text(),
+             QStringLiteral(" Block Distance"));
     Click(*main_, "frmAn_QT", "Command2");
 
     // Fst (3) in the frequency dialog is GEARY's index in the multilocus one.
@@ -195,9 +198,10 @@ void AnalysisRunTest::completeRunToSavedReport() {
     // The batch tool, given the same file and settings, writes the same report.
     const std::string data = Fixture("genotypes.txt").toStdString();
     const std::string batchReport = folder.filePath("batch.txt").toStdString();
-    const char* argv[] = {"tolmara-cli", "--kind", "multilocus", "--measure", "gregorius",
-                          "--no-permutation", "--classes", "3", "--class-size", "20",
-                          "--report", batchReport.c_str(), data.c_str()};
+    const char* argv[] = {
+        "tolmara-cli", "--kind", "multilocus",   "--measure", "gregorius", "--no-permutation",
+        "--classes",   "3",      "--class-size", "20",        "--report",  batchReport.c_str(),
+        data.c_str()};
     std::ostringstream out, err;
     QCOMPARE(cli::RunCli(int(std::size(argv)), argv, out, err, cli::CliEnvironment{}), 0);
     QCOMPARE(ReadAll(QString::fromStdString(batchReport)), written);
@@ -245,7 +249,8 @@ void AnalysisRunTest::cancelKeepsPreviousResults() {
     main_->windows().Find("frmGenerel")->close();
 
     // Progress shows in the bar and as a percentage.
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QLineEdit>(*main_, "frmAn_ML", "Text3")->text().endsWith(" %"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Find<QLineEdit>(*main_, "frmAn_ML", "Text3")->text().endsWith(" %"),
+                             30000);
     QCOMPARE(Find<QProgressBar>(*main_, "frmAn_ML", "ProgressBar1")->maximum(), 2000000);
     QVERIFY(main_->run().IsRunning());
 

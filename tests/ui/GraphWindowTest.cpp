@@ -33,7 +33,8 @@ bool IsWellFormedSvg(const QByteArray& bytes) {
     bool svgRoot = false;
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && !svgRoot) {
-            if (xml.name() != QLatin1String("svg")) return false;
+            if (xml.name() != QLatin1String("svg"))
+                return false;
             svgRoot = true;
         }
     }
@@ -45,7 +46,7 @@ bool IsWellFormedSvg(const QByteArray& bytes) {
 class GraphWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { SilencePlatformNotices(); }
     void init() { main_ = std::make_unique<frmStart>(); }
     void cleanup() { main_.reset(); }
@@ -58,7 +59,7 @@ private slots:
     void chartFileNames();
     void writeErrorIsAMessage();
 
-private:
+  private:
     // Loads the small genotype file, confirms the settings (99 permutations,
     // 3 classes of 20) and runs Moran's I to the end.
     void RunMoransI() {
@@ -143,9 +144,12 @@ void GraphWindowTest::windowOpensOnceAsASnapshot() {
 void GraphWindowTest::savesEachFormat_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("SVG") << "Command1" << "svg";
-    QTest::newRow("PNG") << "Command2" << "png";
-    QTest::newRow("PDF") << "Command3" << "pdf";
+    QTest::newRow("SVG") << "Command1"
+                         << "svg";
+    QTest::newRow("PNG") << "Command2"
+                         << "png";
+    QTest::newRow("PDF") << "Command3"
+                         << "pdf";
 }
 
 void GraphWindowTest::savesEachFormat() {
@@ -191,9 +195,11 @@ void GraphWindowTest::chartFileNames_data() {
     QTest::newRow("its own, in capitals") << "/data/MORAN.PDF" << pdf << "/data/MORAN.PDF";
     QTest::newRow("no extension") << "/data/moran" << png << "/data/moran.png";
     QTest::newRow("another chart format's") << "/data/moran.svg" << png << "/data/moran.png";
-    QTest::newRow("a dot in the folder only") << "/data/run.2/moran" << pdf << "/data/run.2/moran.pdf";
+    QTest::newRow("a dot in the folder only")
+        << "/data/run.2/moran" << pdf << "/data/run.2/moran.pdf";
     QTest::newRow("an unrelated extension") << "/data/moran.txt" << svg << "/data/moran.txt.svg";
-    QTest::newRow("a dot in the name") << "/data/classes of 2.5 km" << svg << "/data/classes of 2.5 km.svg";
+    QTest::newRow("a dot in the name")
+        << "/data/classes of 2.5 km" << svg << "/data/classes of 2.5 km.svg";
     QTest::newRow("a final dot") << "/data/moran." << png << "/data/moran.png";
 }
 

@@ -26,16 +26,30 @@ namespace {
 
 // The menu entries whose enabled state the rules decide, in menu order.
 const char* const kWatchedEntries[] = {
-    "Mgeno", "AllelFr", "Quant", "RAPD",
-    "analysis", "General", "Multilocus_Genotypes", "Allele_Frequencies", "AnlRAPD", "Quantitative_Traits",
-    "Ergebnisse", "DataPoints", "ShowGraph", "SFile", "Save_CSV", "Editor",
+    "Mgeno",
+    "AllelFr",
+    "Quant",
+    "RAPD",
+    "analysis",
+    "General",
+    "Multilocus_Genotypes",
+    "Allele_Frequencies",
+    "AnlRAPD",
+    "Quantitative_Traits",
+    "Ergebnisse",
+    "DataPoints",
+    "ShowGraph",
+    "SFile",
+    "Save_CSV",
+    "Editor",
 };
 
 // Sorted, so that expected lists can be put together in any order.
 QStringList EnabledEntries(frmStart& main) {
     QStringList enabled;
     for (const char* name : kWatchedEntries) {
-        if (Enabled(main, name)) enabled.append(QString::fromLatin1(name));
+        if (Enabled(main, name))
+            enabled.append(QString::fromLatin1(name));
     }
     enabled.sort();
     return enabled;
@@ -43,7 +57,8 @@ QStringList EnabledEntries(frmStart& main) {
 
 QStringList Entries(const QStringList& base, std::initializer_list<const char*> names) {
     QStringList list = base;
-    for (const char* name : names) list.append(QString::fromLatin1(name));
+    for (const char* name : names)
+        list.append(QString::fromLatin1(name));
     list.sort();
     return list;
 }
@@ -53,7 +68,7 @@ QStringList Entries(const QStringList& base, std::initializer_list<const char*> 
 class MenuStateTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { SilencePlatformNotices(); }
     void init() { main_ = std::make_unique<frmStart>(); }
     void cleanup() { main_.reset(); }
@@ -68,7 +83,7 @@ private slots:
     void saveErrorIsAMessage();
     void editorIsFoundWithoutAShell();
 
-private:
+  private:
     MessageRecorder messages_;
     std::unique_ptr<frmStart> main_;
 };
@@ -79,13 +94,26 @@ void MenuStateTest::typicalUse_data() {
     QTest::addColumn<QString>("analysisEntry");
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("measure");
-    QTest::newRow("multilocus genotypes")
-        << "Mgeno" << "genotypes.txt" << "Multilocus_Genotypes" << "frmAn_ML" << "Option1";
-    QTest::newRow("allele frequencies")
-        << "AllelFr" << "frequencies.txt" << "Allele_Frequencies" << "frmAn_AF" << "Option1";
-    QTest::newRow("quantitative traits")
-        << "Quant" << "traits.txt" << "Quantitative_Traits" << "frmAn_QT" << "Option1";
-    QTest::newRow("RAPD bands") << "RAPD" << "bands.txt" << "AnlRAPD" << "frmAn_RAPD" << "Option2";
+    QTest::newRow("multilocus genotypes") << "Mgeno"
+                                          << "genotypes.txt"
+                                          << "Multilocus_Genotypes"
+                                          << "frmAn_ML"
+                                          << "Option1";
+    QTest::newRow("allele frequencies") << "AllelFr"
+                                        << "frequencies.txt"
+                                        << "Allele_Frequencies"
+                                        << "frmAn_AF"
+                                        << "Option1";
+    QTest::newRow("quantitative traits") << "Quant"
+                                         << "traits.txt"
+                                         << "Quantitative_Traits"
+                                         << "frmAn_QT"
+                                         << "Option1";
+    QTest::newRow("RAPD bands") << "RAPD"
+                                << "bands.txt"
+                                << "AnlRAPD"
+                                << "frmAn_RAPD"
+                                << "Option2";
 }
 
 void MenuStateTest::typicalUse() {
@@ -97,7 +125,8 @@ void MenuStateTest::typicalUse() {
     frmStart& main = *main_;
     const QByteArray kindEntry = analysisEntry.toLatin1();
     const QByteArray dialogName = dialog.toLatin1();
-    const QStringList always = Entries({}, {"Mgeno", "AllelFr", "Quant", "RAPD", "Save_CSV", "Editor"});
+    const QStringList always =
+        Entries({}, {"Mgeno", "AllelFr", "Quant", "RAPD", "Save_CSV", "Editor"});
 
     // Program start: "&Analysis" and "&Results" disabled, the rest as designed.
     QCOMPARE(EnabledEntries(main),
@@ -107,7 +136,8 @@ void MenuStateTest::typicalUse() {
     // Loading: "&Analysis" with only "&General" usable, "&Results" disabled.
     LoadThrough(main, loadEntry.toLatin1().constData(), Fixture(fixture.toLatin1().constData()));
     QCOMPARE(messages_.Take(), QStringList());
-    const QStringList afterLoad = Entries(always, {"analysis", "General", "DataPoints", "ShowGraph", "SFile"});
+    const QStringList afterLoad =
+        Entries(always, {"analysis", "General", "DataPoints", "ShowGraph", "SFile"});
     QCOMPARE(EnabledEntries(main), afterLoad);
 
     // OK in the settings: the analysis entry of the loaded kind only,
@@ -128,7 +158,8 @@ void MenuStateTest::typicalUse() {
     Click(main, dialogName.constData(), measure.toLatin1().constData());
     Click(main, dialogName.constData(), "Command1");
     QVERIFY(WaitForRunEnd(main));
-    for (const QString& message : messages_.Take()) QVERIFY2(!message.contains("must"), qPrintable(message));
+    for (const QString& message : messages_.Take())
+        QVERIFY2(!message.contains("must"), qPrintable(message));
     QCOMPARE(main.workspace().Flags.RunCompleted, 1);
     QCOMPARE(main.workspace().Flags.ResultsReady, 1);
     QTRY_VERIFY(main.windows().Find(dialog) == nullptr);
@@ -149,18 +180,31 @@ void MenuStateTest::guardMessages_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("window");
-    QTest::newRow("General before a load") << "empty" << "General" << kLoadDataFirst << "frmGenerel";
-    QTest::newRow("analysis before a load") << "empty" << "Multilocus_Genotypes" << kLoadDataFirst << "frmAn_ML";
-    QTest::newRow("pairs before settings") << "empty" << "DataPoints" << kNoGeneralSettings << "frmDia2";
-    QTest::newRow("report before a run") << "empty" << "SFile" << kNoResults << "";
-    QTest::newRow("CSV before a run") << "empty" << "Save_CSV" << kNoResults << "";
-    QTest::newRow("graph before a run") << "empty" << "ShowGraph" << kNoResults << "frmGraph";
-    QTest::newRow("analysis before settings") << "loaded" << "Multilocus_Genotypes" << kNoGeneralSettings
-                                              << "frmAn_ML";
-    QTest::newRow("another kind before settings") << "loaded" << "AnlRAPD" << kNoGeneralSettings << "frmAn_RAPD";
-    QTest::newRow("pairs after a load") << "loaded" << "DataPoints" << kNoGeneralSettings << "frmDia2";
-    QTest::newRow("CSV after settings") << "confirmed" << "Save_CSV" << kNoResults << "";
-    QTest::newRow("graph after settings") << "confirmed" << "ShowGraph" << kNoResults << "frmGraph";
+    QTest::newRow("General before a load") << "empty"
+                                           << "General" << kLoadDataFirst << "frmGenerel";
+    QTest::newRow("analysis before a load")
+        << "empty"
+        << "Multilocus_Genotypes" << kLoadDataFirst << "frmAn_ML";
+    QTest::newRow("pairs before settings") << "empty"
+                                           << "DataPoints" << kNoGeneralSettings << "frmDia2";
+    QTest::newRow("report before a run") << "empty"
+                                         << "SFile" << kNoResults << "";
+    QTest::newRow("CSV before a run") << "empty"
+                                      << "Save_CSV" << kNoResults << "";
+    QTest::newRow("graph before a run") << "empty"
+                                        << "ShowGraph" << kNoResults << "frmGraph";
+    QTest::newRow("analysis before settings")
+        << "loaded"
+        << "Multilocus_Genotypes" << kNoGeneralSettings << "frmAn_ML";
+    QTest::newRow("another kind before settings")
+        << "loaded"
+        << "AnlRAPD" << kNoGeneralSettings << "frmAn_RAPD";
+    QTest::newRow("pairs after a load") << "loaded"
+                                        << "DataPoints" << kNoGeneralSettings << "frmDia2";
+    QTest::newRow("CSV after settings") << "confirmed"
+                                        << "Save_CSV" << kNoResults << "";
+    QTest::newRow("graph after settings") << "confirmed"
+                                          << "ShowGraph" << kNoResults << "frmGraph";
 }
 
 void MenuStateTest::guardMessages() {
@@ -169,7 +213,8 @@ void MenuStateTest::guardMessages() {
     QFETCH(QString, message);
     QFETCH(QString, window);
     frmStart& main = *main_;
-    if (state != "empty") LoadThrough(main, "Mgeno", Fixture("genotypes.txt"));
+    if (state != "empty")
+        LoadThrough(main, "Mgeno", Fixture("genotypes.txt"));
     if (state == "confirmed") {
         main.OpenGeneralSettings();
         Click(main, "frmGenerel", "Command2");
@@ -189,7 +234,8 @@ void MenuStateTest::guardMessages() {
         entry->trigger();
     }
     QCOMPARE(messages_.Take(), QStringList{message});
-    if (!window.isEmpty()) QVERIFY(main.windows().Find(window) == nullptr);
+    if (!window.isEmpty())
+        QVERIFY(main.windows().Find(window) == nullptr);
 }
 
 void MenuStateTest::cancelledOrFailedLoadChangesNothing() {
@@ -278,7 +324,8 @@ void MenuStateTest::windowsExistOnce() {
     QVERIFY(main.windows().Find(QStringLiteral("frmFormat_QT")) == nullptr);
 
     // The menu captions users see, accelerators included.
-    QCOMPARE(MenuEntry(main, "Mgeno")->text(), QStringLiteral("&Multilocus Genotypes/ Haplotypes of Individuals"));
+    QCOMPARE(MenuEntry(main, "Mgeno")->text(),
+             QStringLiteral("&Multilocus Genotypes/ Haplotypes of Individuals"));
     QCOMPARE(MenuEntry(main, "Editor")->text(), QStringLiteral("St&art Editor"));
     QCOMPARE(MenuEntry(main, "Save_CSV")->text(), QStringLiteral("Save as CSV-File"));
     QCOMPARE(MenuEntry(main, "inputfile")->text(), QStringLiteral("&Format Input File"));
@@ -326,7 +373,8 @@ void MenuStateTest::editorIsFoundWithoutAShell() {
     QVERIFY(editor->arguments.isEmpty());
 
     // A desktop entry's field codes are dropped: the editor opens no file.
-    const std::optional<EditorCommand> fromEntry = CommandFromDesktopExec(QStringLiteral("sh --new-window %U"));
+    const std::optional<EditorCommand> fromEntry =
+        CommandFromDesktopExec(QStringLiteral("sh --new-window %U"));
     QVERIFY(fromEntry.has_value());
     QCOMPARE(fromEntry->arguments, QStringList{"--new-window"});
 }

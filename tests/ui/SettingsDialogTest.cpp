@@ -21,7 +21,7 @@ using namespace tolmara::ui::test;
 class SettingsDialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { SilencePlatformNotices(); }
     void init() { main_ = std::make_unique<frmStart>(); }
     void cleanup() { main_.reset(); }
@@ -37,7 +37,7 @@ private slots:
     void okValidatesThenWarnsInOrder();
     void settingsSurviveReopeningAndNewData();
 
-private:
+  private:
     void OpenSettings(const char* fixture) {
         LoadThrough(*main_, "Mgeno", Fixture(fixture));
         main_->OpenGeneralSettings();
@@ -104,13 +104,27 @@ void SettingsDialogTest::textBoxRules_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::addColumn<double>("expected");
-    QTest::newRow("class size with comma") << "Text3" << "12,5" << "ClassSize" << 12.5;
-    QTest::newRow("class size with point") << "Text3" << "12.5" << "ClassSize" << 12.5;
-    QTest::newRow("class count stops at comma") << "Text2" << "12,5" << "ClassCount" << 12.0;
-    QTest::newRow("permutations with blank") << "Text1" << "1 000" << "PermutationCount" << 1000.0;
-    QTest::newRow("permutations of letters") << "Text1" << "many" << "PermutationCount" << 0.0;
-    QTest::newRow("confidence with comma") << "Text4" << "97,5" << "AlphaPct" << 2.5;
-    QTest::newRow("confidence above 100") << "Text4" << "120" << "AlphaPct" << -20.0;
+    QTest::newRow("class size with comma") << "Text3"
+                                           << "12,5"
+                                           << "ClassSize" << 12.5;
+    QTest::newRow("class size with point") << "Text3"
+                                           << "12.5"
+                                           << "ClassSize" << 12.5;
+    QTest::newRow("class count stops at comma") << "Text2"
+                                                << "12,5"
+                                                << "ClassCount" << 12.0;
+    QTest::newRow("permutations with blank") << "Text1"
+                                             << "1 000"
+                                             << "PermutationCount" << 1000.0;
+    QTest::newRow("permutations of letters") << "Text1"
+                                             << "many"
+                                             << "PermutationCount" << 0.0;
+    QTest::newRow("confidence with comma") << "Text4"
+                                           << "97,5"
+                                           << "AlphaPct" << 2.5;
+    QTest::newRow("confidence above 100") << "Text4"
+                                          << "120"
+                                          << "AlphaPct" << -20.0;
 }
 
 void SettingsDialogTest::textBoxRules() {
@@ -230,9 +244,10 @@ void SettingsDialogTest::okValidatesThenWarnsInOrder() {
     Box("Text2")->setText(QStringLiteral("3"));
     Box("Text3")->setText(QStringLiteral("0,5"));
     Click(*main_, "frmGenerel", "Command2");
-    QCOMPARE(messages_.Take(),
-             (QStringList{"One or more distance classes have less than 20 pairs of individuals or pops!",
-                          "One or more distance classes have 0 pairs of individuals or pops!"}));
+    QCOMPARE(
+        messages_.Take(),
+        (QStringList{"One or more distance classes have less than 20 pairs of individuals or pops!",
+                     "One or more distance classes have 0 pairs of individuals or pops!"}));
     QVERIFY(main_->windows().Find("frmGenerel") == nullptr);
     QCOMPARE(main_->workspace().Flags.SettingsDone, 1);
     QCOMPARE(main_->workspace().Flags.MenuSettingsDone, 1);

@@ -17,7 +17,7 @@ namespace tolmara::ui::test {
 
 // Records every message instead of showing it, for as long as it lives.
 class MessageRecorder {
-public:
+  public:
     MessageRecorder() {
         previous_ = SetMessageSink([this](const QString& text) { messages_.append(text); });
     }
@@ -28,7 +28,7 @@ public:
     // The messages since the last Take.
     QStringList Take() { return std::exchange(messages_, {}); }
 
-private:
+  private:
     QStringList messages_;
     MessageSink previous_;
 };
@@ -37,10 +37,12 @@ private:
 // (raise, size hints); those notices say nothing about the program.
 inline void SilencePlatformNotices() {
     static QtMessageHandler testHandler = nullptr;
-    testHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (text.startsWith(QLatin1String("This plugin does not support"))) return;
-        testHandler(type, context, text);
-    });
+    testHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.startsWith(QLatin1String("This plugin does not support")))
+                return;
+            testHandler(type, context, text);
+        });
 }
 
 inline QString Fixture(const char* name) {
@@ -62,7 +64,8 @@ inline void LoadThrough(frmStart& main, const char* loadEntry, const QString& fi
     MenuEntry(main, loadEntry)->trigger();
 }
 
-template <class Control = QWidget> Control* Find(frmStart& main, const char* window, const char* control) {
+template <class Control = QWidget>
+Control* Find(frmStart& main, const char* window, const char* control) {
     QWidget* open = main.windows().Find(QString::fromLatin1(window));
     return open == nullptr ? nullptr : open->findChild<Control*>(QString::fromLatin1(control));
 }
@@ -76,12 +79,14 @@ inline void Click(frmStart& main, const char* window, const char* button) {
 inline void ClickListEntry(QListWidget* list, const QString& text) {
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
     QVERIFY2(found.size() == 1, qPrintable(text));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found.first()).center());
 }
 
 inline QStringList ListEntries(QListWidget* list) {
     QStringList entries;
-    for (int row = 0; row < list->count(); ++row) entries.append(list->item(row)->text());
+    for (int row = 0; row < list->count(); ++row)
+        entries.append(list->item(row)->text());
     return entries;
 }
 

@@ -32,17 +32,21 @@ TEST_P(SettingsRefusal, NamesTheSettingAndItsValue) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsRefusal,
     testing::Values(
-        RefusalCase{"NegativeClassCount", [](GeneralSettings& s) { s.ClassCount = -1; },
-                    "The number of distance classes must be a whole number from 1 to 10000; it is -1."},
-        RefusalCase{"FractionalClassCount", [](GeneralSettings& s) { s.ClassCount = 2.5; },
-                    "The number of distance classes must be a whole number from 1 to 10000; it is 2.5."},
+        RefusalCase{
+            "NegativeClassCount", [](GeneralSettings& s) { s.ClassCount = -1; },
+            "The number of distance classes must be a whole number from 1 to 10000; it is -1."},
+        RefusalCase{
+            "FractionalClassCount", [](GeneralSettings& s) { s.ClassCount = 2.5; },
+            "The number of distance classes must be a whole number from 1 to 10000; it is 2.5."},
         RefusalCase{"HugeClassCount", [](GeneralSettings& s) { s.ClassCount = 1e12; },
-                    "The number of distance classes must be a whole number from 1 to 10000; it is 1000000000000."},
+                    "The number of distance classes must be a whole number from 1 to 10000; it is "
+                    "1000000000000."},
         RefusalCase{"ZeroClassSize", [](GeneralSettings& s) { s.ClassSize = 0; },
                     "The size of distance classes must be a number above 0; it is 0."},
-        RefusalCase{"ZeroPermutations", [](GeneralSettings& s) { s.PermutationCount = 0; },
-                    "The number of permutations must be a whole number from 1 to 100000000; it is 0. "
-                    "Tick \"No permutation test!!\" to switch the test off."},
+        RefusalCase{
+            "ZeroPermutations", [](GeneralSettings& s) { s.PermutationCount = 0; },
+            "The number of permutations must be a whole number from 1 to 100000000; it is 0. "
+            "Tick \"No permutation test!!\" to switch the test off."},
         RefusalCase{"ConfidenceAbove100", [](GeneralSettings& s) { s.AlphaPct = -5; },
                     "The confidence interval must be above 0 and at most 100 %; it is 105."}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
