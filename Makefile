@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo format fuzz bench
+.PHONY: setup build test demo format check-format fuzz bench
 
 setup:
 	bash scripts/setup.sh
@@ -22,8 +22,11 @@ demo: setup
 	cmake --build $(BUILD) -j$(JOBS) --target tolmara-cli
 	$(BUILD)/src/cli/tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt
 
-format:
+format: setup
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+check-format: setup
+	bash scripts/check-format.sh
 
 # Builds in Release mode and prints the benchmark tables as Markdown (about
 # 10 minutes on 2 cores; `make bench BENCH_ARGS=--quick` takes a few).

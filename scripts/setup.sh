@@ -22,6 +22,7 @@ PACKAGES=(
   xauth
   clang
   libclang-rt-14-dev
+  clang-format
 )
 
 missing=()
