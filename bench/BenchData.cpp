@@ -1,5 +1,6 @@
 #include "BenchData.h"
 
+#include "analyses/MeasureCatalog.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SpatialDistance.h"
 
@@ -132,27 +133,28 @@ double ClassSizeFor(bool geographic) {
 } // namespace
 
 const std::vector<Measure>& AllMeasures() {
-    static const std::vector<Measure> measures = {
-        {"gregorius", SampleDataKind::Multilocus, 1},
-        {"moran", SampleDataKind::Multilocus, 2},
-        {"geary", SampleDataKind::Multilocus, 3},
-        {"common", SampleDataKind::Multilocus, 5},
-        {"freq-gregorius", SampleDataKind::Allel, 1},
-        {"nei", SampleDataKind::Allel, 2},
-        {"fst", SampleDataKind::Allel, 3},
-        {"block", SampleDataKind::Kontinuierlich, 1},
-        {"band-sharing", SampleDataKind::RAPD, 1},
-        {"tanimoto", SampleDataKind::RAPD, 2},
-    };
+    static const std::vector<Measure> measures = [] {
+        std::vector<Measure> all;
+        for (const MeasureInfo* measure : tolmara::AllMeasures())
+            all.push_back({QualifiedMeasureName(*measure), measure->dataKind,
+                           measure->analysisOption, measure->name});
+        return all;
+    }();
     return measures;
 }
 
 const Measure* FindMeasure(const std::string& name) {
+    const Measure* found = nullptr;
+    int sameName = 0;
     for (const Measure& measure : AllMeasures()) {
         if (name == measure.name)
             return &measure;
+        if (name == measure.cliName) {
+            found = &measure;
+            ++sameName;
+        }
     }
-    return nullptr;
+    return sameName == 1 ? found : nullptr;
 }
 
 Workspace MakeBenchWorkspace(const CaseShape& shape) {
@@ -203,7 +205,7 @@ Workspace MakeBenchWorkspace(const CaseShape& shape) {
 void WriteGenotypeFile(const std::string& path, int samples, bool geographic,
                        std::uint64_t dataSeed) {
     CaseShape shape;
-    shape.measure = FindMeasure("moran");
+    shape.measure = FindMeasure("multilocus/moran");
     shape.samples = samples;
     shape.geographic = geographic;
     shape.dataSeed = dataSeed;

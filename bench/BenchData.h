@@ -13,16 +13,18 @@
 
 namespace tolmara::bench {
 
-// One analysis as the dialogs select it: the data kind and AnalysisOption.
+// One analysis of the measure table: the data kind and AnalysisOption.
 struct Measure {
-    const char* name; // short name for tables and the command line
+    std::string name; // "kind/measure" as the batch tool spells them, for tables
     SampleDataKind kind;
     double option;
+    const char* cliName; // the batch tool's --measure
 };
 
-// The ten measures, in table order.
+// Every measure of the measure table, in its order.
 const std::vector<Measure>& AllMeasures();
-// The measure with the given name, or nullptr.
+// The measure named "kind/measure", or by its --measure name alone when no
+// other kind has a measure of that name; nullptr when none.
 const Measure* FindMeasure(const std::string& name);
 
 inline constexpr int kLoci = 10;

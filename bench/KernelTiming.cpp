@@ -63,8 +63,9 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
     const int workers = WorkerCount(threads);
     double best = std::numeric_limits<double>::max();
     double bestCpu = best;
-    std::fprintf(out, "%s, N = %d, P = %d, %d thread(s), %s:", shape.measure->name, shape.samples,
-                 shape.permutations, workers, classes.Narrow() ? "8-bit index" : "16-bit index");
+    std::fprintf(out, "%s, N = %d, P = %d, %d thread(s), %s:", shape.measure->name.c_str(),
+                 shape.samples, shape.permutations, workers,
+                 classes.Narrow() ? "8-bit index" : "16-bit index");
     for (int r = 0; r < repeats; ++r) {
         const auto start = Clock::now();
         const double cpuStart = ProcessCpuSeconds();

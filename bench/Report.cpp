@@ -270,7 +270,7 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
 void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
                              const CaseShape& shape) {
     std::fprintf(out, "### Scaling with P (%s, N = %d, %s, all cores, whole runs)\n\n",
-                 shape.measure->name, shape.samples, RuleName(shape.geographic));
+                 shape.measure->name.c_str(), shape.samples, RuleName(shape.geographic));
     if (!scaling.ok) {
         std::fprintf(out, "failed: %s\n\n", scaling.error.c_str());
         return;
@@ -290,8 +290,9 @@ void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
 }
 
 void PrintLargeRun(std::FILE* out, const CaseShape& shape, const EngineCase& engine) {
-    std::fprintf(out, "### Whole run, %s, N = %d, %d permutations, %s\n\n", shape.measure->name,
-                 shape.samples, engine.permutationsTimed, RuleName(shape.geographic));
+    std::fprintf(out, "### Whole run, %s, N = %d, %d permutations, %s\n\n",
+                 shape.measure->name.c_str(), shape.samples, engine.permutationsTimed,
+                 RuleName(shape.geographic));
     const EngineTiming* all = TimingWith(engine, true);
     if (!engine.ok || !all) {
         std::fprintf(out, "failed: %s\n\n", engine.error.c_str());

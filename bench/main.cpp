@@ -30,12 +30,12 @@ prints the tables as Markdown.
   --quick                  a run of a few minutes: N up to 5000, fewer
                            permutations timed at large N, short literal samples
   --sizes N,N,...          sample counts (default 500,1000,2000,5000,10000)
-  --measures M,M,...       measures (default all): gregorius, moran, geary,
-                           common, freq-gregorius, nei, fst, block,
-                           band-sharing, tanimoto
+  --measures M,M,...       measures (default all) as KIND/MEASURE of
+                           tolmara-cli, e.g. multilocus/moran, or MEASURE alone
+                           when only one kind has it (moran, nei, tanimoto)
   --great-circle M,M,...   measures also run on longitude/latitude with the
-                           great-circle rule (default gregorius; none = no such
-                           rows)
+                           great-circle rule (default multilocus/gregorius;
+                           none = no such rows)
   --threads T              the "all cores" thread count (default: all cores)
   --literal-cap S          run the literal loop in full when it takes at most
                            S seconds (default 10)
@@ -118,7 +118,7 @@ Options Parse(int argc, char** argv) {
     Options options;
     for (const Measure& measure : AllMeasures())
         options.measures.push_back(&measure);
-    options.greatCircle = {FindMeasure("gregorius")};
+    options.greatCircle = {FindMeasure("multilocus/gregorius")};
     bool sizesGiven = false;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
@@ -279,9 +279,9 @@ int Run(int argc, char** argv) {
     const std::vector<CaseRow> rows = MeasureCases(options);
 
     PermutationScaling scaling;
-    CaseShape scalingShape{FindMeasure("moran"), 2000, false, kPermutations, 1};
+    CaseShape scalingShape{FindMeasure("multilocus/moran"), 2000, false, kPermutations, 1};
     EngineCase largeRun;
-    CaseShape largeShape{FindMeasure("moran"), 10000, false, kPermutations, 1};
+    CaseShape largeShape{FindMeasure("multilocus/moran"), 10000, false, kPermutations, 1};
     if (options.extras) {
         std::fprintf(stderr, "P scaling...\n");
         scaling = MeasurePermutationScaling(scalingShape, {99, 249, 499, 999, 1999});

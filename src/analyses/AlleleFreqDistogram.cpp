@@ -86,10 +86,16 @@ class AlleleFreqDistogram final : public PairMeasure {
 
 } // namespace
 
-std::unique_ptr<PairMeasure> MakeAlleleFreqDistogram(const DataSetFields& data,
-                                                     const AnalysisOptions& options) {
+std::unique_ptr<PairMeasure> MakeGregoriusFrequencyDistogram(const DataSetFields& data,
+                                                             const AnalysisOptions& /*options*/) {
     return std::make_unique<AlleleFreqDistogram>(data, SelectedIndexes(data.LocusSelected, "locus"),
-                                                 options.AnalysisOption == 2);
+                                                 false);
+}
+
+std::unique_ptr<PairMeasure> MakeNeiDistogram(const DataSetFields& data,
+                                              const AnalysisOptions& /*options*/) {
+    return std::make_unique<AlleleFreqDistogram>(data, SelectedIndexes(data.LocusSelected, "locus"),
+                                                 true);
 }
 
 } // namespace tolmara

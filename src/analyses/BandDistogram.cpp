@@ -53,13 +53,15 @@ class BandDistogram final : public PairMeasure {
 
 } // namespace
 
-std::unique_ptr<PairMeasure> MakeBandDistogram(const DataSetFields& data,
-                                               const AnalysisOptions& options) {
-    if (options.AnalysisOption != 1 && options.AnalysisOption != 2) {
-        throw AnalysisRefusal(kChooseMeasureMessage);
-    }
+std::unique_ptr<PairMeasure> MakeBandSharingDistogram(const DataSetFields& data,
+                                                      const AnalysisOptions& /*options*/) {
     return std::make_unique<BandDistogram>(data, SelectedIndexes(data.LocusSelected, "band"),
-                                           options.AnalysisOption == 2);
+                                           false);
+}
+
+std::unique_ptr<PairMeasure> MakeTanimotoDistogram(const DataSetFields& data,
+                                                   const AnalysisOptions& /*options*/) {
+    return std::make_unique<BandDistogram>(data, SelectedIndexes(data.LocusSelected, "band"), true);
 }
 
 } // namespace tolmara

@@ -35,7 +35,8 @@ class BlockDistanceDistogram final : public PairMeasure {
 
 } // namespace
 
-std::unique_ptr<PairMeasure> MakeBlockDistanceDistogram(const DataSetFields& data) {
+std::unique_ptr<PairMeasure> MakeBlockDistanceDistogram(const DataSetFields& data,
+                                                        const AnalysisOptions& /*options*/) {
     return std::make_unique<BlockDistanceDistogram>(data,
                                                     SelectedIndexes(data.LocusSelected, "trait"));
 }

@@ -98,7 +98,8 @@ class FstDistogram final : public PairMeasure {
 
 } // namespace
 
-std::unique_ptr<PairMeasure> MakeFstDistogram(const DataSetFields& data) {
+std::unique_ptr<PairMeasure> MakeFstDistogram(const DataSetFields& data,
+                                              const AnalysisOptions& /*options*/) {
     return std::make_unique<FstDistogram>(data, SelectedIndexes(data.LocusSelected, "locus"));
 }
 

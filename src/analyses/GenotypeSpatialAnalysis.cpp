@@ -196,23 +196,36 @@ class AlleleShareCorrelogram final : public PairMeasure {
 
 } // namespace
 
-std::unique_ptr<PairMeasure> MakeGenotypeSpatialAnalysis(const DataSetFields& data,
-                                                         const AnalysisOptions& options) {
+std::unique_ptr<PairMeasure> MakeGregoriusGenotypeDistogram(const DataSetFields& data,
+                                                            const AnalysisOptions& /*options*/) {
+    return std::make_unique<GregoriusGenotypeDistogram>(
+        data, SelectedIndexes(data.LocusSelected, "locus"));
+}
+
+namespace {
+
+std::unique_ptr<PairMeasure>
+MakeAlleleShareCorrelogram(const DataSetFields& data, const AnalysisOptions& options, bool moran) {
     std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
-    if (options.AnalysisOption == 1) {
-        return std::make_unique<GregoriusGenotypeDistogram>(data, std::move(loci));
+    const double maxCode = options.MaxAllelesPerLocus;
+    if (!(maxCode >= 1 && maxCode <= 100000 && maxCode == std::floor(maxCode))) {
+        throw AnalysisRefusal("\"Maximum  No. of alleles per locus\" must be a whole number "
+                              "from 1 to 100000; it is " +
+                              Number(maxCode) + ".");
     }
-    if (options.AnalysisOption == 2 || options.AnalysisOption == 3) {
-        const double maxCode = options.MaxAllelesPerLocus;
-        if (!(maxCode >= 1 && maxCode <= 100000 && maxCode == std::floor(maxCode))) {
-            throw AnalysisRefusal("\"Maximum  No. of alleles per locus\" must be a whole number "
-                                  "from 1 to 100000; it is " +
-                                  Number(maxCode) + ".");
-        }
-        return std::make_unique<AlleleShareCorrelogram>(data, options, std::move(loci),
-                                                        options.AnalysisOption == 2);
-    }
-    throw AnalysisRefusal(kChooseMeasureMessage);
+    return std::make_unique<AlleleShareCorrelogram>(data, options, std::move(loci), moran);
+}
+
+} // namespace
+
+std::unique_ptr<PairMeasure> MakeMoranCorrelogram(const DataSetFields& data,
+                                                  const AnalysisOptions& options) {
+    return MakeAlleleShareCorrelogram(data, options, true);
+}
+
+std::unique_ptr<PairMeasure> MakeGearyCorrelogram(const DataSetFields& data,
+                                                  const AnalysisOptions& options) {
+    return MakeAlleleShareCorrelogram(data, options, false);
 }
 
 } // namespace tolmara

@@ -1,51 +1,128 @@
 #include "analyses/MeasureCatalog.h"
 
+#include "analyses/Analyses.h"
+
+#include <string>
+
 namespace tolmara {
 
-const std::vector<KindName>& MeasureCatalog() {
-    static const std::vector<KindName> catalog = {
+const std::vector<KindInfo>& MeasureCatalog() {
+    using K = SampleDataKind;
+    using P = DialogPlace;
+    // Report titles, dialog captions: verbatim (see Workspace.h).
+    static const std::vector<KindInfo> catalog = {
         {"multilocus",
-         SampleDataKind::Multilocus,
-         {{"gregorius", 1}, {"moran", 2}, {"geary", 3}, {"common", 5}}},
-        {"frequencies", SampleDataKind::Allel, {{"gregorius", 1}, {"nei", 2}, {"fst", 3}}},
-        {"traits", SampleDataKind::Kontinuierlich, {{"block", 1}}},
-        {"bands", SampleDataKind::RAPD, {{"sharing", 1}, {"tanimoto", 2}}},
+         K::Multilocus,
+         "genotypes of individuals",
+         {
+             {K::Multilocus, 1, "gregorius",
+              "Distogram using mean Genetic Distance (Gregorius 1978)",
+              "Mean genetic distance (Gregorius)", P::Distograms,
+              "Genetic Distance (GREGORIUS 1978)", MakeGregoriusGenotypeDistogram},
+             {K::Multilocus, 2, "moran", "Correlogram using Moran's Index", "Moran's I",
+              P::Correlograms, "MORAN's index", MakeMoranCorrelogram},
+             {K::Multilocus, 3, "geary", "Correlogram using Geary's Index", "Geary's c",
+              P::Correlograms, "GEARY's index", MakeGearyCorrelogram},
+             {K::Multilocus, 5, "common", "Number of alleles/haplotypes in common",
+              "Mean number of alleles in common", P::Alone,
+              "Number of Alleles/Haplotypes in Common", MakeAllelesInCommonDistogram},
+         }},
+        {"frequencies",
+         K::Allel,
+         "allele frequencies of populations",
+         {
+             {K::Allel, 1, "gregorius", "Distogram using Genetic Distance (Gregorius 1978)",
+              "Mean genetic distance (Gregorius)", P::Distograms,
+              "Genetic Distance (GREGORIUS 1978)", MakeGregoriusFrequencyDistogram},
+             {K::Allel, 2, "nei", "Distogram using Genetic Distance (Nei 1972)",
+              "Mean genetic distance (Nei)", P::Distograms, "Genetic Distance (NEI 1972)",
+              MakeNeiDistogram},
+             {K::Allel, 3, "fst", "Distogram using Fst (Wright 1921)", "Fst", P::Distograms,
+              "Fst (WRIGHT 1969)", MakeFstDistogram},
+         },
+         "fst"},
+        {"traits",
+         K::Kontinuierlich,
+         "quantitative traits",
+         {
+             {K::Kontinuierlich, 1, "block", "Distogram using Block Distance",
+              "Mean block distance", P::Distograms, " Block Distance", MakeBlockDistanceDistogram},
+         },
+         "block",
+         true},
+        {"bands",
+         K::RAPD,
+         "RAPD/AFLP bands",
+         {
+             {K::RAPD, 1, "sharing", "Distogram using band shairing index",
+              "Mean band-sharing distance", P::None, nullptr, MakeBandSharingDistogram},
+             {K::RAPD, 2, "tanimoto", "Distogram using mean Tanimoto distance",
+              "Mean Tanimoto distance", P::Distograms, "Tanimoto Distance", MakeTanimotoDistogram},
+         }},
     };
     return catalog;
 }
 
-const KindName* FindKindByName(std::string_view name) {
-    for (const KindName& kind : MeasureCatalog()) {
+std::vector<const MeasureInfo*> AllMeasures() {
+    std::vector<const MeasureInfo*> all;
+    for (const KindInfo& kind : MeasureCatalog()) {
+        for (const MeasureInfo& measure : kind.measures)
+            all.push_back(&measure);
+    }
+    return all;
+}
+
+const KindInfo* FindKindByName(std::string_view name) {
+    for (const KindInfo& kind : MeasureCatalog()) {
         if (name == kind.name)
             return &kind;
     }
     return nullptr;
 }
 
-const KindName* FindKindOf(SampleDataKind dataKind) {
-    for (const KindName& kind : MeasureCatalog()) {
+const KindInfo* FindKindOf(SampleDataKind dataKind) {
+    for (const KindInfo& kind : MeasureCatalog()) {
         if (kind.dataKind == dataKind)
             return &kind;
     }
     return nullptr;
 }
 
-const MeasureName* FindMeasureByName(const KindName& kind, std::string_view name) {
-    for (const MeasureName& measure : kind.measures) {
+const MeasureInfo* FindMeasureByName(const KindInfo& kind, std::string_view name) {
+    for (const MeasureInfo& measure : kind.measures) {
         if (name == measure.name)
             return &measure;
     }
     return nullptr;
 }
 
-const MeasureName* FindMeasureOf(const KindName& kind, double analysisOption) {
-    if (kind.dataKind == SampleDataKind::Kontinuierlich)
-        return &kind.measures.front();
-    for (const MeasureName& measure : kind.measures) {
+const MeasureInfo* FindMeasureOf(const KindInfo& kind, double analysisOption) {
+    for (const MeasureInfo& measure : kind.measures) {
         if (measure.analysisOption == analysisOption)
             return &measure;
     }
+    if (kind.anyOptionIsThisMeasure)
+        return FindMeasureByName(kind, kind.otherOptionsRun);
     return nullptr;
+}
+
+const MeasureInfo* FindMeasureOf(SampleDataKind dataKind, double analysisOption) {
+    const KindInfo* kind = FindKindOf(dataKind);
+    return kind ? FindMeasureOf(*kind, analysisOption) : nullptr;
+}
+
+const MeasureInfo* MeasureToRun(SampleDataKind dataKind, double analysisOption) {
+    const KindInfo* kind = FindKindOf(dataKind);
+    if (!kind)
+        return nullptr;
+    if (const MeasureInfo* measure = FindMeasureOf(*kind, analysisOption))
+        return measure;
+    return kind->otherOptionsRun ? FindMeasureByName(*kind, kind->otherOptionsRun) : nullptr;
+}
+
+std::string QualifiedMeasureName(const MeasureInfo& measure) {
+    const KindInfo* kind = FindKindOf(measure.dataKind);
+    return std::string(kind ? kind->name : "") + "/" + measure.name;
 }
 
 } // namespace tolmara

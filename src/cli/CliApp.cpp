@@ -103,29 +103,6 @@ void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
     }
 }
 
-// The general settings and analysis options of the run, as the settings
-// dialog and the analysis dialog would leave them.
-void ApplySettings(const CliSettings& settings, Workspace& workspace) {
-    GeneralSettings& general = workspace.Settings;
-    general.CoordKind = settings.coordKind;
-    general.ClassCount = settings.classCount;
-    general.ClassSize =
-        settings.classSize
-            ? *settings.classSize
-            : DefaultClassSize(
-                  DistanceRange(workspace.Data.PosX, workspace.Data.PosY, settings.coordKind).high);
-    general.NoPermutation = settings.noPermutation ? 1 : 0;
-    general.PermutationCount =
-        settings.noPermutation ? 0 : static_cast<double>(settings.permutations);
-    general.AlphaPct = 100 - settings.confidencePct;
-
-    AnalysisOptions& options = workspace.Options;
-    options.AnalysisOption = settings.measure->analysisOption;
-    options.Ploidy = settings.ploidy;
-    options.MinAlleleFreq = settings.minAlleleFreq;
-    options.MaxAllelesPerLocus = settings.maxAlleles;
-}
-
 struct NamedOutput {
     const char* what; // "report", "CSV file", "JSON file"
     const std::optional<std::string>& path;
@@ -205,7 +182,7 @@ int BatchRun::Run() {
     } catch (const UsageError& error) {
         return UsageFailure(err_, error.what());
     }
-    ApplySettings(settings_, workspace);
+    ApplyRunSettings(settings_, workspace);
 
     const NamedOutput outputs[] = {{"report", settings_.reportPath},
                                    {"CSV file", settings_.csvPath},

@@ -73,6 +73,21 @@ std::string MeasureNames(const KindChoice& kind) {
     return JoinNames(names);
 }
 
+std::string KindHelp() {
+    std::string text = "Kind of the data file:";
+    for (const KindChoice& kind : KindChoices()) {
+        text += std::string("\n  ") + kind.name + ": " + kind.description;
+    }
+    return text;
+}
+
+// A default as the help prints it: 95, 0.05.
+std::string DefaultText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 std::string MeasureHelp() {
     std::string text = "The measure, by kind:";
     for (const KindChoice& kind : KindChoices()) {
@@ -100,14 +115,7 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
     formatter->label("REQUIRED", "(required)");
     app.formatter(formatter);
 
-    app.add_option("--kind", raw.kind,
-                   "Kind of the data file:\n"
-                   "  multilocus: genotypes of individuals\n"
-                   "  frequencies: allele frequencies of populations\n"
-                   "  traits: quantitative traits\n"
-                   "  bands: RAPD/AFLP bands")
-        ->type_name("KIND")
-        ->required();
+    app.add_option("--kind", raw.kind, KindHelp())->type_name("KIND")->required();
     app.add_option("--measure", raw.measure, MeasureHelp())->type_name("MEASURE")->required();
     app.add_option("DATAFILE", raw.dataFile, "The data file")->type_name("")->required();
 
@@ -117,7 +125,8 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "degrees, great-circle distances in km.\n"
                    "Default: planar")
         ->type_name("planar|geographic");
-    app.add_option("--classes", raw.classes, "Number of distance classes. Default: 10")
+    app.add_option("--classes", raw.classes,
+                   "Number of distance classes. Default: " + DefaultText(kDefaultClassCount))
         ->type_name("K");
     app.add_option("--class-size", raw.classSize,
                    "Width of one distance class, in the unit of the\n"
@@ -125,10 +134,12 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "rounded to two decimals")
         ->type_name("S");
     app.add_option("--permutations", raw.permutations,
-                   "Number of permutations of the test. Default: 1000")
+                   "Number of permutations of the test. Default: " +
+                       DefaultText(kDefaultPermutations))
         ->type_name("P");
     app.add_flag("--no-permutation", raw.noPermutation, "Switch the permutation test off");
-    app.add_option("--confidence", raw.confidence, "Confidence interval in percent. Default: 95")
+    app.add_option("--confidence", raw.confidence,
+                   "Confidence interval in percent. Default: " + DefaultText(kDefaultConfidencePct))
         ->type_name("C");
     app.add_option("--skip", raw.skip,
                    "Loci, traits or bands left out: comma-separated\n"
@@ -139,15 +150,18 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
         ->expected(1)
         ->take_all()
         ->allow_extra_args(false);
-    app.add_option("--ploidy", raw.ploidy, "multilocus: 1 haploid, 2 diploid. Default: 2")
+    app.add_option("--ploidy", raw.ploidy,
+                   "multilocus: 1 haploid, 2 diploid. Default: " + DefaultText(kDefaultPloidy))
         ->type_name("1|2");
     app.add_option("--min-allele-freq", raw.minAlleleFreq,
                    "multilocus moran and geary: alleles less frequent\n"
-                   "than F are left out; 0 to 1. Default: 0.05")
+                   "than F are left out; 0 to 1. Default: " +
+                       DefaultText(kDefaultMinAlleleFreq))
         ->type_name("F");
     app.add_option("--max-alleles", raw.maxAlleles,
                    "multilocus moran and geary: largest allele code\n"
-                   "taken into account. Default: 20")
+                   "taken into account. Default: " +
+                       DefaultText(kDefaultMaxAlleles))
         ->type_name("A");
     app.add_option("--seed", raw.seed,
                    "Random seed, a whole number from 0 to 2^53-1\n"

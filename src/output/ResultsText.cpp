@@ -84,10 +84,6 @@ constexpr int kValueDecimals = 6;     // "0.000000"
 constexpr int kReferenceDecimals = 4; // "0.0000"
 constexpr int kShareDecimals = 3;     // "0.000"
 
-bool IsOption(double analysisOption, int option) {
-    return analysisOption == option;
-}
-
 std::size_t SizeLimit(int count) {
     return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
@@ -153,15 +149,14 @@ void WriteSetting(ReportLineWriter& report, std::string_view label, std::string_
 }
 
 const char* KindKey(SampleDataKind kind) {
-    const KindName* name = FindKindOf(kind);
+    const KindInfo* name = FindKindOf(kind);
     return name ? name->name : nullptr;
 }
 
 // The measure's name as the batch tool spells it; nullptr outside the
 // measures of the data kind.
 const char* MeasureKey(SampleDataKind kind, double option) {
-    const KindName* name = FindKindOf(kind);
-    const MeasureName* measure = name ? FindMeasureOf(*name, option) : nullptr;
+    const MeasureInfo* measure = FindMeasureOf(kind, option);
     return measure ? measure->name : nullptr;
 }
 
@@ -190,37 +185,8 @@ OrderedJson JsonValueOrNull(bool present, const std::vector<double>& values, std
 } // namespace
 
 std::string ReportTitle(SampleDataKind kind, double analysisOption) {
-    switch (kind) {
-    case SampleDataKind::Allel:
-        if (IsOption(analysisOption, 1))
-            return "Distogram using Genetic Distance (Gregorius 1978)";
-        if (IsOption(analysisOption, 2))
-            return "Distogram using Genetic Distance (Nei 1972)";
-        if (IsOption(analysisOption, 3))
-            return "Distogram using Fst (Wright 1921)";
-        break;
-    case SampleDataKind::Multilocus:
-        if (IsOption(analysisOption, 1))
-            return "Distogram using mean Genetic Distance (Gregorius 1978)";
-        if (IsOption(analysisOption, 2))
-            return "Correlogram using Moran's Index";
-        if (IsOption(analysisOption, 3))
-            return "Correlogram using Geary's Index";
-        if (IsOption(analysisOption, 5))
-            return "Number of alleles/haplotypes in common";
-        break;
-    case SampleDataKind::Kontinuierlich:
-        return "Distogram using Block Distance";
-    case SampleDataKind::RAPD:
-        if (IsOption(analysisOption, 1))
-            return "Distogram using band shairing index";
-        if (IsOption(analysisOption, 2))
-            return "Distogram using mean Tanimoto distance";
-        break;
-    case SampleDataKind::None:
-        break;
-    }
-    return "";
+    const MeasureInfo* measure = FindMeasureOf(kind, analysisOption);
+    return measure ? measure->reportTitle : "";
 }
 
 std::string FormatReport(const Results& results, char decimalSymbol) {

@@ -1,5 +1,6 @@
 #include "plot/ChartModel.h"
 
+#include "analyses/MeasureCatalog.h"
 #include "output/ResultsText.h"
 #include "spatial/SpatialDistance.h"
 
@@ -25,35 +26,8 @@ std::optional<ChartFormat> ChartFormatOfPath(const std::string& path) {
 }
 
 std::string StatisticLabel(SampleDataKind kind, double option) {
-    switch (kind) {
-    case SampleDataKind::Multilocus:
-        if (option == 1)
-            return "Mean genetic distance (Gregorius)";
-        if (option == 2)
-            return "Moran's I";
-        if (option == 3)
-            return "Geary's c";
-        if (option == 5)
-            return "Mean number of alleles in common";
-        break;
-    case SampleDataKind::Allel:
-        if (option == 1)
-            return "Mean genetic distance (Gregorius)";
-        if (option == 2)
-            return "Mean genetic distance (Nei)";
-        return "Fst";
-    case SampleDataKind::Kontinuierlich:
-        return "Mean block distance";
-    case SampleDataKind::RAPD:
-        if (option == 1)
-            return "Mean band-sharing distance";
-        if (option == 2)
-            return "Mean Tanimoto distance";
-        break;
-    case SampleDataKind::None:
-        break;
-    }
-    return "Class statistic";
+    const MeasureInfo* measure = MeasureToRun(kind, option);
+    return measure ? measure->axisLabel : "Class statistic";
 }
 
 ChartModel BuildChartModel(const Results& results) {

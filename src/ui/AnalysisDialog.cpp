@@ -3,9 +3,11 @@
 #include "ui/frmStart.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace tolmara::ui {
 
@@ -17,6 +19,37 @@ AnalysisDialog::AnalysisDialog(frmStart& main, const char* name, const QString& 
 
 Workspace& AnalysisDialog::workspace() {
     return main_.workspace();
+}
+
+std::vector<QRadioButton*> AnalysisDialog::MeasureButtons(SampleDataKind kind, DialogPlace place) {
+    if (!measureGroup_)
+        measureGroup_ = new QButtonGroup(this);
+    std::vector<QRadioButton*> buttons;
+    const KindInfo* info = FindKindOf(kind);
+    if (!info)
+        return buttons;
+    for (const MeasureInfo& measure : info->measures) {
+        if (measure.dialogPlace != place || !measure.dialogCaption)
+            continue;
+        auto* button = new QRadioButton(QString::fromLatin1(measure.dialogCaption));
+        button->setObjectName(QStringLiteral("Option%1").arg(measure.analysisOption));
+        measureGroup_->addButton(button);
+        connect(button, &QRadioButton::toggled, this,
+                [this, option = measure.analysisOption](bool checked) {
+                    if (checked)
+                        workspace().Options.AnalysisOption = option;
+                });
+        measureButtons_.emplace_back(button, measure.analysisOption);
+        buttons.push_back(button);
+    }
+    return buttons;
+}
+
+void AnalysisDialog::CheckHeldMeasure() {
+    for (const auto& [button, option] : measureButtons_) {
+        if (workspace().Options.AnalysisOption == option)
+            button->setChecked(true);
+    }
 }
 
 void AnalysisDialog::AddRunControls(QBoxLayout* layout) {

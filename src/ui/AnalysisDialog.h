@@ -3,13 +3,21 @@
 // "Cancel". Calculate starts the background run of the measure the
 // Workspace holds; the main window applies its outcome and closes the
 // dialog. Cancel (and closing the dialog) asks a running analysis to stop
-// and closes the dialog at once. Each dialog adds its option buttons and its
-// load step.
+// and closes the dialog at once. Each dialog places the buttons of its
+// kind's measures, which the measure table describes, and adds its own
+// controls.
+
+#include "analyses/MeasureCatalog.h"
 
 #include <QDialog>
 
+#include <utility>
+#include <vector>
+
 class QBoxLayout;
+class QButtonGroup;
 class QProgressBar;
+class QRadioButton;
 class QPushButton;
 
 namespace tolmara {
@@ -30,6 +38,15 @@ class AnalysisDialog : public QDialog {
   protected:
     AnalysisDialog(frmStart& main, const char* name, const QString& caption);
 
+    // The buttons of the data kind's measures shown at `place`, in table
+    // order, named "Option" and the AnalysisOption; checking one sets the
+    // Workspace's AnalysisOption. One group keeps exactly one of all the
+    // dialog's measure buttons checked, whatever frame holds them.
+    std::vector<QRadioButton*> MeasureButtons(SampleDataKind kind, DialogPlace place);
+    // Checks the button of the AnalysisOption the Workspace holds, if any
+    // (a choice kept from an earlier run); call once every button exists.
+    void CheckHeldMeasure();
+
     // Adds ProgressBar1 and the two buttons below the dialog's own controls.
     void AddRunControls(QBoxLayout* layout);
     virtual void ShowProgress(int done, int total);
@@ -44,6 +61,8 @@ class AnalysisDialog : public QDialog {
     bool OwnsRun() const;
 
     frmStart& main_;
+    QButtonGroup* measureGroup_ = nullptr;
+    std::vector<std::pair<QRadioButton*, double>> measureButtons_;
     QProgressBar* progressBar1_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;

@@ -1,10 +1,9 @@
 #include "ui/frmAn_ML.h"
 
+#include "analyses/RunSettings.h"
 #include "ui/LeadingNumber.h"
 #include "ui/UserFormat.h"
-#include "workspace/Workspace.h"
 
-#include <QButtonGroup>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,24 +28,22 @@ frmAn_ML::frmAn_ML(frmStart& main)
     : AnalysisDialog(
           main, kName,
           QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes")) {
-    option1_ = NewOption(QStringLiteral("Genetic Distance (GREGORIUS 1978)"), "Option1");
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
-    (new QVBoxLayout(distograms))->addWidget(option1_);
+    auto* distogramLayout = new QVBoxLayout(distograms);
+    for (QRadioButton* button : MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Distograms))
+        distogramLayout->addWidget(button);
 
-    option2_ = NewOption(QStringLiteral("MORAN's index"), "Option2");
-    option3_ = NewOption(QStringLiteral("GEARY's index"), "Option3");
     text1_ = new QLineEdit;
     text1_->setObjectName(QStringLiteral("Text1"));
     text2_ = new QLineEdit;
     text2_->setObjectName(QStringLiteral("Text2"));
     auto* correlograms = new QGroupBox(QStringLiteral("Calculation of correlograms"));
     auto* correlogramLayout = new QFormLayout(correlograms);
-    correlogramLayout->addRow(option2_);
-    correlogramLayout->addRow(option3_);
+    for (QRadioButton* button :
+         MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Correlograms))
+        correlogramLayout->addRow(button);
     correlogramLayout->addRow(QStringLiteral("Minimum allele frequency (0-1)"), text1_);
     correlogramLayout->addRow(QStringLiteral("Maximum  No. of alleles per locus"), text2_);
-
-    option5_ = NewOption(QStringLiteral("Number of Alleles/Haplotypes in Common"), "Option5");
 
     option6_ = NewOption(QStringLiteral("haploid"), "Option6");
     option7_ = NewOption(QStringLiteral("diploid"), "Option7");
@@ -64,24 +61,13 @@ frmAn_ML::frmAn_ML(frmStart& main)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(distograms);
     layout->addWidget(correlograms);
-    layout->addWidget(option5_);
+    for (QRadioButton* button : MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Alone))
+        layout->addWidget(button);
     layout->addWidget(ploidy);
     layout->addWidget(progress);
     AddRunControls(layout);
     resize(520, 480);
 
-    // The four measures sit in different frames; one group keeps exactly
-    // one of them checked.
-    auto* measures = new QButtonGroup(this);
-    const std::pair<QRadioButton*, double> measureButtons[] = {
-        {option1_, 1}, {option2_, 2}, {option3_, 3}, {option5_, 5}};
-    for (const auto& [button, option] : measureButtons) {
-        measures->addButton(button);
-        connect(button, &QRadioButton::toggled, this, [this, option = option](bool checked) {
-            if (checked)
-                workspace().Options.AnalysisOption = option;
-        });
-    }
     connect(option6_, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             workspace().Options.Ploidy = 1;
@@ -105,25 +91,18 @@ frmAn_ML::frmAn_ML(frmStart& main)
 }
 
 void frmAn_ML::Load() {
+    CheckHeldMeasure();
     AnalysisOptions& options = workspace().Options;
-    if (options.AnalysisOption == 1)
-        option1_->setChecked(true);
-    if (options.AnalysisOption == 5)
-        option5_->setChecked(true);
-    if (options.AnalysisOption == 2)
-        option2_->setChecked(true);
-    if (options.AnalysisOption == 3)
-        option3_->setChecked(true);
     if (options.Ploidy == 1) {
         option6_->setChecked(true);
     } else if (options.Ploidy == 0 || options.Ploidy == 2) {
         option7_->setChecked(true);
     }
     if (options.MaxAllelesPerLocus == 0)
-        options.MaxAllelesPerLocus = 20;
+        options.MaxAllelesPerLocus = kDefaultMaxAlleles;
     text2_->setText(NumberBoxText(options.MaxAllelesPerLocus));
     if (options.MinAlleleFreq == 0)
-        options.MinAlleleFreq = 0.05;
+        options.MinAlleleFreq = kDefaultMinAlleleFreq;
     text1_->setText(NumberBoxText(options.MinAlleleFreq));
 }
 

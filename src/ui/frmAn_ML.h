@@ -24,10 +24,6 @@ class frmAn_ML : public AnalysisDialog {
   private:
     void Load();
 
-    QRadioButton* option1_ = nullptr;
-    QRadioButton* option2_ = nullptr;
-    QRadioButton* option3_ = nullptr;
-    QRadioButton* option5_ = nullptr;
     QRadioButton* option6_ = nullptr;
     QRadioButton* option7_ = nullptr;
     QLineEdit* text1_ = nullptr;

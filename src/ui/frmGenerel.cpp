@@ -1,5 +1,6 @@
 #include "ui/frmGenerel.h"
 
+#include "analyses/RunSettings.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SettingsConfirmation.h"
 #include "ui/LeadingNumber.h"
@@ -26,6 +27,11 @@ namespace tolmara::ui {
 namespace {
 
 constexpr int kEntryNumberRole = Qt::UserRole;
+
+// Switching the co-ordinate type, or the permutation test back on, proposes
+// 500 permutations rather than the default of a fresh dialog: kept exactly
+// as users know the dialog.
+constexpr int kPermutationsProposedAgain = 500;
 
 // Quantitative traits and bands are listed by their trait names, loci by
 // their locus names.
@@ -182,16 +188,16 @@ void frmGenerel::Load() {
     ShowDistanceRange();
 
     if (settings.PermutationCount == 0)
-        settings.PermutationCount = 1000;
+        settings.PermutationCount = kDefaultPermutations;
     text1_->setText(NumberBoxText(settings.PermutationCount));
     if (settings.ClassCount == 0)
-        settings.ClassCount = 10;
+        settings.ClassCount = kDefaultClassCount;
     text2_->setText(NumberBoxText(settings.ClassCount));
     if (settings.ClassSize == 0)
         settings.ClassSize = DefaultClassSize(lastMaximum_);
     text3_->setText(NumberBoxText(settings.ClassSize));
     if (settings.AlphaPct == 0)
-        settings.AlphaPct = 5;
+        settings.AlphaPct = 100 - kDefaultConfidencePct;
     ShowConfidenceInterval();
     if (settings.NoPermutation == 1)
         check2_->setChecked(true);
@@ -249,16 +255,16 @@ void frmGenerel::RecalculateAfterCoordinateSwitch() {
     GeneralSettings& settings = workspace_.Settings;
     ShowDistanceRange();
     if (settings.PermutationCount == 0)
-        settings.PermutationCount = 500;
+        settings.PermutationCount = kPermutationsProposedAgain;
     text1_->setText(NumberBoxText(settings.PermutationCount));
     if (settings.ClassCount == 0)
-        settings.ClassCount = 10;
+        settings.ClassCount = kDefaultClassCount;
     text2_->setText(NumberBoxText(settings.ClassCount));
     // The old class size was in the other unit: it is always proposed anew.
     settings.ClassSize = DefaultClassSize(lastMaximum_);
     text3_->setText(NumberBoxText(settings.ClassSize));
     if (settings.AlphaPct == 0)
-        settings.AlphaPct = 5;
+        settings.AlphaPct = 100 - kDefaultConfidencePct;
     ShowConfidenceInterval();
     if (settings.NoPermutation == 1) {
         check2_->setChecked(true);
@@ -270,8 +276,8 @@ void frmGenerel::RecalculateAfterCoordinateSwitch() {
 void frmGenerel::OnCheck2Toggled(bool ticked) {
     GeneralSettings& settings = workspace_.Settings;
     settings.NoPermutation = ticked ? 1 : 0;
-    settings.PermutationCount = ticked ? 0 : 500;
-    text1_->setText(ticked ? QStringLiteral("0") : QStringLiteral("500"));
+    settings.PermutationCount = ticked ? 0 : kPermutationsProposedAgain;
+    text1_->setText(NumberBoxText(settings.PermutationCount));
 }
 
 void frmGenerel::OnListPicked(QListWidgetItem* item, int& pick) {

@@ -1,5 +1,6 @@
 #include "ui/frmStart.h"
 
+#include "analyses/RunSettings.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
@@ -383,7 +384,11 @@ void frmStart::OpenHelpWindow(const QString& windowName) {
 }
 
 bool frmStart::StartRun(const QString& dialogName) {
-    return run_.Start(workspace_, dialogName);
+    if (!run_.Start(workspace_, dialogName))
+        return false;
+    // The settings of the run, for a look while it runs and after it ended.
+    statusRun_->setToolTip(QString::fromStdString(DescribeRunSettings(RunSettingsOf(workspace_))));
+    return true;
 }
 
 void frmStart::SetRunInProgress(bool running) {

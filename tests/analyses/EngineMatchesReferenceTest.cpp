@@ -4,6 +4,7 @@
 #include "ReferenceLoops.h"
 #include "TestData.h"
 
+#include "analyses/MeasureCatalog.h"
 #include "analyses/RunDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,28 @@ namespace tolmara::testing {
 namespace {
 
 struct MeasureCase {
-    const char* name;
-    SampleDataKind kind;
-    double option;
-    double ploidy = 2;
+    const MeasureInfo* measure;
+    double ploidy;
 };
+
+// Every measure of the table, diploid, and the haploid alleles in common.
+std::vector<MeasureCase> MeasureCases() {
+    std::vector<MeasureCase> cases;
+    for (const MeasureInfo* measure : AllMeasures()) {
+        cases.push_back({measure, 2});
+        if (measure->dataKind == SampleDataKind::Multilocus && measure->analysisOption == 5)
+            cases.push_back({measure, 1});
+    }
+    return cases;
+}
 
 class EngineMatchesReference
     : public ::testing::TestWithParam<std::tuple<MeasureCase, bool /*geographic*/>> {};
 
 TEST_P(EngineMatchesReference, SameObservedReferencePermutationsLimitsAndShares) {
     const auto& [measure, geographic] = GetParam();
-    Workspace ws = MakeWorkspace({measure.kind, 17, geographic, 11});
-    ws.Options.AnalysisOption = measure.option;
+    Workspace ws = MakeWorkspace({measure.measure->dataKind, 17, geographic, 11});
+    ws.Options.AnalysisOption = measure.measure->analysisOption;
     ws.Options.Ploidy = measure.ploidy;
     const std::uint64_t seed = 20261212;
 
@@ -63,25 +73,14 @@ TEST_P(EngineMatchesReference, SameObservedReferencePermutationsLimitsAndShares)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllMeasures, EngineMatchesReference,
-    ::testing::Combine(
-        ::testing::Values(MeasureCase{"Gregorius", SampleDataKind::Multilocus, 1},
-                          MeasureCase{"Moran", SampleDataKind::Multilocus, 2},
-                          MeasureCase{"Geary", SampleDataKind::Multilocus, 3},
-                          MeasureCase{"CommonDiploid", SampleDataKind::Multilocus, 5},
-                          MeasureCase{"CommonHaploid", SampleDataKind::Multilocus, 5, 1},
-                          MeasureCase{"FreqGregorius", SampleDataKind::Allel, 1},
-                          MeasureCase{"Nei", SampleDataKind::Allel, 2},
-                          MeasureCase{"Fst", SampleDataKind::Allel, 3},
-                          MeasureCase{"Block", SampleDataKind::Kontinuierlich, 1},
-                          MeasureCase{"BandSharing", SampleDataKind::RAPD, 1},
-                          MeasureCase{"Tanimoto", SampleDataKind::RAPD, 2}),
-        ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "Geographic" : "Planar");
-    });
+INSTANTIATE_TEST_SUITE_P(AllMeasures, EngineMatchesReference,
+                         ::testing::Combine(::testing::ValuesIn(MeasureCases()), ::testing::Bool()),
+                         [](const auto& info) {
+                             const MeasureCase& c = std::get<0>(info.param);
+                             return std::string(FindKindOf(c.measure->dataKind)->name) + "_" +
+                                    c.measure->name + (c.ploidy == 1 ? "_haploid" : "") +
+                                    (std::get<1>(info.param) ? "_geographic" : "_planar");
+                         });
 
 TEST(EngineMatchesReference, GregoriusLeavesOutPairsWithoutTypedLoci) {
     Workspace ws = MakeWorkspace({SampleDataKind::Multilocus, 15, false, 5});

@@ -104,31 +104,16 @@ TEST(CommandLine, NoPermutationSwitchesTheTestOff) {
     EXPECT_TRUE(settings.noPermutation);
 }
 
-struct MeasureCase {
-    const char* kind;
-    const char* measure;
-    SampleDataKind dataKind;
-    double analysisOption;
-};
-
-TEST(CommandLine, EveryMeasureSelectsItsAnalysisOption) {
-    const MeasureCase cases[] = {
-        {"multilocus", "gregorius", SampleDataKind::Multilocus, 1},
-        {"multilocus", "moran", SampleDataKind::Multilocus, 2},
-        {"multilocus", "geary", SampleDataKind::Multilocus, 3},
-        {"multilocus", "common", SampleDataKind::Multilocus, 5},
-        {"frequencies", "gregorius", SampleDataKind::Allel, 1},
-        {"frequencies", "nei", SampleDataKind::Allel, 2},
-        {"frequencies", "fst", SampleDataKind::Allel, 3},
-        {"traits", "block", SampleDataKind::Kontinuierlich, 1},
-        {"bands", "sharing", SampleDataKind::RAPD, 1},
-        {"bands", "tanimoto", SampleDataKind::RAPD, 2},
-    };
-    for (const MeasureCase& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + " " + c.measure);
-        const CliSettings settings = Parse({"--kind", c.kind, "--measure", c.measure, "d.txt"});
-        EXPECT_EQ(settings.kind->dataKind, c.dataKind);
-        EXPECT_EQ(settings.measure->analysisOption, c.analysisOption);
+TEST(CommandLine, EveryMeasureOfTheTableSelectsItsKindAndOption) {
+    for (const KindChoice& kind : KindChoices()) {
+        for (const MeasureChoice& measure : kind.measures) {
+            SCOPED_TRACE(std::string(kind.name) + " " + measure.name);
+            const CliSettings settings =
+                Parse({"--kind", kind.name, "--measure", measure.name, "d.txt"});
+            EXPECT_EQ(settings.kind->dataKind, kind.dataKind);
+            EXPECT_EQ(settings.measure->dataKind, kind.dataKind);
+            EXPECT_EQ(settings.measure->analysisOption, measure.analysisOption);
+        }
     }
 }
 
