@@ -29,6 +29,14 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+std::uint64_t Fingerprint(const std::vector<double>& numbers) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(numbers.data());
+    for (std::size_t b = 0; b < numbers.size() * sizeof(double); ++b)
+        hash = (hash ^ bytes[b]) * 0x100000001b3ULL;
+    return hash;
+}
+
 } // namespace
 
 void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats) {
@@ -39,10 +47,24 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
     std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
     PairValues values;
     values.order = measure->Order();
-    ComputePairValues(values, n, measure->HasSecondValue(), threads, cancel,
-                      [&](std::size_t i, std::size_t j, double& first, double& second) {
-                          measure->PairValue(i, j, first, second);
-                      });
+    // The pair values too are computed --repeats times on one thread: their
+    // cost per pair and their fingerprint show a change of the pair rules.
+    double bestPairCpu = std::numeric_limits<double>::max();
+    for (int r = 0; r < repeats; ++r) {
+        const double cpuStart = ProcessCpuSeconds();
+        ComputePairValues(values, n, measure->HasSecondValue(), 1, cancel,
+                          [&](std::size_t i, std::size_t j, double& first, double& second) {
+                              measure->PairValue(i, j, first, second);
+                          });
+        bestPairCpu = std::min(bestPairCpu, ProcessCpuSeconds() - cpuStart);
+    }
+    std::fprintf(out,
+                 "%s, N = %d: pair values on 1 thread, best of %d by CPU time: %.1f ns per pair; "
+                 "fingerprint %016llx\n",
+                 shape.measure->name, shape.samples, repeats,
+                 bestPairCpu * 1e9 / PairsOf(shape.samples),
+                 static_cast<unsigned long long>(Fingerprint(values.first) ^
+                                                 (Fingerprint(values.second) * 31)));
     measure->InspectPairValues(values);
     const ClassLimits limits = BuildClassLimits(int(ws.Settings.ClassCount), ws.Settings.ClassSize);
     const DistanceClassifier classifier(ws.Settings.CoordKind, limits.ClassLower,
@@ -79,10 +101,7 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
         std::fprintf(out, " %.3f", ns);
         std::fflush(out);
     }
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(sums.cells.data());
-    for (std::size_t b = 0; b < sums.cells.size() * sizeof(double); ++b)
-        hash = (hash ^ bytes[b]) * 0x100000001b3ULL;
+    const std::uint64_t hash = Fingerprint(sums.cells);
     std::fprintf(
         out,
         " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time %.3f; "

@@ -2,6 +2,7 @@
 // haplotypes (haploid) two individuals share per selected locus.
 
 #include "analyses/Analyses.h"
+#include "analyses/GenotypeCodes.h"
 #include "analyses/GenotypeMeasures.h"
 
 namespace tolmara {
@@ -12,11 +13,15 @@ class AllelesInCommon final : public PairMeasure {
   public:
     AllelesInCommon(const DataSetFields& data, std::vector<std::size_t> loci, bool haploid)
         : data_(data), loci_(std::move(loci)), haploid_(haploid),
-          selectedLoci_(static_cast<double>(loci_.size())) {}
+          selectedLoci_(static_cast<double>(loci_.size())), codes_(data_, loci_) {}
 
     // The weights are whole numbers, so their sums are exact and a pair's
     // total over its loci adds up exactly as locus-by-locus additions would.
     void PairValue(std::size_t i, std::size_t j, double& first, double&) const override {
+        if (codes_.Exact()) {
+            first = codes_.SharedWeight(i, j, haploid_);
+            return;
+        }
         double weight = 0;
         for (std::size_t l : loci_) {
             const int shared = SharedAlleleCount(data_, i, j, l);
@@ -43,6 +48,7 @@ class AllelesInCommon final : public PairMeasure {
     std::vector<std::size_t> loci_;
     bool haploid_;
     double selectedLoci_;
+    GenotypeCodes codes_;
 };
 
 } // namespace

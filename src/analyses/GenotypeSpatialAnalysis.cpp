@@ -2,6 +2,7 @@
 // (option 2) and Geary (option 3) correlograms over allele shares.
 
 #include "analyses/Analyses.h"
+#include "analyses/GenotypeCodes.h"
 #include "analyses/GenotypeMeasures.h"
 
 #include <cmath>
@@ -23,14 +24,15 @@ std::string Number(double value) {
 class GregoriusGenotypeDistogram final : public PairMeasure {
   public:
     GregoriusGenotypeDistogram(const DataSetFields& data, std::vector<std::size_t> loci)
-        : data_(data), loci_(std::move(loci)) {}
+        : data_(data), loci_(std::move(loci)), codes_(data_, loci_) {}
 
     bool HasSecondValue() const override { return true; }
     bool RecountsPairs() const override { return true; }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double& second) const override {
         int usable = 0;
-        first = GenotypeDistance(data_, loci_, i, j, usable);
+        first = codes_.Exact() ? codes_.Distance(i, j, usable)
+                               : GenotypeDistance(data_, loci_, i, j, usable);
         second = usable > 0 ? 1 : 0;
     }
 
@@ -71,6 +73,7 @@ class GregoriusGenotypeDistogram final : public PairMeasure {
   private:
     const DataSetFields& data_;
     std::vector<std::size_t> loci_;
+    GenotypeCodes codes_;
     long long leftOut_ = 0;
 };
 
