@@ -4,6 +4,8 @@
 // were tried. Prints ns per (pair x permutation) and core for every repeat,
 // and a fingerprint of every permutation's class sums, so that two builds
 // of the engine can be shown to add the same numbers in the same order.
+// Before that, the pair values alone, on one thread, with their cost per
+// pair and a fingerprint of their bits.
 
 #include "BenchData.h"
 

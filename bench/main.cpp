@@ -49,7 +49,8 @@ prints the tables as Markdown.
 
   --kernel                 time the permutation phase alone, --repeats times,
                            for the first of --measures and --sizes, with
-                           --permutations P and --threads T
+                           --permutations P and --threads T; before it
+                           the pair values alone on one thread
   --write-genotypes FILE   write the generated genotypes of --samples N
                            individuals as a data file (planar; --geographic
                            for longitude/latitude) and stop
