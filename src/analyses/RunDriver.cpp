@@ -1,10 +1,12 @@
 #include "analyses/RunDriver.h"
 
 #include "analyses/Analyses.h"
+#include "analyses/ClassDiagnostics.h"
 #include "permutation/ConfidenceLimits.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/RandomStreams.h"
 #include "permutation/WorkerPool.h"
+#include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
 #include "workspace/SettingsValidation.h"
 
@@ -101,7 +103,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                                " sample(s); the analyses need at least two, to form a pair.");
         }
         measure = MakeAnalysis(data, workspace.Options);
-        classCount = static_cast<int>(settings.ClassCount);
+        // The most classes the scheme can form; the count scheme may form
+        // fewer.
+        classCount = settings.Scheme.Kind == ClassSchemeKind::Limits
+                         ? static_cast<int>(settings.Scheme.Limits.size()) + 1
+                         : static_cast<int>(settings.ClassCount);
         permutations =
             settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
         CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount,
@@ -126,9 +132,15 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             return Stopped(RunStatus::Cancelled);
         measure->InspectPairValues(values);
 
-        const ClassLimits limits = BuildClassLimits(classCount, settings.ClassSize);
-        const DistanceClassifier classifier(settings.CoordKind, limits.ClassLower,
-                                            limits.ClassUpper);
+        ClassLayout layout =
+            ResolveClassLayout(data.PosX, data.PosY, settings, false, request.threads, cancel);
+        if (cancel.load())
+            return Stopped(RunStatus::Cancelled);
+        if (!layout.error.empty())
+            return Stopped(RunStatus::Refused, layout.error);
+        const ClassLimits& limits = layout.limits;
+        classCount = static_cast<int>(limits.ClassUpper.size());
+        const DistanceClassifier classifier(settings.CoordKind, limits);
         PositionPairClasses classes;
         if (!classes.Build(data.PosX, data.PosY, classifier, request.threads, cancel)) {
             return Stopped(RunStatus::Cancelled);
@@ -136,6 +148,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         if (cancel.load())
             return Stopped(RunStatus::Cancelled);
         const ObservedPass observed = RunObservedPass(classes, values);
+        ClassDiagnostics diagnostics;
+        if (!ComputeClassDiagnostics(classes, data.PosX, data.PosY, settings.CoordKind, classifier,
+                                     request.threads, cancel, diagnostics)) {
+            return Stopped(RunStatus::Cancelled);
+        }
 
         results.DataKind = data.DataKind;
         results.AnalysisOption = workspace.Options.AnalysisOption;
@@ -156,6 +173,16 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                         results.Observed.data(), results.NoValue.data());
         results.ReferenceValue = measure->ReferenceValue(values);
         results.LeftOutPairs = measure->LeftOutPairs();
+        results.Scheme = settings.Scheme.Kind;
+        results.Boundary = limits.Boundary;
+        results.MaxDistance = limits.MaxDistance;
+        results.PairsBeyondCap = diagnostics.pairsBeyondCap;
+        results.PairsAtZero = diagnostics.pairsAtZero;
+        results.MeanDistance = diagnostics.meanDistance;
+        results.MinDistance = diagnostics.minDistance;
+        results.MaxDistanceInClass = diagnostics.maxDistance;
+        results.ParticipationPct = diagnostics.participationPct;
+        results.ParticipationCv = diagnostics.participationCv;
         results.CILower.assign(classCount, 0.0);
         results.CIUpper.assign(classCount, 0.0);
 

@@ -1,5 +1,6 @@
 #include "analyses/RunSettings.h"
 
+#include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
 
 #include <cstdio>
@@ -15,6 +16,31 @@ std::string NumberText(double value) {
     return text;
 }
 
+std::string SchemeText(const ClassScheme& scheme) {
+    std::string text = scheme.Kind == ClassSchemeKind::Count    ? "count"
+                       : scheme.Kind == ClassSchemeKind::Limits ? "limits"
+                                                                : "width";
+    for (std::size_t k = 0; k < scheme.Limits.size(); ++k)
+        text += (k == 0 ? " " : ",") + NumberText(scheme.Limits[k]);
+    text += scheme.Boundary == BoundaryRule::Upper ? ", upper" : ", strict";
+    if (scheme.MaxDistance > 0) {
+        text += ", max distance " + (scheme.MaxDistanceIsFraction
+                                         ? NumberText(scheme.MaxDistance * 100) + " %"
+                                         : NumberText(scheme.MaxDistance));
+    }
+    return text;
+}
+
+// The largest distance within the cap, the base of the default class size.
+double LargestAnalysedDistance(const RunSettings& settings, const DataSetFields& data) {
+    const double largest =
+        DistanceRange(data.PosX, data.PosY, settings.coordKind, 0, settings.threads).high;
+    const double cap = ResolvedCap(settings.scheme, largest);
+    if (cap <= 0)
+        return largest;
+    return DistanceRange(data.PosX, data.PosY, settings.coordKind, cap, settings.threads).high;
+}
+
 } // namespace
 
 std::string DescribeRunSettings(const RunSettings& settings) {
@@ -27,6 +53,7 @@ std::string DescribeRunSettings(const RunSettings& settings) {
          << (settings.classSize ? NumberText(*settings.classSize)
                                 : std::string("largest pair distance / 15"))
          << '\n';
+    text << "class scheme: " << SchemeText(settings.scheme) << '\n';
     text << "permutations: "
          << (settings.noPermutation ? std::string("off") : std::to_string(settings.permutations))
          << '\n';
@@ -46,11 +73,10 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     GeneralSettings& general = workspace.Settings;
     general.CoordKind = settings.coordKind;
     general.ClassCount = settings.classCount;
-    general.ClassSize =
-        settings.classSize
-            ? *settings.classSize
-            : DefaultClassSize(
-                  DistanceRange(workspace.Data.PosX, workspace.Data.PosY, settings.coordKind).high);
+    general.Scheme = settings.scheme;
+    general.ClassSize = settings.classSize
+                            ? *settings.classSize
+                            : DefaultClassSize(LargestAnalysedDistance(settings, workspace.Data));
     general.NoPermutation = settings.noPermutation ? 1 : 0;
     general.PermutationCount =
         settings.noPermutation ? 0 : static_cast<double>(settings.permutations);
@@ -73,6 +99,7 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.coordKind = general.CoordKind;
     settings.classCount = static_cast<int>(general.ClassCount);
     settings.classSize = general.ClassSize;
+    settings.scheme = general.Scheme;
     settings.noPermutation = general.NoPermutation == 1;
     settings.permutations = static_cast<long long>(general.PermutationCount);
     settings.confidencePct = 100 - general.AlphaPct;

@@ -37,6 +37,7 @@ struct RunSettings {
     double coordKind = kDefaultCoordKind; // 1 planar X/Y, 2 longitude/latitude in decimal degrees
     int classCount = kDefaultClassCount;
     std::optional<double> classSize; // absent: DefaultClassSize of the largest pair distance
+    ClassScheme scheme;              // width, count or limits; boundary rule; cap
     long long permutations = kDefaultPermutations;
     bool noPermutation = false;
     double confidencePct = kDefaultConfidencePct;

@@ -194,7 +194,7 @@ int BatchRun::Run() {
             return Failure(err_, problem);
     }
 
-    const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace);
+    const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace, settings_.threads);
     if (!confirmation.error.empty())
         return Failure(err_, confirmation.error);
     for (const std::string& warning : confirmation.warnings)

@@ -32,6 +32,10 @@ struct RawOptions {
     std::string coords;
     std::string classes;
     std::string classSize;
+    std::string classScheme;
+    std::string limits;
+    std::string maxDistance;
+    std::string boundary;
     std::string permutations;
     bool noPermutation = false;
     std::string confidence;
@@ -133,6 +137,28 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "distance. Default: the largest pair distance / 15,\n"
                    "rounded to two decimals")
         ->type_name("S");
+    app.add_option("--class-scheme", raw.classScheme,
+                   "width: K classes of one size (--classes,\n"
+                   "--class-size); count: K classes of about equal\n"
+                   "pair counts; limits: the upper limits of --limits.\n"
+                   "Default: width")
+        ->type_name("width|count|limits");
+    app.add_option("--limits", raw.limits,
+                   "Upper class limits for --class-scheme limits,\n"
+                   "comma-separated and increasing; pairs beyond the\n"
+                   "last form one more class unless a cap is set")
+        ->type_name("L1,L2,...");
+    app.add_option("--max-distance", raw.maxDistance,
+                   "Pairs farther apart than D are not analysed;\n"
+                   "D, or a percentage of the largest distance (50%).\n"
+                   "Default: no cap")
+        ->type_name("D|P%");
+    app.add_option("--boundary", raw.boundary,
+                   "strict: a pair on a limit or at distance 0 is in\n"
+                   "no class; upper: class 1 is [0, U1], class k is\n"
+                   "(U(k-1), Uk]. width only; count and limits always\n"
+                   "use upper. Default: strict")
+        ->type_name("strict|upper");
     app.add_option("--permutations", raw.permutations,
                    "Number of permutations of the test. Default: " +
                        DefaultText(kDefaultPermutations))
@@ -290,6 +316,83 @@ std::optional<std::string> OutputPath(const CLI::App& app, const std::string& op
     return path;
 }
 
+std::vector<double> ParseLimits(const std::string& text) {
+    std::vector<double> limits;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string entry = Trimmed(std::string_view(text).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
+        limits.push_back(ParseDecimal("--limits", entry,
+                                      "comma-separated numbers (a decimal point, not a comma)"));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (std::string problem = CheckUserLimits(limits); !problem.empty())
+        Fail("--limits: " + problem);
+    return limits;
+}
+
+ClassScheme CheckedScheme(const CLI::App& app, const RawOptions& raw) {
+    ClassScheme scheme;
+    if (app.count("--class-scheme") > 0) {
+        if (raw.classScheme == "width") {
+            scheme.Kind = ClassSchemeKind::Width;
+        } else if (raw.classScheme == "count") {
+            scheme.Kind = ClassSchemeKind::Count;
+        } else if (raw.classScheme == "limits") {
+            scheme.Kind = ClassSchemeKind::Limits;
+        } else {
+            Fail("--class-scheme: expected width, count or limits, found " +
+                 Quoted(raw.classScheme));
+        }
+    }
+    const bool limits = scheme.Kind == ClassSchemeKind::Limits;
+    if (limits != (app.count("--limits") > 0)) {
+        Fail(limits ? "--class-scheme limits needs --limits L1,L2,..."
+                    : "--limits applies to --class-scheme limits only");
+    }
+    if (limits)
+        scheme.Limits = ParseLimits(raw.limits);
+    if (scheme.Kind != ClassSchemeKind::Width) {
+        scheme.Boundary = BoundaryRule::Upper;
+        for (const char* option : {"--class-size", "--classes"}) {
+            const bool allowed = std::string_view(option) == "--classes" && !limits;
+            if (app.count(option) > 0 && !allowed) {
+                Fail(std::string(option) + " does not apply to --class-scheme " + raw.classScheme);
+            }
+        }
+    }
+    if (app.count("--boundary") > 0) {
+        if (raw.boundary == "upper") {
+            scheme.Boundary = BoundaryRule::Upper;
+        } else if (raw.boundary == "strict") {
+            if (scheme.Kind != ClassSchemeKind::Width) {
+                Fail("--boundary strict applies to --class-scheme width only; count and limits "
+                     "use the upper rule");
+            }
+            scheme.Boundary = BoundaryRule::Strict;
+        } else {
+            Fail("--boundary: expected strict or upper, found " + Quoted(raw.boundary));
+        }
+    }
+    if (app.count("--max-distance") > 0) {
+        std::string text = Trimmed(raw.maxDistance);
+        const bool percent = !text.empty() && text.back() == '%';
+        if (percent)
+            text.pop_back();
+        const std::string expected =
+            "a distance above 0, or a percentage above 0 and at most 100 followed by %";
+        const double value = ParseDecimal("--max-distance", text, expected);
+        if (value <= 0 || (percent && value > 100))
+            Fail("--max-distance: expected " + expected + ", found " + Quoted(raw.maxDistance));
+        scheme.MaxDistance = percent ? value / 100 : value;
+        scheme.MaxDistanceIsFraction = percent;
+    }
+    return scheme;
+}
+
 CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     CliSettings settings;
 
@@ -323,6 +426,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
             Fail("--class-size: expected a number above 0, found " + Quoted(raw.classSize));
         settings.classSize = size;
     }
+    settings.scheme = CheckedScheme(app, raw);
     settings.noPermutation = raw.noPermutation;
     if (app.count("--permutations") > 0) {
         if (settings.noPermutation) {

@@ -182,6 +182,25 @@ OrderedJson JsonValueOrNull(bool present, const std::vector<double>& values, std
     return OrderedJson(values[k]);
 }
 
+// A finite number, or null (a class without pairs, an open upper limit).
+OrderedJson JsonFiniteOrNull(const std::vector<double>& values, std::size_t k) {
+    if (k >= values.size() || !std::isfinite(values[k]))
+        return OrderedJson(nullptr);
+    return OrderedJson(values[k]);
+}
+
+const char* SchemeKey(ClassSchemeKind scheme) {
+    switch (scheme) {
+    case ClassSchemeKind::Count:
+        return "count";
+    case ClassSchemeKind::Limits:
+        return "limits";
+    case ClassSchemeKind::Width:
+        break;
+    }
+    return "width";
+}
+
 } // namespace
 
 std::string ReportTitle(SampleDataKind kind, double analysisOption) {
@@ -237,8 +256,10 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
     const std::size_t rows = RowCount(results);
     for (std::size_t k = 0; k < rows; ++k) {
         report.TabTo(kDistanceColumn);
-        report.Text(ShortNumberText(results.ClassLower[k]) + "-" +
-                    ShortNumberText(results.ClassUpper[k]));
+        report.Text(std::isfinite(results.ClassUpper[k])
+                        ? ShortNumberText(results.ClassLower[k]) + "-" +
+                              ShortNumberText(results.ClassUpper[k])
+                        : "> " + ShortNumberText(results.ClassLower[k]));
         report.TabTo(kPairsColumn);
         report.Text(NumberItemText(results.PairsPerClass[k], decimalSymbol));
         report.TabTo(kLowerLimitColumn);
@@ -287,7 +308,9 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
     const std::string reference =
         PatternText(results.ReferenceValue, kReferenceDecimals, decimalSymbol);
     for (std::size_t k = 0; k < rows; ++k) {
-        line({PlainNumberText(results.ClassUpper[k], decimalSymbol),
+        line({std::isfinite(results.ClassUpper[k])
+                  ? PlainNumberText(results.ClassUpper[k], decimalSymbol)
+                  : "> " + PlainNumberText(results.ClassLower[k], decimalSymbol),
               PlainNumberText(results.PairsPerClass[k], decimalSymbol),
               PatternText(ValueOrZero(results.CILower, k), kValueDecimals, decimalSymbol),
               PatternText(PrintedObserved(results, k), kValueDecimals, decimalSymbol), reference,
@@ -308,8 +331,10 @@ std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int clas
     for (std::size_t k = 0; k < rows; ++k) {
         lines.push_back(std::to_string(k + 1) + joiner +
                         PlainNumberText(classes.ClassLower[k], decimalSymbol) + joiner +
-                        PlainNumberText(classes.ClassUpper[k], decimalSymbol) + joiner +
-                        PlainNumberText(classes.PairsPerClass[k], decimalSymbol));
+                        (std::isfinite(classes.ClassUpper[k])
+                             ? PlainNumberText(classes.ClassUpper[k], decimalSymbol)
+                             : "> " + PlainNumberText(classes.ClassLower[k], decimalSymbol)) +
+                        joiner + PlainNumberText(classes.PairsPerClass[k], decimalSymbol));
     }
     return lines;
 }
@@ -325,12 +350,18 @@ std::string FormatResultsJson(const Results& results) {
     json["confidence"] = 100 - results.AlphaPct;
     json["seed"] = results.Seed;
     json["reference"] = results.ReferenceValue;
+    json["class_scheme"] = SchemeKey(results.Scheme);
+    json["boundary"] = results.Boundary == BoundaryRule::Upper ? "upper" : "strict";
+    json["max_distance"] =
+        results.MaxDistance > 0 ? OrderedJson(results.MaxDistance) : OrderedJson(nullptr);
+    json["pairs_beyond_cap"] = results.PairsBeyondCap;
+    json["pairs_at_zero"] = results.PairsAtZero;
     OrderedJson classes = OrderedJson::array();
     const std::size_t rows = RowCount(results);
     for (std::size_t k = 0; k < rows; ++k) {
         OrderedJson row;
         row["lower"] = results.ClassLower[k];
-        row["upper"] = results.ClassUpper[k];
+        row["upper"] = JsonFiniteOrNull(results.ClassUpper, k);
         row["pairs"] = JsonCount(results.PairsPerClass[k]);
         row["observed"] =
             HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
@@ -338,6 +369,11 @@ std::string FormatResultsJson(const Results& results) {
         row["ci_upper"] = JsonValueOrNull(tested, results.CIUpper, k);
         row["p_below"] = JsonValueOrNull(tested, results.PBelowLower, k);
         row["p_above"] = JsonValueOrNull(tested, results.PAboveUpper, k);
+        row["mean_distance"] = JsonFiniteOrNull(results.MeanDistance, k);
+        row["min_distance"] = JsonFiniteOrNull(results.MinDistance, k);
+        row["max_distance"] = JsonFiniteOrNull(results.MaxDistanceInClass, k);
+        row["participation"] = JsonFiniteOrNull(results.ParticipationPct, k);
+        row["participation_cv"] = JsonFiniteOrNull(results.ParticipationCv, k);
         classes.push_back(std::move(row));
     }
     json["classes"] = std::move(classes);

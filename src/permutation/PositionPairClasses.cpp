@@ -28,7 +28,9 @@ bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vect
     const PreparedPositions positions(posX, posY);
     const bool completed = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
         for (std::size_t b = a + 1; b < n_; ++b) {
-            const int k = classifier.ClassOf(positions, a, b);
+            int k = classifier.ClassOf(positions, a, b);
+            if (k == classifier.BeyondCapSlot())
+                k = 0; // not analysed, as a pair in no class
             if (narrow) {
                 narrow_[a * n_ + b] = narrow_[b * n_ + a] = static_cast<std::uint8_t>(k);
             } else {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace tolmara {
 
@@ -47,6 +48,14 @@ ChartModel BuildChartModel(const Results& results) {
         c.number = static_cast<int>(k) + 1;
         c.lower = results.ClassLower[k];
         c.upper = results.ClassUpper[k];
+        // The class beyond the last given limit has no upper limit: it
+        // reaches to its farthest pair.
+        if (!std::isfinite(c.upper)) {
+            c.upper = k < results.MaxDistanceInClass.size() &&
+                              std::isfinite(results.MaxDistanceInClass[k])
+                          ? results.MaxDistanceInClass[k]
+                          : c.lower;
+        }
         c.midpoint = (c.lower + c.upper) / 2;
         c.pairs = results.PairsPerClass[k];
         c.hasValue = k >= results.NoValue.size() || results.NoValue[k] == 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace tolmara {
 
@@ -15,13 +16,23 @@ constexpr double kNearPoleCosine = 1e-6;
 // Away from |c| = 1 the cut moves c by at most 5e-15 |c|, which moves the
 // distance by far less than this (km); pairs this close to a limit take the
 // exact rule.
-constexpr double kLimitMarginKm = 1e-6;
+constexpr double kLimitMarginKm = kGuideMargin;
 
 double UncutGreatCircleDistance(double c) {
     return (std::atan(-c / std::sqrt(1 - c * c)) + 2 * std::atan(1.0)) * kEarthRadiusKm;
 }
 
 } // namespace
+
+double GuideDistance(bool planar, const PreparedPositions& positions, std::size_t a,
+                     std::size_t b) {
+    if (planar)
+        return PlanarDistance(positions[a], positions[b]);
+    const double c = GreatCircleCosine(positions, a, b);
+    if (std::fabs(c) >= 1 - kNearPoleCosine)
+        return CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm;
+    return UncutGreatCircleDistance(c);
+}
 
 ClassLimits BuildClassLimits(int classCount, double classSize) {
     ClassLimits limits;
@@ -47,32 +58,65 @@ int ClassOfDistance(const std::vector<double>& lower, const std::vector<double>&
     return (lower[k] < d && d < upper[k]) ? static_cast<int>(k) + 1 : 0;
 }
 
-std::size_t DistanceClassifier::FirstUpperAbove(double d) const {
-    // The class width gives a guess that is right or next to right; walking
-    // from it to the first upper limit above d finds what a search of the
+std::size_t DistanceClassifier::FirstThresholdAbove(double d) const {
+    // Strict: the first upper limit above d. Upper: the first widened limit
+    // at or above d. For classes of one width the width gives a guess that is
+    // right or next to right; walking from it finds what a search of the
     // limits finds, without its unpredictable branches.
-    const std::size_t classes = upper_.size();
-    if (!(d < upper_.back()))
+    const std::size_t classes = thresholds_.size();
+    const auto above = [&](std::size_t k) {
+        return rule_ == BoundaryRule::Strict ? thresholds_[k] > d : thresholds_[k] >= d;
+    };
+    if (classes == 0 || !above(classes - 1))
         return classes;
+    if (classesPerUnit_ <= 0) {
+        std::size_t low = 0, high = classes - 1; // above(high) holds
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (above(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    }
     std::size_t k =
         std::min(classes - 1, static_cast<std::size_t>(std::max(0.0, d * classesPerUnit_)));
-    while (k > 0 && upper_[k - 1] > d)
+    while (k > 0 && above(k - 1))
         --k;
-    while (!(upper_[k] > d))
+    while (!above(k))
         ++k;
     return k;
 }
 
-int DistanceClassifier::ClassOfLimits(double d) const {
-    const std::size_t k = FirstUpperAbove(d);
-    if (k == upper_.size())
+int DistanceClassifier::ClassOfExactDistance(double d) const {
+    if (d > capThreshold_)
+        return BeyondCapSlot();
+    if (!usable_)
         return 0;
+    const std::size_t k = FirstThresholdAbove(d);
+    if (k == thresholds_.size())
+        return 0;
+    if (rule_ == BoundaryRule::Upper)
+        return static_cast<int>(k) + 1;
     return (lower_[k] < d && d < upper_[k]) ? static_cast<int>(k) + 1 : 0;
+}
+
+bool DistanceClassifier::NearBoundary(double d) const {
+    if (d <= kLimitMarginKm || std::fabs(d - capThreshold_) <= kLimitMarginKm)
+        return true;
+    for (const std::vector<double>* limits : {&thresholds_, &lower_}) {
+        const auto it = std::lower_bound(limits->begin(), limits->end(), d - kLimitMarginKm);
+        if (it != limits->end() && *it <= d + kLimitMarginKm)
+            return true;
+    }
+    return false;
 }
 
 DistanceClassifier::DistanceClassifier(double coordKind, std::vector<double> lower,
                                        std::vector<double> upper)
-    : planar_(IsPlanar(coordKind)), lower_(std::move(lower)), upper_(std::move(upper)) {
+    : planar_(IsPlanar(coordKind)), lower_(std::move(lower)), upper_(std::move(upper)),
+      thresholds_(upper_), capThreshold_(std::numeric_limits<double>::infinity()) {
     // A class size that is not positive makes limits that do not rise; such
     // classes can hold no pair, and ClassOf answers 0 for them at once.
     usable_ = !lower_.empty() && upper_.back() > lower_.front();
@@ -80,52 +124,95 @@ DistanceClassifier::DistanceClassifier(double coordKind, std::vector<double> low
         classesPerUnit_ = static_cast<double>(upper_.size()) / upper_.back();
 }
 
+DistanceClassifier::DistanceClassifier(double coordKind, const ClassLimits& classes)
+    : DistanceClassifier(coordKind, classes.ClassLower, classes.ClassUpper) {
+    rule_ = classes.Boundary;
+    if (classes.MaxDistance > 0)
+        capThreshold_ = classes.MaxDistance * (1 + kLimitTolerance);
+    if (rule_ == BoundaryRule::Upper) {
+        for (double& threshold : thresholds_)
+            threshold *= 1 + kLimitTolerance;
+        usable_ = !upper_.empty();
+        // Given limits are not of one width; and an open last class has no
+        // width at all.
+        const double last = upper_.empty() ? 0 : upper_.back();
+        const bool oneWidth =
+            usable_ && std::isfinite(last) && last > 0 &&
+            std::fabs(upper_.front() * static_cast<double>(upper_.size()) - last) <= 1e-9 * last;
+        classesPerUnit_ = oneWidth ? static_cast<double>(upper_.size()) / last : 0;
+    }
+}
+
 int DistanceClassifier::ClassOf(Position a, Position b) const {
-    if (!usable_)
+    if (!usable_ && !std::isfinite(capThreshold_))
         return 0;
     if (planar_)
-        return ClassOfLimits(PlanarDistance(a, b));
+        return ClassOfExactDistance(PlanarDistance(a, b));
     return ClassOfGreatCircle(GreatCircleCosine(a, b));
 }
 
 int DistanceClassifier::ClassOf(const PreparedPositions& positions, std::size_t a,
                                 std::size_t b) const {
-    if (!usable_)
+    if (!usable_ && !std::isfinite(capThreshold_))
         return 0;
     if (planar_)
-        return ClassOfLimits(PlanarDistance(positions[a], positions[b]));
+        return ClassOfExactDistance(PlanarDistance(positions[a], positions[b]));
     return ClassOfGreatCircle(GreatCircleCosine(positions, a, b));
 }
 
+bool DistanceClassifier::AtZeroDistance(const PreparedPositions& positions, std::size_t a,
+                                        std::size_t b) const {
+    if (planar_)
+        return PlanarDistance(positions[a], positions[b]) == 0;
+    const double c = GreatCircleCosine(positions, a, b);
+    return c >= 1 - kNearPoleCosine && CentralAngle(CutToFifteenDigits(c)) == 0;
+}
+
 int DistanceClassifier::ClassOfGreatCircle(double c) const {
-    if (std::fabs(c) >= 1 - kNearPoleCosine) {
-        return ClassOfLimits(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
-    }
+    if (std::fabs(c) >= 1 - kNearPoleCosine)
+        return ClassOfExactDistance(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
+    // Away from every limit the uncut distance lies in the class of the
+    // exact one.
     const double approx = UncutGreatCircleDistance(c);
-    // The limits around the approximate distance: 0 and the upper limits
-    // below and above it.
-    const std::size_t above = FirstUpperAbove(approx);
-    const bool nearLimit = approx <= kLimitMarginKm ||
-                           (above < upper_.size() && upper_[above] - approx <= kLimitMarginKm) ||
-                           (above > 0 && approx - upper_[above - 1] <= kLimitMarginKm);
-    if (!nearLimit) {
-        return above < upper_.size() && lower_[above] < approx ? static_cast<int>(above) + 1 : 0;
-    }
-    return ClassOfLimits(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
+    if (!NearBoundary(approx))
+        return ClassOfExactDistance(approx);
+    return ClassOfExactDistance(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
 }
 
 std::vector<double> CountPairsPerClass(const std::vector<double>& posX,
                                        const std::vector<double>& posY,
-                                       const DistanceClassifier& classifier) {
-    std::vector<double> counts(classifier.ClassCount() + 1, 0.0);
+                                       const DistanceClassifier& classifier, int threads) {
+    const std::atomic<bool> never{false};
+    return CountPairs(posX, posY, classifier, threads, never).perClass;
+}
+
+PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>& posY,
+                      const DistanceClassifier& classifier, int threads,
+                      const std::atomic<bool>& cancel) {
     const PreparedPositions positions(posX, posY);
-    const std::size_t n = positions.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j)
-            counts[classifier.ClassOf(positions, i, j)] += 1;
+    const std::size_t slots = static_cast<std::size_t>(classifier.ClassCount()) + 2;
+    // Per block: the pairs in no class, classes 1..K, beyond the cap, at 0.
+    std::vector<std::vector<long long>> blockCounts(kPairBlocks,
+                                                    std::vector<long long>(slots + 1, 0));
+    const bool completed = ForEachPairInBlocks(
+        positions.size(), threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
+            std::vector<long long>& counts = blockCounts[block];
+            ++counts[static_cast<std::size_t>(classifier.ClassOf(positions, a, b))];
+            if (classifier.AtZeroDistance(positions, a, b))
+                ++counts[slots];
+        });
+    PairCounts result;
+    if (!completed)
+        return result;
+    std::vector<long long> total(slots + 1, 0);
+    for (const std::vector<long long>& counts : blockCounts) {
+        for (std::size_t s = 0; s <= slots; ++s)
+            total[s] += counts[s];
     }
-    counts.erase(counts.begin()); // the slot of the pairs in no class
-    return counts;
+    result.perClass.assign(total.begin() + 1, total.begin() + static_cast<long>(slots) - 1);
+    result.beyondCap = total[slots - 1];
+    result.atZero = total[slots];
+    return result;
 }
 
 PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass) {
@@ -140,17 +227,24 @@ PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass) {
 }
 
 DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::vector<double>& posY,
-                                  double coordKind) {
-    DistanceRangeResult range;
+                                  double coordKind, double cap, int threads) {
     const PreparedPositions positions(posX, posY);
-    const std::size_t n = positions.size();
     const bool planar = IsPlanar(coordKind);
+    const double capThreshold =
+        cap > 0 ? cap * (1 + kLimitTolerance) : std::numeric_limits<double>::infinity();
     // For the great-circle rule an uncut distance guides the search; the
-    // exact rule decides wherever a pair may be the smallest or the largest.
-    double lowGuide = range.low;
-    double highGuide = range.high;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
+    // exact rule decides wherever a pair may be the smallest or the largest,
+    // or may lie on the cap.
+    struct BlockRange {
+        DistanceRangeResult range;
+        double lowGuide = DistanceRangeResult{}.low;
+        double highGuide = DistanceRangeResult{}.high;
+    };
+    std::vector<BlockRange> blocks(kPairBlocks);
+    const std::atomic<bool> never{false};
+    ForEachPairInBlocks(
+        positions.size(), threads, never, [&](std::size_t block, std::size_t i, std::size_t j) {
+            BlockRange& mine = blocks[block];
             const Position a = positions[i];
             const Position b = positions[j];
             double guide;
@@ -161,18 +255,25 @@ DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::ve
                 guide = std::fabs(c) >= 1 - kNearPoleCosine ? GreatCircleDistance(a, b)
                                                             : UncutGreatCircleDistance(c);
             }
-            const bool lowCandidate = guide <= lowGuide + kLimitMarginKm;
-            const bool highCandidate = guide >= highGuide - kLimitMarginKm;
-            if (!lowCandidate && !highCandidate)
-                continue;
+            if (guide > capThreshold + kLimitMarginKm)
+                return;
+            const bool lowCandidate = guide <= mine.lowGuide + kLimitMarginKm;
+            const bool highCandidate = guide >= mine.highGuide - kLimitMarginKm;
+            const bool capCandidate = guide >= capThreshold - kLimitMarginKm;
+            if (!lowCandidate && !highCandidate && !capCandidate)
+                return;
             const double d = planar ? guide : GreatCircleDistance(a, b);
-            lowGuide = std::min(lowGuide, guide);
-            highGuide = std::max(highGuide, guide);
-            if (d < range.low)
-                range.low = d;
-            if (d > range.high)
-                range.high = d;
-        }
+            if (d > capThreshold)
+                return;
+            mine.lowGuide = std::min(mine.lowGuide, guide);
+            mine.highGuide = std::max(mine.highGuide, guide);
+            mine.range.low = std::min(mine.range.low, d);
+            mine.range.high = std::max(mine.range.high, d);
+        });
+    DistanceRangeResult range;
+    for (const BlockRange& block : blocks) {
+        range.low = std::min(range.low, block.range.low);
+        range.high = std::max(range.high, block.range.high);
     }
     return range;
 }

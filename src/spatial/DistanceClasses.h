@@ -1,22 +1,30 @@
 #pragma once
-// Distance classes of equal width and the pairs of samples that fall into
-// them. A pair at distance d belongs to class k when
+// Distance classes and the pairs of samples that fall into them. Under the
+// strict rule a pair at distance d belongs to class k when
 // ClassLower[k] < d < ClassUpper[k], both comparisons strict, so a pair at
-// distance 0 or exactly on a limit belongs to no class.
+// distance 0 or exactly on a limit belongs to no class. Under the upper rule
+// class 1 is [0, U1] and class k is (U(k-1), Uk], a distance within
+// kLimitTolerance relative of a limit counting as on it, so the rounding
+// error of a distance computed from decimal co-ordinates cannot decide its
+// class. A cap, when set, puts every pair beyond it outside the analysis.
 
+#include "permutation/WorkerPool.h"
 #include "spatial/SpatialDistance.h"
 #include "workspace/Workspace.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace tolmara {
 
+inline constexpr double kLimitTolerance = 1e-9;
+
 // Limits by repeated addition: ClassLower[k+1] is the very number stored in
 // ClassUpper[k]. PairsPerClass is left empty.
 ClassLimits BuildClassLimits(int classCount, double classSize);
 
-// Class number 1..K holding d, or 0 for none.
+// Class number 1..K holding d under the strict rule, or 0 for none.
 int ClassOfDistance(const std::vector<double>& lower, const std::vector<double>& upper, double d);
 
 // Sorts position pairs into classes with the exact distance rule. For the
@@ -26,29 +34,60 @@ int ClassOfDistance(const std::vector<double>& lower, const std::vector<double>&
 // take the exact path.
 class DistanceClassifier {
   public:
+    // The strict rule without a cap.
     DistanceClassifier(double coordKind, std::vector<double> lower, std::vector<double> upper);
+    // The rule, limits and cap of `classes` (its pair counts are not read).
+    DistanceClassifier(double coordKind, const ClassLimits& classes);
 
     int ClassCount() const { return static_cast<int>(lower_.size()); }
+    // The answer of ClassOf for a pair beyond the cap: one past the last class.
+    int BeyondCapSlot() const { return ClassCount() + 1; }
+    // 1..K, 0 for no class, BeyondCapSlot() beyond the cap.
     int ClassOf(Position a, Position b) const;
     // The same class for samples a and b of prepared positions, faster.
     int ClassOf(const PreparedPositions& positions, std::size_t a, std::size_t b) const;
+    int ClassOfExactDistance(double d) const;
+    bool AtZeroDistance(const PreparedPositions& positions, std::size_t a, std::size_t b) const;
 
   private:
     int ClassOfGreatCircle(double cosine) const;
-    std::size_t FirstUpperAbove(double d) const; // K when none
-    int ClassOfLimits(double d) const;
+    std::size_t FirstThresholdAbove(double d) const; // K when none
+    bool NearBoundary(double d) const;
 
     bool planar_;
+    BoundaryRule rule_ = BoundaryRule::Strict;
     bool usable_ = false;       // limits rise, so classes can hold pairs
     double classesPerUnit_ = 0; // K / largest limit: the guess of a distance's class
     std::vector<double> lower_;
     std::vector<double> upper_;
+    // Strict: the upper limits. Upper: each limit widened by the tolerance.
+    std::vector<double> thresholds_;
+    double capThreshold_; // +infinity without a cap
 };
+
+// A pair distance for sums: exact for X/Y; for longitude/latitude the rule
+// without the 15-digit cut (within about 1e-9 km of the exact distance)
+// except near distance 0 and the antipode, where it is exact.
+double GuideDistance(bool planar, const PreparedPositions& positions, std::size_t a, std::size_t b);
+// GuideDistance lies within this of the exact distance.
+inline constexpr double kGuideMargin = 1e-6;
 
 // Number of sample pairs per class on the given positions (index k-1).
 std::vector<double> CountPairsPerClass(const std::vector<double>& posX,
                                        const std::vector<double>& posY,
-                                       const DistanceClassifier& classifier);
+                                       const DistanceClassifier& classifier, int threads = 0);
+
+struct PairCounts {
+    std::vector<double> perClass; // index k-1
+    long long beyondCap = 0;
+    long long atZero = 0;
+};
+// Pair counts, the pairs beyond the cap and the pairs at distance 0, on all
+// cores (threads 0) or the given number; integers, so the same whatever the
+// number of threads. Empty perClass when cancelled.
+PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>& posY,
+                      const DistanceClassifier& classifier, int threads,
+                      const std::atomic<bool>& cancel);
 
 struct PairCountFindings {
     bool fewerThanTwenty = false; // some class holds fewer than 20 pairs
@@ -62,16 +101,36 @@ inline constexpr const char* kNoPairsWarning =
     "One or more distance classes have 0 pairs of individuals or pops!";
 
 // Smallest and largest pair distance; 300000000 and 0 with fewer than two
-// samples.
+// samples. With a cap above 0 only pairs within the cap (and its tolerance)
+// count.
 struct DistanceRangeResult {
     double low = 300000000;
     double high = 0;
 };
 DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::vector<double>& posY,
-                                  double coordKind);
+                                  double coordKind, double cap = 0, int threads = 0);
 
 // The proposed class size: the largest distance / 15, written with two
 // decimals and read back.
 double DefaultClassSize(double maxDistance);
+
+// Calls visit(block, a, b) for every pair a < b. Rows are dealt to
+// kPairBlocks fixed blocks, so results kept per block and merged in block
+// order do not depend on the number of threads. False when cancelled.
+inline constexpr std::size_t kPairBlocks = 64;
+template <class Visit>
+bool ForEachPairInBlocks(std::size_t n, int threads, const std::atomic<bool>& cancel,
+                         const Visit& visit) {
+    // Row a holds n - a - 1 pairs; dealing rows round-robin gives every
+    // block about the same work.
+    return ForEachIndex(kPairBlocks, threads, cancel, [&](std::size_t block) {
+        for (std::size_t a = block; a + 1 < n; a += kPairBlocks) {
+            if (cancel.load(std::memory_order_relaxed))
+                return;
+            for (std::size_t b = a + 1; b < n; ++b)
+                visit(block, a, b);
+        }
+    });
+}
 
 } // namespace tolmara

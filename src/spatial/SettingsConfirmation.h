@@ -1,10 +1,11 @@
 #pragma once
 // Confirming the general settings (the settings dialog's OK, and the batch
-// tool before a run): validate, build the class limits, count the pairs per
-// class and report thin classes.
+// tool before a run): validate, build the class limits of the class scheme,
+// count the pairs per class and report thin classes.
 
 #include "workspace/Workspace.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct SettingsConfirmation {
 // On success: SettingsDone = 1, new ClassLimits with pair counts,
 // MenuSettingsDone = 1 and RunCompleted = 0. The caller shows the warnings
 // and refreshes its menus.
-SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace);
+// The pair passes run on all cores (threads 0) or the given number; the
+// result does not depend on it. A cancelled step changes nothing and says
+// "cancelled".
+SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads = 0);
+SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads,
+                                            const std::atomic<bool>& cancel);
 
 } // namespace tolmara

@@ -20,15 +20,50 @@ bool IsWhole(double value) {
 
 } // namespace
 
+std::string CheckUserLimits(const std::vector<double>& limits) {
+    if (limits.empty())
+        return "Give at least one class limit.";
+    for (std::size_t k = 0; k < limits.size(); ++k) {
+        const double limit = limits[k];
+        if (!std::isfinite(limit))
+            return "Class limit " + std::to_string(k + 1) + " is not a number.";
+        if (limit <= 0) {
+            return "Class limit " + std::to_string(k + 1) + " (" + Shown(limit) +
+                   ") must be above 0.";
+        }
+        if (k > 0 && limit <= limits[k - 1]) {
+            return "Class limit " + std::to_string(k + 1) + " (" + Shown(limit) +
+                   ") must be above the limit before it (" + Shown(limits[k - 1]) +
+                   "): limits must increase.";
+        }
+    }
+    return {};
+}
+
 std::string ValidateGeneralSettings(const GeneralSettings& settings) {
     if (!IsWhole(settings.ClassCount) || settings.ClassCount < 1 ||
         settings.ClassCount > kMaxClassCount) {
         return "The number of distance classes must be a whole number from 1 to " +
                std::to_string(kMaxClassCount) + "; it is " + Shown(settings.ClassCount) + ".";
     }
-    if (!std::isfinite(settings.ClassSize) || settings.ClassSize <= 0) {
+    const ClassScheme& scheme = settings.Scheme;
+    if (scheme.Kind == ClassSchemeKind::Width &&
+        (!std::isfinite(settings.ClassSize) || settings.ClassSize <= 0)) {
         return "The size of distance classes must be a number above 0; it is " +
                Shown(settings.ClassSize) + ".";
+    }
+    if (scheme.Kind == ClassSchemeKind::Limits) {
+        if (std::string problem = CheckUserLimits(scheme.Limits); !problem.empty())
+            return problem;
+    }
+    if (!std::isfinite(scheme.MaxDistance) || scheme.MaxDistance < 0 ||
+        (scheme.MaxDistanceIsFraction && scheme.MaxDistance > 1)) {
+        return scheme.MaxDistanceIsFraction
+                   ? "The maximum distance must be above 0 % and at most 100 % of the largest "
+                     "distance; it is " +
+                         Shown(scheme.MaxDistance * 100) + " %."
+                   : "The maximum distance must be a number above 0; it is " +
+                         Shown(scheme.MaxDistance) + ".";
     }
     if (settings.NoPermutation != 1) {
         if (!IsWhole(settings.PermutationCount) || settings.PermutationCount < 1 ||

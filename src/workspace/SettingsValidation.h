@@ -5,6 +5,7 @@
 #include "workspace/Workspace.h"
 
 #include <string>
+#include <vector>
 
 namespace tolmara {
 
@@ -14,5 +15,9 @@ inline constexpr double kMaxPermutationCount = 100000000;
 // Empty when the settings can be used; otherwise one message that says which
 // setting is wrong, what it holds and what it must be.
 std::string ValidateGeneralSettings(const GeneralSettings& settings);
+
+// The first problem of user class limits (not a number, not above 0, not
+// above the limit before it), or empty.
+std::string CheckUserLimits(const std::vector<double>& limits);
 
 } // namespace tolmara

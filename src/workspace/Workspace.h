@@ -82,6 +82,27 @@ struct DataSetFields {
     Table<double> TraitValues; // [sample][trait]: standardised trait, or band 1/0
 };
 
+// How pairs are sorted into distance classes. Width: K classes of one size
+// from 0 (the classic layout). Count: K classes of about equal pair counts.
+// Limits: the user's upper limits, with one more class beyond the last
+// limit when pairs lie there and no cap is set.
+enum class ClassSchemeKind { Width, Count, Limits };
+// Strict: a pair belongs to class k when lower < d < upper, so a pair on a
+// limit or at distance 0 is in no class. Upper: class 1 is [0, U1] and
+// class k is (U(k-1), Uk], a distance within 1e-9 relative of a limit
+// counting as on it. Count and limits always use the upper rule.
+enum class BoundaryRule { Strict, Upper };
+
+struct ClassScheme {
+    ClassSchemeKind Kind = ClassSchemeKind::Width;
+    BoundaryRule Boundary = BoundaryRule::Strict;
+    std::vector<double> Limits; // the user's upper limits (Limits scheme)
+    // Pairs beyond the cap are not analysed. 0 = no cap; with
+    // MaxDistanceIsFraction it is a share of the largest distance (0.5 = 50 %).
+    double MaxDistance = 0;
+    bool MaxDistanceIsFraction = false;
+};
+
 // General settings, written by the settings dialog or the batch tool.
 struct GeneralSettings {
     double CoordKind = 0;        // 1 planar X/Y; any other value great-circle (2 = lon/lat)
@@ -92,13 +113,19 @@ struct GeneralSettings {
     double ClassSize = 0;        // width of one class, in the unit of the distance
     int SelectedPick = 0;        // 1-based entry number last clicked in the selected list
     int NotSelectedPick = 0;     // the same for the not-selected list
+    ClassScheme Scheme;          // ClassCount is K of width and count, ClassSize S of width
 };
 
 // Distance classes: limits and pair counts of the last settings OK or recount.
+// ClassUpper of the extra class beyond the user's last limit is +infinity.
 struct ClassLimits {
     std::vector<double> ClassLower; // [class]
     std::vector<double> ClassUpper;
     std::vector<double> PairsPerClass;
+    BoundaryRule Boundary = BoundaryRule::Strict;
+    double MaxDistance = 0;       // the resolved cap; 0 = none
+    long long PairsBeyondCap = 0; // position pairs beyond the cap
+    long long PairsAtZero = 0;    // position pairs at distance 0
 };
 
 // Options of the analysis dialogs.
@@ -146,6 +173,19 @@ struct Results {
     std::vector<double> PBelowLower;
 
     long long LeftOutPairs = 0; // pairs without a value (no locus typed in both)
+
+    // How the classes were formed, and what each holds. The diagnostics are
+    // NaN for a class without pairs; ParticipationPct is 0 to 100.
+    ClassSchemeKind Scheme = ClassSchemeKind::Width;
+    BoundaryRule Boundary = BoundaryRule::Strict;
+    double MaxDistance = 0; // resolved cap; 0 = none
+    long long PairsBeyondCap = 0;
+    long long PairsAtZero = 0;
+    std::vector<double> MeanDistance;
+    std::vector<double> MinDistance;
+    std::vector<double> MaxDistanceInClass;
+    std::vector<double> ParticipationPct;
+    std::vector<double> ParticipationCv;
 };
 
 // State flags that record how far the user has come.

@@ -90,6 +90,7 @@ TEST(RunSettings, DefaultsAsPrinted) {
                                              "coordinates: planar\n"
                                              "classes: 10\n"
                                              "class size: largest pair distance / 15\n"
+                                             "class scheme: width, strict\n"
                                              "permutations: 1000\n"
                                              "confidence: 95 %\n"
                                              "ploidy: 2\n"

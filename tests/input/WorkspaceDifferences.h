@@ -37,6 +37,16 @@ class WorkspaceComparison {
                a.alleleSlots == b.alleleSlots && a.cells == b.cells;
     }
 
+    // NaN (a class without pairs) equals NaN here.
+    void CompareNumbers(const char* name, const std::vector<double>& a,
+                        const std::vector<double>& b) {
+        bool same = a.size() == b.size();
+        for (std::size_t k = 0; same && k < a.size(); ++k)
+            same = a[k] == b[k] || (a[k] != a[k] && b[k] != b[k]);
+        if (!same)
+            names_.emplace_back(name);
+    }
+
     template <class T> void Compare(const char* name, const T& a, const T& b) {
         if (!Same(a, b))
             names_.push_back(name);
@@ -63,7 +73,7 @@ class WorkspaceComparison {
     }
 
     void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9] = a;
         Compare("CoordKind", a.CoordKind, b.CoordKind);
         Compare("PermutationCount", a.PermutationCount, b.PermutationCount);
         Compare("NoPermutation", a.NoPermutation, b.NoPermutation);
@@ -72,13 +82,24 @@ class WorkspaceComparison {
         Compare("ClassSize", a.ClassSize, b.ClassSize);
         Compare("SelectedPick", a.SelectedPick, b.SelectedPick);
         Compare("NotSelectedPick", a.NotSelectedPick, b.NotSelectedPick);
+        [[maybe_unused]] const auto& [s1, s2, s3, s4, s5] = a.Scheme;
+        Compare("Scheme.Kind", a.Scheme.Kind, b.Scheme.Kind);
+        Compare("Scheme.Boundary", a.Scheme.Boundary, b.Scheme.Boundary);
+        Compare("Scheme.Limits", a.Scheme.Limits, b.Scheme.Limits);
+        Compare("Scheme.MaxDistance", a.Scheme.MaxDistance, b.Scheme.MaxDistance);
+        Compare("Scheme.MaxDistanceIsFraction", a.Scheme.MaxDistanceIsFraction,
+                b.Scheme.MaxDistanceIsFraction);
     }
 
     void CompareClasses(const ClassLimits& a, const ClassLimits& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7] = a;
         Compare("ClassLower", a.ClassLower, b.ClassLower);
         Compare("ClassUpper", a.ClassUpper, b.ClassUpper);
         Compare("PairsPerClass", a.PairsPerClass, b.PairsPerClass);
+        Compare("Boundary", a.Boundary, b.Boundary);
+        Compare("MaxDistance", a.MaxDistance, b.MaxDistance);
+        Compare("PairsBeyondCap", a.PairsBeyondCap, b.PairsBeyondCap);
+        Compare("PairsAtZero", a.PairsAtZero, b.PairsAtZero);
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
@@ -91,7 +112,8 @@ class WorkspaceComparison {
 
     void CompareResults(const Results& a, const Results& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
-                                      f15, f16, f17, f18, f19, f20, f21, f22, f23] = a;
+                                      f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
+                                      f27, f28, f29, f30, f31, f32, f33] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -115,6 +137,16 @@ class WorkspaceComparison {
         Compare("Result.PAboveUpper", a.PAboveUpper, b.PAboveUpper);
         Compare("Result.PBelowLower", a.PBelowLower, b.PBelowLower);
         Compare("Result.LeftOutPairs", a.LeftOutPairs, b.LeftOutPairs);
+        Compare("Result.Scheme", a.Scheme, b.Scheme);
+        Compare("Result.Boundary", a.Boundary, b.Boundary);
+        Compare("Result.MaxDistance", a.MaxDistance, b.MaxDistance);
+        Compare("Result.PairsBeyondCap", a.PairsBeyondCap, b.PairsBeyondCap);
+        Compare("Result.PairsAtZero", a.PairsAtZero, b.PairsAtZero);
+        CompareNumbers("Result.MeanDistance", a.MeanDistance, b.MeanDistance);
+        CompareNumbers("Result.MinDistance", a.MinDistance, b.MinDistance);
+        CompareNumbers("Result.MaxDistanceInClass", a.MaxDistanceInClass, b.MaxDistanceInClass);
+        CompareNumbers("Result.ParticipationPct", a.ParticipationPct, b.ParticipationPct);
+        CompareNumbers("Result.ParticipationCv", a.ParticipationCv, b.ParticipationCv);
     }
 
     void CompareFlags(const StateFlags& a, const StateFlags& b) {

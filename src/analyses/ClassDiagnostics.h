@@ -1,0 +1,43 @@
+#pragma once
+// What each distance class holds, so a user can judge whether its value can
+// be trusted: the mean, smallest and largest distance of its pairs, the share
+// of samples with at least one pair in it (% participation) and how evenly
+// the samples take part (the coefficient of variation of their pair counts),
+// with the pairs at distance 0 and beyond the cap.
+
+#include "permutation/PositionPairClasses.h"
+#include "spatial/DistanceClasses.h"
+
+#include <atomic>
+#include <vector>
+
+namespace tolmara {
+
+struct ClassDiagnostics {
+    // [class]; NaN for a class without pairs.
+    std::vector<double> pairs;
+    std::vector<double> meanDistance;
+    std::vector<double> minDistance;
+    std::vector<double> maxDistance;
+    std::vector<double> participationPct; // 0 to 100
+    std::vector<double> participationCv;
+    long long pairsAtZero = 0;
+    long long pairsBeyondCap = 0;
+};
+
+// Reads the class of each pair from the index built with `classifier`. The
+// mean distance sums the guide distances (see GuideDistance); the smallest
+// and largest are exact. Sums are kept per fixed block of rows and added in
+// block order, so the numbers do not depend on the number of threads.
+// Returns false when cancelled.
+bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vector<double>& posX,
+                             const std::vector<double>& posY, double coordKind,
+                             const DistanceClassifier& classifier, int threads,
+                             const std::atomic<bool>& cancel, ClassDiagnostics& out);
+
+// Participation of samples in one class from the sum and the sum of squares
+// of the samples' pair counts: the coefficient of variation of n_i around
+// their mean 2 N / n, with n - 1 in the variance.
+double ParticipationCv(double pairs, double sumOfSquares, double samples);
+
+} // namespace tolmara

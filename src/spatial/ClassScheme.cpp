@@ -1,0 +1,226 @@
+#include "spatial/ClassScheme.h"
+
+#include "spatial/DistanceClasses.h"
+#include "workspace/SettingsValidation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+namespace tolmara {
+
+namespace {
+
+std::size_t PairIndex(std::size_t n, std::size_t a, std::size_t b) {
+    return a * n - a * (a + 1) / 2 + (b - a - 1);
+}
+
+// Every pair's sort key, +infinity beyond the cap: for X/Y the distance, for
+// longitude/latitude minus the uncut cosine, which orders pairs as the exact
+// distance does (the exact distance is a falling function of the cut
+// cosine, and the cut keeps the order).
+struct DistanceKeys {
+    std::vector<double> keys;
+    std::size_t analysed = 0;
+};
+
+bool CollectDistanceKeys(const std::vector<double>& posX, const std::vector<double>& posY,
+                         double coordKind, const DistanceClassifier& capOnly, int threads,
+                         const std::atomic<bool>& cancel, DistanceKeys& out) {
+    const PreparedPositions positions(posX, posY);
+    const std::size_t n = positions.size();
+    const bool planar = IsPlanar(coordKind);
+    out.keys.assign(n < 2 ? 0 : n * (n - 1) / 2, 0.0);
+    std::vector<std::size_t> beyond(kPairBlocks, 0);
+    const bool completed = ForEachPairInBlocks(
+        n, threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
+            double key = planar ? PlanarDistance(positions[a], positions[b])
+                                : -GreatCircleCosine(positions, a, b);
+            if (capOnly.ClassOf(positions, a, b) == capOnly.BeyondCapSlot()) {
+                key = std::numeric_limits<double>::infinity();
+                ++beyond[block];
+            }
+            out.keys[PairIndex(n, a, b)] = key;
+        });
+    std::size_t excluded = 0;
+    for (std::size_t count : beyond)
+        excluded += count;
+    out.analysed = out.keys.size() - excluded;
+    return completed;
+}
+
+double DistanceOfKey(double key, bool planar) {
+    return planar ? key : CentralAngle(CutToFifteenDigits(-key)) * kEarthRadiusKm;
+}
+
+// The number of distinct distances among the first `analysed` keys once
+// sorted, counted up to `enough`.
+std::size_t DistinctDistances(const std::vector<double>& keys, bool planar, std::size_t enough) {
+    std::unordered_set<double> seen;
+    for (double key : keys) {
+        if (std::isinf(key))
+            continue;
+        seen.insert(DistanceOfKey(key, planar));
+        if (seen.size() >= enough)
+            break;
+    }
+    return seen.size();
+}
+
+} // namespace
+
+double ResolvedCap(const ClassScheme& scheme, double largestDistance) {
+    if (scheme.MaxDistance <= 0)
+        return 0;
+    return scheme.MaxDistanceIsFraction ? scheme.MaxDistance * largestDistance : scheme.MaxDistance;
+}
+
+std::vector<double> MultipliedLimits(int classCount, double classSize) {
+    std::vector<double> limits;
+    for (int k = 1; k <= classCount; ++k)
+        limits.push_back(k * classSize);
+    return limits;
+}
+
+std::vector<double> EqualCountLimits(std::vector<double>& distances, int classCount) {
+    std::vector<double> limits;
+    const std::size_t total = distances.size();
+    if (total == 0 || classCount < 1)
+        return limits;
+    const auto k = static_cast<std::size_t>(classCount);
+    // Successive selections, each in the part above the one before.
+    auto from = distances.begin();
+    for (std::size_t j = 1; j <= k; ++j) {
+        const std::size_t rank = j == k ? total : (j * total + k - 1) / k; // ceil(j N / K)
+        if (rank == 0)
+            continue;
+        const auto nth = distances.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+        if (nth >= from) {
+            std::nth_element(from, nth, distances.end());
+            from = nth + 1;
+        }
+        if (limits.empty() || *nth > limits.back())
+            limits.push_back(*nth);
+    }
+    return limits;
+}
+
+std::string MergedClassesWarning(std::size_t formed, int asked) {
+    return std::to_string(formed) + " < " + std::to_string(asked) +
+           " classes formed (ties): tied distances at a class limit stay together in the lower "
+           "class, so limits that coincide were merged.";
+}
+
+ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
+                               const GeneralSettings& settings, bool countPairs, int threads) {
+    const std::atomic<bool> never{false};
+    return ResolveClassLayout(posX, posY, settings, countPairs, threads, never);
+}
+
+ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
+                               const GeneralSettings& settings, bool countPairs, int threads,
+                               const std::atomic<bool>& cancel) {
+    const ClassScheme& scheme = settings.Scheme;
+    ClassLayout layout;
+    ClassLimits& limits = layout.limits;
+    const bool planar = IsPlanar(settings.CoordKind);
+    const int classCount = static_cast<int>(settings.ClassCount);
+
+    if (scheme.MaxDistance > 0) {
+        const double largest = scheme.MaxDistanceIsFraction
+                                   ? DistanceRange(posX, posY, settings.CoordKind, 0, threads).high
+                                   : 0;
+        limits.MaxDistance = ResolvedCap(scheme, largest);
+    }
+
+    std::vector<double> uppers;
+    switch (scheme.Kind) {
+    case ClassSchemeKind::Width:
+        limits.Boundary = scheme.Boundary;
+        if (scheme.Boundary == BoundaryRule::Strict) {
+            const ClassLimits classic = BuildClassLimits(classCount, settings.ClassSize);
+            limits.ClassLower = classic.ClassLower;
+            limits.ClassUpper = classic.ClassUpper;
+        } else {
+            uppers = MultipliedLimits(classCount, settings.ClassSize);
+        }
+        break;
+    case ClassSchemeKind::Count: {
+        limits.Boundary = BoundaryRule::Upper;
+        ClassLimits capOnly;
+        capOnly.MaxDistance = limits.MaxDistance;
+        DistanceKeys keys;
+        if (!CollectDistanceKeys(posX, posY, settings.CoordKind,
+                                 DistanceClassifier(settings.CoordKind, capOnly), threads, cancel,
+                                 keys)) {
+            layout.error = "cancelled";
+            return layout;
+        }
+        std::vector<double> analysed = std::move(keys.keys);
+        // Keys beyond the cap are +infinity: set them aside.
+        std::partition(analysed.begin(), analysed.end(),
+                       [](double key) { return !std::isinf(key); });
+        analysed.resize(keys.analysed);
+        for (double key : EqualCountLimits(analysed, classCount)) {
+            const double d = DistanceOfKey(key, planar);
+            if (uppers.empty() || d > uppers.back())
+                uppers.push_back(d);
+        }
+        if (uppers.size() < static_cast<std::size_t>(classCount)) {
+            const std::size_t distinct =
+                DistinctDistances(analysed, planar, static_cast<std::size_t>(classCount));
+            if (distinct < static_cast<std::size_t>(classCount)) {
+                layout.error = "Only " + std::to_string(distinct) +
+                               " distance class(es) can be formed with equal pair counts: the " +
+                               "analysed pairs have " + std::to_string(distinct) +
+                               " distinct distance(s), fewer than the " +
+                               std::to_string(classCount) + " classes asked for.";
+                return layout;
+            }
+            layout.warnings.push_back(MergedClassesWarning(uppers.size(), classCount));
+        }
+        break;
+    }
+    case ClassSchemeKind::Limits: {
+        limits.Boundary = BoundaryRule::Upper;
+        if (std::string problem = CheckUserLimits(scheme.Limits); !problem.empty()) {
+            layout.error = problem;
+            return layout;
+        }
+        uppers = scheme.Limits;
+        // Pairs beyond the last limit form one more class when no cap
+        // excludes them.
+        if (limits.MaxDistance <= 0) {
+            const double largest = DistanceRange(posX, posY, settings.CoordKind, 0, threads).high;
+            if (largest > uppers.back() * (1 + kLimitTolerance))
+                uppers.push_back(std::numeric_limits<double>::infinity());
+        }
+        break;
+    }
+    }
+    if (limits.Boundary == BoundaryRule::Upper) {
+        limits.ClassLower.clear();
+        double below = 0;
+        for (double upper : uppers) {
+            limits.ClassLower.push_back(below);
+            below = upper;
+        }
+        limits.ClassUpper = uppers;
+    }
+
+    if (countPairs) {
+        const DistanceClassifier classifier(settings.CoordKind, limits);
+        PairCounts counts = CountPairs(posX, posY, classifier, threads, cancel);
+        if (cancel.load()) {
+            layout.error = "cancelled";
+            return layout;
+        }
+        limits.PairsPerClass = std::move(counts.perClass);
+        limits.PairsBeyondCap = counts.beyondCap;
+        limits.PairsAtZero = counts.atZero;
+    }
+    return layout;
+}
+
+} // namespace tolmara
