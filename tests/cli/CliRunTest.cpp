@@ -276,6 +276,41 @@ TEST_F(CliRunTest, GoldenReportOfATinyRun) {
 // settings and finds the nearest class significantly more alike than
 // random pairs: below the lower confidence limit for distances and Geary's
 // c, above the upper one for similarities and Moran's I.
+TEST_F(CliRunTest, ClassSchemesReachTheJson) {
+    const std::vector<std::string> head = {
+        "--kind", "multilocus", "--measure", "gregorius", "--no-permutation", "--json", "-"};
+    auto json = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = Args(head, more);
+        args.push_back(TestData("tiny-genotypes.txt"));
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, kExitSuccess) << run.err;
+        return nlohmann::json::parse(run.out);
+    };
+    const auto width = json({"--classes", "3", "--class-size", "1.5"});
+    EXPECT_EQ(width["class_scheme"], "width");
+    EXPECT_EQ(width["boundary"], "strict");
+    EXPECT_TRUE(width["max_distance"].is_null());
+    EXPECT_EQ(width["pairs_beyond_cap"], 0);
+    for (const char* field :
+         {"mean_distance", "min_distance", "max_distance", "participation", "participation_cv"}) {
+        EXPECT_TRUE(width["classes"][0].contains(field)) << field;
+    }
+
+    const auto count = json({"--class-scheme", "count", "--classes", "2", "--max-distance", "50%"});
+    EXPECT_EQ(count["class_scheme"], "count");
+    EXPECT_EQ(count["boundary"], "upper");
+    EXPECT_GT(count["max_distance"].get<double>(), 0);
+    EXPECT_GT(count["pairs_beyond_cap"].get<long long>(), 0);
+    ASSERT_EQ(count["classes"].size(), 2u);
+    EXPECT_EQ(count["classes"][1]["upper"], count["classes"][1]["max_distance"]);
+
+    // A last limit below the farthest pair: one more class, open above.
+    const auto limits = json({"--class-scheme", "limits", "--limits", "1"});
+    ASSERT_EQ(limits["classes"].size(), 2u);
+    EXPECT_TRUE(limits["classes"][1]["upper"].is_null());
+    EXPECT_EQ(limits["classes"][1]["lower"], 1.0);
+}
+
 TEST(BundledExamples, DefaultRunsFindSpatialStructureAtShortDistances) {
     const struct {
         const char* kind;

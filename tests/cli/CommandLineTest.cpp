@@ -98,6 +98,31 @@ TEST(CommandLine, EveryOptionReachesTheSettings) {
     EXPECT_TRUE(settings.printPairs && settings.quiet);
 }
 
+TEST(CommandLine, ClassSchemeOptions) {
+    const std::vector<std::string> head = {"--kind", "traits", "--measure", "block"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = head;
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("d.txt");
+        return Parse(args).scheme;
+    };
+    const ClassScheme defaults = with({});
+    EXPECT_EQ(defaults.Kind, ClassSchemeKind::Width);
+    EXPECT_EQ(defaults.Boundary, BoundaryRule::Strict);
+    EXPECT_EQ(defaults.MaxDistance, 0);
+    const ClassScheme count = with({"--class-scheme", "count", "--max-distance", "50%"});
+    EXPECT_EQ(count.Kind, ClassSchemeKind::Count);
+    EXPECT_EQ(count.Boundary, BoundaryRule::Upper);
+    EXPECT_EQ(count.MaxDistance, 0.5);
+    EXPECT_TRUE(count.MaxDistanceIsFraction);
+    const ClassScheme limits = with({"--class-scheme", "limits", "--limits", "0.2, 0.5,1"});
+    EXPECT_EQ(limits.Limits, (std::vector<double>{0.2, 0.5, 1}));
+    const ClassScheme upper = with({"--boundary", "upper", "--max-distance", "250"});
+    EXPECT_EQ(upper.Boundary, BoundaryRule::Upper);
+    EXPECT_EQ(upper.MaxDistance, 250);
+    EXPECT_FALSE(upper.MaxDistanceIsFraction);
+}
+
 TEST(CommandLine, NoPermutationSwitchesTheTestOff) {
     const CliSettings settings =
         Parse({"--kind", "traits", "--measure", "block", "--no-permutation", "d.txt"});
@@ -162,6 +187,22 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
         {{"--kind", "traits", "--measure", "block", "--ploidy", "1"},
          "--ploidy applies to --kind multilocus only"},
         {with({"--colour"}), "The following argument was not expected: --colour"},
+        {with({"--class-scheme", "quantile"}),
+         "--class-scheme: expected width, count or limits, found 'quantile'"},
+        {with({"--class-scheme", "limits"}), "--class-scheme limits needs --limits L1,L2,..."},
+        {with({"--limits", "1,2"}), "--limits applies to --class-scheme limits only"},
+        {with({"--class-scheme", "limits", "--limits", "10,20,15"}),
+         "--limits: Class limit 3 (15) must be above the limit before it (20)"},
+        {with({"--class-scheme", "limits", "--limits", "10,x"}), "--limits: expected"},
+        {with({"--class-scheme", "limits", "--limits", "10", "--classes", "4"}),
+         "--classes does not apply to --class-scheme limits"},
+        {with({"--class-scheme", "count", "--class-size", "4"}),
+         "--class-size does not apply to --class-scheme count"},
+        {with({"--class-scheme", "count", "--boundary", "strict"}),
+         "--boundary strict applies to --class-scheme width only"},
+        {with({"--boundary", "lower"}), "--boundary: expected strict or upper, found 'lower'"},
+        {with({"--max-distance", "0"}), "--max-distance: expected a distance above 0"},
+        {with({"--max-distance", "120%"}), "found '120%'"},
     };
     for (const UsageCase& c : cases) {
         std::vector<std::string> args = c.args;
