@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo format check-format fuzz bench
+.PHONY: setup build test demo format check-format fuzz bench bench-peers
 
 setup:
 	bash scripts/setup.sh
@@ -32,6 +32,12 @@ check-format: setup
 # 10 minutes on 2 cores; `make bench BENCH_ARGS=--quick` takes a few).
 bench: build
 	$(BUILD)/bench/tolmara-bench $(BENCH_ARGS)
+
+# Tolmara beside vegan, spdep and ade4 on the same generated data and classes;
+# installs R and the three packages first. Long: the peers take minutes per
+# case (`make bench-peers PEER_PERMUTATIONS=99` for a shorter run).
+bench-peers: setup
+	BUILD=$(BUILD) bash scripts/bench-peers.sh
 
 FUZZ_SECONDS ?= 60
 # Fuzzes the data file reader and loaders with libFuzzer (clang), each target in turn.
