@@ -11,12 +11,6 @@
 // position pair (order[i], order[j]); sum[k] += value(i, j). Sums are taken
 // in the pair order in double precision, so they equal, bit for bit, those
 // of a loop that recomputes every distance and tests every class.
-//
-// The pass runs eight permutations side by side (a batch), and several
-// batches go through the rows of the pair order tile by tile: a tile of
-// pair values is read from memory once for all of them. Every sum a
-// permutation keeps is added in one place (AccumulateRows), pair by pair;
-// a further per-permutation sum belongs there and in the batch's sums.
 
 #include "permutation/PositionPairClasses.h"
 
@@ -72,9 +66,6 @@ struct PermutationRun {
     std::uint64_t seed = 0;
     int permutations = 0;
     int threads = 0; // 0 = all cores
-    // Bytes of pair values in one tile of the pass (0: sized for the
-    // caches). The results do not depend on it.
-    std::size_t tileBytes = 0;
     // Called once per permutation p (0-based) with its class sums; it writes
     // row p of the caller's table. Called from worker threads, for
     // different p at the same time.

@@ -1,7 +1,7 @@
-// The tiled permutation pass against a loop that shuffles the same
-// permutations and adds every pair in the pair order, bit for bit: 8- and
-// 16-bit class index, one and two values per pair, both pair orders, tiles
-// of one row and of many, partial batches, one and two threads.
+// The permutation pass against a loop that shuffles the same permutations
+// and adds every pair in the pair order, bit for bit: 8- and 16-bit class
+// index, one and two values per pair, both pair orders, a partial batch,
+// one and two threads.
 
 #include "permutation/PermutationEngine.h"
 #include "permutation/ShufflePositions.h"
@@ -24,7 +24,7 @@ struct PassCase {
 
 class PermutationPass : public ::testing::TestWithParam<PassCase> {};
 
-TEST_P(PermutationPass, EqualsTheStraightforwardLoopForEveryTiling) {
+TEST_P(PermutationPass, EqualsTheStraightforwardLoop) {
     const PassCase c = GetParam();
     const std::size_t n = static_cast<std::size_t>(c.samples);
     std::mt19937_64 random(c.samples * 31 + c.classes);
@@ -75,25 +75,21 @@ TEST_P(PermutationPass, EqualsTheStraightforwardLoopForEveryTiling) {
         }
     }
 
-    for (const std::size_t tileBytes : {std::size_t{1}, std::size_t{2000}, std::size_t{0}}) {
-        for (const int threads : {1, 2}) {
-            std::vector<ClassSums> got(permutations);
-            PermutationRun run;
-            run.seed = seed;
-            run.permutations = permutations;
-            run.threads = threads;
-            run.tileBytes = tileBytes;
-            run.reduce = [&](int p, const ClassSums& sums) { got[p] = sums; };
-            ASSERT_TRUE(RunPermutations(classes, values, run, cancel));
-            for (int p = 0; p < permutations; ++p) {
-                ASSERT_EQ(got[p].first.size(), slots);
-                ASSERT_EQ(std::memcmp(got[p].first.data(), expected[p].first.data(),
-                                      slots * sizeof(double)),
-                          0)
-                    << "permutation " << p << ", tile bytes " << tileBytes << ", threads "
-                    << threads;
-                ASSERT_EQ(got[p].second, expected[p].second) << "permutation " << p;
-            }
+    for (const int threads : {1, 2}) {
+        std::vector<ClassSums> got(permutations);
+        PermutationRun run;
+        run.seed = seed;
+        run.permutations = permutations;
+        run.threads = threads;
+        run.reduce = [&](int p, const ClassSums& sums) { got[p] = sums; };
+        ASSERT_TRUE(RunPermutations(classes, values, run, cancel));
+        for (int p = 0; p < permutations; ++p) {
+            ASSERT_EQ(got[p].first.size(), slots);
+            ASSERT_EQ(
+                std::memcmp(got[p].first.data(), expected[p].first.data(), slots * sizeof(double)),
+                0)
+                << "permutation " << p << ", threads " << threads;
+            ASSERT_EQ(got[p].second, expected[p].second) << "permutation " << p;
         }
     }
 }
