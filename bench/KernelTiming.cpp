@@ -61,7 +61,7 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
     std::fprintf(out,
                  "%s, N = %d: pair values on 1 thread, best of %d by CPU time: %.1f ns per pair; "
                  "fingerprint %016llx\n",
-                 shape.measure->name, shape.samples, repeats,
+                 shape.measure->name.c_str(), shape.samples, repeats,
                  bestPairCpu * 1e9 / PairsOf(shape.samples),
                  static_cast<unsigned long long>(Fingerprint(values.first) ^
                                                  (Fingerprint(values.second) * 31)));
