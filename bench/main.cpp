@@ -8,6 +8,8 @@
 #include "KernelTiming.h"
 #include "LiteralLoops.h"
 #include "Report.h"
+#include "SettingsStepTiming.h"
+#include "permutation/WorkerPool.h"
 
 #include <chrono>
 #include <cstdio>
@@ -51,6 +53,10 @@ prints the tables as Markdown.
                            for the first of --measures and --sizes, with
                            --permutations P and --threads T; before it
                            the pair values alone on one thread
+  --settings-step          time the settings step alone (distance range,
+                           class limits, pair counts; equal width and equal
+                           counts) for --sizes, with 1 thread and --threads,
+                           best of --repeats
   --write-genotypes FILE   write the generated genotypes of --samples N
                            individuals as a data file (planar; --geographic
                            for longitude/latitude) and stop
@@ -65,6 +71,7 @@ struct Options {
     double literalCap = 10, literalSample = 1.5, literalMax = 6;
     bool literal = true, extras = true;
     bool kernel = false;
+    bool settingsStep = false;
     int permutations = 0; // 0: by N
     int repeats = 3;
     std::string writeGenotypes;
@@ -154,6 +161,8 @@ Options Parse(int argc, char** argv) {
             options.literal = false;
         } else if (arg == "--no-extras") {
             options.extras = false;
+        } else if (arg == "--settings-step") {
+            options.settingsStep = true;
         } else if (arg == "--kernel") {
             options.kernel = true;
         } else if (arg == "--permutations") {
@@ -263,6 +272,10 @@ int Run(int argc, char** argv) {
     const Options options = Parse(argc, argv);
     if (!options.writeGenotypes.empty()) {
         WriteGenotypeFile(options.writeGenotypes, options.samples, options.geographic, 1);
+        return 0;
+    }
+    if (options.settingsStep) {
+        RunSettingsStepTiming(stdout, options.sizes, WorkerCount(options.threads), options.repeats);
         return 0;
     }
     if (options.kernel) {

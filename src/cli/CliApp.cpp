@@ -163,6 +163,7 @@ class BatchRun {
   private:
     void Warn(const std::string& message) { err_ << kWarningPrefix << message << '\n'; }
     int WriteOutputs(const Workspace& workspace);
+    void WritePairsList(const Workspace& workspace);
 
     const CliSettings& settings_;
     std::ostream& out_;
@@ -199,6 +200,16 @@ int BatchRun::Run() {
         return Failure(err_, confirmation.error);
     for (const std::string& warning : confirmation.warnings)
         Warn(warning);
+    // The pairs list alone needs only the settings step, not an analysis.
+    if (settings_.printPairs && !settings_.reportPath && !settings_.csvPath &&
+        !settings_.jsonPath && !settings_.plotPath) {
+        try {
+            WritePairsList(workspace);
+        } catch (const OutputError& error) {
+            return Failure(err_, error.what());
+        }
+        return kExitSuccess;
+    }
 
     RunRequest request;
     request.threads = settings_.threads;
@@ -236,6 +247,19 @@ int BatchRun::Run() {
     return WriteOutputs(workspace);
 }
 
+void BatchRun::WritePairsList(const Workspace& workspace) {
+    std::string list;
+    // The classes formed, which with given limits or equal counts need not
+    // be the number asked for.
+    const int classes = static_cast<int>(workspace.Classes.ClassUpper.size());
+    for (const std::string& line :
+         PairsPerClassLines(workspace.Classes, classes, environment_.decimalSymbol)) {
+        list += line + '\n';
+    }
+    const std::optional<std::string> standardOutput = "-";
+    WriteOutput({"pairs list", standardOutput}, list, out_);
+}
+
 int BatchRun::WriteOutputs(const Workspace& workspace) {
     const Results& results = workspace.Result;
     const char decimal = environment_.decimalSymbol;
@@ -250,15 +274,8 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         WriteOutput({"JSON file", settings_.jsonPath}, json, out_);
         if (settings_.plotPath)
             WriteTextFile(*settings_.plotPath, plot);
-        if (settings_.printPairs) {
-            std::string list;
-            for (const std::string& line : PairsPerClassLines(
-                     workspace.Classes, static_cast<int>(workspace.Settings.ClassCount), decimal)) {
-                list += line + '\n';
-            }
-            const std::optional<std::string> standardOutput = "-";
-            WriteOutput({"pairs list", standardOutput}, list, out_);
-        }
+        if (settings_.printPairs)
+            WritePairsList(workspace);
     } catch (const OutputError& error) {
         return Failure(err_, error.what());
     }

@@ -17,9 +17,10 @@ std::size_t PairIndex(std::size_t n, std::size_t a, std::size_t b) {
 }
 
 // Every pair's sort key, +infinity beyond the cap: for X/Y the distance, for
-// longitude/latitude minus the uncut cosine, which orders pairs as the exact
-// distance does (the exact distance is a falling function of the cut
-// cosine, and the cut keeps the order).
+// longitude/latitude minus the guide cosine, which orders pairs as the exact
+// distance does up to a few units in the last place (the exact distance is
+// a falling function of the cut cosine, and the cut keeps the order); the
+// tolerance of the upper rule covers that.
 struct DistanceKeys {
     std::vector<double> keys;
     std::size_t analysed = 0;
@@ -35,8 +36,8 @@ bool CollectDistanceKeys(const std::vector<double>& posX, const std::vector<doub
     std::vector<std::size_t> beyond(kPairBlocks, 0);
     const bool completed = ForEachPairInBlocks(
         n, threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
-            double key = planar ? PlanarDistance(positions[a], positions[b])
-                                : -GreatCircleCosine(positions, a, b);
+            double key =
+                planar ? PlanarDistance(positions[a], positions[b]) : -GuideCosine(positions, a, b);
             if (capOnly.ClassOf(positions, a, b) == capOnly.BeyondCapSlot()) {
                 key = std::numeric_limits<double>::infinity();
                 ++beyond[block];
@@ -48,6 +49,57 @@ bool CollectDistanceKeys(const std::vector<double>& posX, const std::vector<doub
         excluded += count;
     out.analysed = out.keys.size() - excluded;
     return completed;
+}
+
+// The values at the given 0-based ranks (rising) of the keys, by a
+// histogram of the keys and a selection within the few bins that hold a
+// rank: two passes over the keys instead of a sort.
+std::vector<double> ValuesAtRanks(const std::vector<double>& keys,
+                                  const std::vector<std::size_t>& ranks) {
+    std::vector<double> values;
+    if (keys.empty() || ranks.empty())
+        return values;
+    const auto [lowest, highest] = std::minmax_element(keys.begin(), keys.end());
+    const double low = *lowest;
+    const double span = *highest - low;
+    constexpr std::size_t kBins = 1 << 16;
+    const double scale = span > 0 ? static_cast<double>(kBins) / span : 0;
+    const auto binOf = [&](double key) {
+        return std::min(kBins - 1, static_cast<std::size_t>((key - low) * scale));
+    };
+    std::vector<std::size_t> counts(kBins, 0);
+    for (double key : keys)
+        ++counts[binOf(key)];
+    // The bin of each rank and the rank's place within it.
+    std::vector<std::size_t> rankBin, rankWithin;
+    std::size_t bin = 0, before = 0;
+    for (std::size_t rank : ranks) {
+        while (before + counts[bin] <= rank)
+            before += counts[bin++];
+        rankBin.push_back(bin);
+        rankWithin.push_back(rank - before);
+    }
+    std::vector<int> slotOfBin(kBins, -1);
+    std::vector<std::vector<double>> collected;
+    for (std::size_t wanted : rankBin) {
+        if (slotOfBin[wanted] < 0) {
+            slotOfBin[wanted] = static_cast<int>(collected.size());
+            collected.emplace_back();
+            collected.back().reserve(counts[wanted]);
+        }
+    }
+    for (double key : keys) {
+        const int slot = slotOfBin[binOf(key)];
+        if (slot >= 0)
+            collected[static_cast<std::size_t>(slot)].push_back(key);
+    }
+    for (std::size_t r = 0; r < ranks.size(); ++r) {
+        std::vector<double>& inBin = collected[static_cast<std::size_t>(slotOfBin[rankBin[r]])];
+        const auto nth = inBin.begin() + static_cast<std::ptrdiff_t>(rankWithin[r]);
+        std::nth_element(inBin.begin(), nth, inBin.end());
+        values.push_back(*nth);
+    }
+    return values;
 }
 
 double DistanceOfKey(double key, bool planar) {
@@ -83,25 +135,21 @@ std::vector<double> MultipliedLimits(int classCount, double classSize) {
     return limits;
 }
 
-std::vector<double> EqualCountLimits(std::vector<double>& distances, int classCount) {
+std::vector<double> EqualCountLimits(const std::vector<double>& distances, int classCount) {
     std::vector<double> limits;
     const std::size_t total = distances.size();
     if (total == 0 || classCount < 1)
         return limits;
     const auto k = static_cast<std::size_t>(classCount);
-    // Successive selections, each in the part above the one before.
-    auto from = distances.begin();
+    std::vector<std::size_t> ranks; // 0-based places of d(ceil(j N / K)), rising
     for (std::size_t j = 1; j <= k; ++j) {
-        const std::size_t rank = j == k ? total : (j * total + k - 1) / k; // ceil(j N / K)
-        if (rank == 0)
-            continue;
-        const auto nth = distances.begin() + static_cast<std::ptrdiff_t>(rank - 1);
-        if (nth >= from) {
-            std::nth_element(from, nth, distances.end());
-            from = nth + 1;
-        }
-        if (limits.empty() || *nth > limits.back())
-            limits.push_back(*nth);
+        const std::size_t rank = j == k ? total : (j * total + k - 1) / k;
+        if (rank > 0 && (ranks.empty() || rank - 1 > ranks.back()))
+            ranks.push_back(rank - 1);
+    }
+    for (double value : ValuesAtRanks(distances, ranks)) {
+        if (limits.empty() || value > limits.back())
+            limits.push_back(value);
     }
     return limits;
 }

@@ -39,8 +39,8 @@ std::vector<double> MultipliedLimits(int classCount, double classSize);
 
 // Upper limits at the order statistics d(ceil(j N / K)) of the sorted
 // distances, the last at d(N); limits that coincide with the one before are
-// dropped. Fills `distances` partly reordered (selection, not a sort).
-std::vector<double> EqualCountLimits(std::vector<double>& distances, int classCount);
+// dropped. Selection through a histogram, not a sort.
+std::vector<double> EqualCountLimits(const std::vector<double>& distances, int classCount);
 
 // "Only 3 distance classes could be formed instead of 5: tied distances ..."
 std::string MergedClassesWarning(std::size_t formed, int asked);

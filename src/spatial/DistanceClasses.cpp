@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace tolmara {
@@ -70,15 +71,15 @@ std::size_t DistanceClassifier::FirstThresholdAbove(double d) const {
     if (classes == 0 || !above(classes - 1))
         return classes;
     if (classesPerUnit_ <= 0) {
-        std::size_t low = 0, high = classes - 1; // above(high) holds
-        while (low < high) {
-            const std::size_t middle = low + (high - low) / 2;
-            if (above(middle))
-                high = middle;
-            else
-                low = middle + 1;
+        // A search whose steps compile to conditional moves: the class of a
+        // pair is unpredictable, a branch per step would mostly miss.
+        std::size_t base = 0, length = classes; // above(classes - 1) holds
+        while (length > 1) {
+            const std::size_t half = length / 2;
+            base = above(base + half - 1) ? base : base + half;
+            length -= half;
         }
-        return low;
+        return base;
     }
     std::size_t k =
         std::min(classes - 1, static_cast<std::size_t>(std::max(0.0, d * classesPerUnit_)));
@@ -124,6 +125,11 @@ DistanceClassifier::DistanceClassifier(double coordKind, std::vector<double> low
         classesPerUnit_ = static_cast<double>(upper_.size()) / upper_.back();
 }
 
+double CosineOfDistance(double km) {
+    const double angle = km / kEarthRadiusKm;
+    return angle >= 4 * std::atan(1.0) ? -2 : std::cos(angle);
+}
+
 DistanceClassifier::DistanceClassifier(double coordKind, const ClassLimits& classes)
     : DistanceClassifier(coordKind, classes.ClassLower, classes.ClassUpper) {
     rule_ = classes.Boundary;
@@ -141,6 +147,13 @@ DistanceClassifier::DistanceClassifier(double coordKind, const ClassLimits& clas
             std::fabs(upper_.front() * static_cast<double>(upper_.size()) - last) <= 1e-9 * last;
         classesPerUnit_ = oneWidth ? static_cast<double>(upper_.size()) / last : 0;
     }
+    if (!planar_) {
+        for (double threshold : thresholds_)
+            cosThresholds_.push_back(CosineOfDistance(threshold));
+        for (double lower : lower_)
+            cosLower_.push_back(CosineOfDistance(lower));
+        cosCap_ = std::isfinite(capThreshold_) ? CosineOfDistance(capThreshold_) : -2;
+    }
 }
 
 int DistanceClassifier::ClassOf(Position a, Position b) const {
@@ -157,13 +170,52 @@ int DistanceClassifier::ClassOf(const PreparedPositions& positions, std::size_t 
         return 0;
     if (planar_)
         return ClassOfExactDistance(PlanarDistance(positions[a], positions[b]));
+    if (!cosThresholds_.empty() || cosCap_ > -2) {
+        const int guided = ClassOfGuideCosine(GuideCosine(positions, a, b));
+        if (guided >= 0)
+            return guided;
+    }
     return ClassOfGreatCircle(GreatCircleCosine(positions, a, b));
+}
+
+int DistanceClassifier::ClassOfGuideCosine(double g) const {
+    // Cosines fall as distances rise: d <= T exactly when the cut cosine is
+    // at least cos(T / R). Away from every limit the guide decides as the
+    // exact cosine would.
+    if (std::fabs(g) >= 1 - kNearPoleCosine)
+        return -1;
+    const auto near = [g](const std::vector<double>& cosines) {
+        const auto it =
+            std::lower_bound(cosines.begin(), cosines.end(), g + kCosineMargin, std::greater<>());
+        return it != cosines.end() && *it >= g - kCosineMargin;
+    };
+    if (std::fabs(g - cosCap_) <= kCosineMargin || near(cosThresholds_) || near(cosLower_))
+        return -1;
+    if (g < cosCap_)
+        return BeyondCapSlot();
+    if (!usable_)
+        return 0;
+    if (rule_ == BoundaryRule::Upper) {
+        // The first limit at or beyond d: the first cosine at or below g.
+        const auto it =
+            std::lower_bound(cosThresholds_.begin(), cosThresholds_.end(), g, std::greater<>());
+        return it == cosThresholds_.end() ? 0 : static_cast<int>(it - cosThresholds_.begin()) + 1;
+    }
+    // The first upper limit beyond d, and d beyond its lower limit.
+    const auto it =
+        std::upper_bound(cosThresholds_.begin(), cosThresholds_.end(), g, std::greater<>());
+    if (it == cosThresholds_.end())
+        return 0;
+    const auto k = static_cast<std::size_t>(it - cosThresholds_.begin());
+    return g < cosLower_[k] ? static_cast<int>(k) + 1 : 0;
 }
 
 bool DistanceClassifier::AtZeroDistance(const PreparedPositions& positions, std::size_t a,
                                         std::size_t b) const {
     if (planar_)
         return PlanarDistance(positions[a], positions[b]) == 0;
+    if (GuideCosine(positions, a, b) < 1 - 2 * kNearPoleCosine)
+        return false;
     const double c = GreatCircleCosine(positions, a, b);
     return c >= 1 - kNearPoleCosine && CentralAngle(CutToFifteenDigits(c)) == 0;
 }
@@ -232,41 +284,38 @@ DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::ve
     const bool planar = IsPlanar(coordKind);
     const double capThreshold =
         cap > 0 ? cap * (1 + kLimitTolerance) : std::numeric_limits<double>::infinity();
-    // For the great-circle rule an uncut distance guides the search; the
+    // A key that orders pairs as their distances do, or nearly: the
+    // distance for X/Y; for longitude/latitude minus the guide cosine. The
     // exact rule decides wherever a pair may be the smallest or the largest,
     // or may lie on the cap.
+    const double margin = planar ? 0 : kCosineMargin;
+    const double capKey = planar                        ? capThreshold
+                          : std::isfinite(capThreshold) ? -CosineOfDistance(capThreshold)
+                                                        : std::numeric_limits<double>::infinity();
     struct BlockRange {
         DistanceRangeResult range;
-        double lowGuide = DistanceRangeResult{}.low;
-        double highGuide = DistanceRangeResult{}.high;
+        double lowKey = std::numeric_limits<double>::infinity();
+        double highKey = -std::numeric_limits<double>::infinity();
     };
     std::vector<BlockRange> blocks(kPairBlocks);
     const std::atomic<bool> never{false};
     ForEachPairInBlocks(
         positions.size(), threads, never, [&](std::size_t block, std::size_t i, std::size_t j) {
             BlockRange& mine = blocks[block];
-            const Position a = positions[i];
-            const Position b = positions[j];
-            double guide;
-            if (planar) {
-                guide = PlanarDistance(a, b);
-            } else {
-                const double c = GreatCircleCosine(positions, i, j);
-                guide = std::fabs(c) >= 1 - kNearPoleCosine ? GreatCircleDistance(a, b)
-                                                            : UncutGreatCircleDistance(c);
-            }
-            if (guide > capThreshold + kLimitMarginKm)
+            const double key =
+                planar ? PlanarDistance(positions[i], positions[j]) : -GuideCosine(positions, i, j);
+            if (key > capKey + margin)
                 return;
-            const bool lowCandidate = guide <= mine.lowGuide + kLimitMarginKm;
-            const bool highCandidate = guide >= mine.highGuide - kLimitMarginKm;
-            const bool capCandidate = guide >= capThreshold - kLimitMarginKm;
+            const bool lowCandidate = key <= mine.lowKey + margin;
+            const bool highCandidate = key >= mine.highKey - margin;
+            const bool capCandidate = key >= capKey - margin;
             if (!lowCandidate && !highCandidate && !capCandidate)
                 return;
-            const double d = planar ? guide : GreatCircleDistance(a, b);
+            const double d = planar ? key : GreatCircleDistance(positions[i], positions[j]);
             if (d > capThreshold)
                 return;
-            mine.lowGuide = std::min(mine.lowGuide, guide);
-            mine.highGuide = std::max(mine.highGuide, guide);
+            mine.lowKey = std::min(mine.lowKey, key);
+            mine.highKey = std::max(mine.highKey, key);
             mine.range.low = std::min(mine.range.low, d);
             mine.range.high = std::max(mine.range.high, d);
         });

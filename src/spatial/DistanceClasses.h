@@ -51,6 +51,9 @@ class DistanceClassifier {
 
   private:
     int ClassOfGreatCircle(double cosine) const;
+    // The class from GuideCosine, or -1 when the guide lies too near a limit
+    // (or 1 or -1) to decide.
+    int ClassOfGuideCosine(double guide) const;
     std::size_t FirstThresholdAbove(double d) const; // K when none
     bool NearBoundary(double d) const;
 
@@ -63,7 +66,18 @@ class DistanceClassifier {
     // Strict: the upper limits. Upper: each limit widened by the tolerance.
     std::vector<double> thresholds_;
     double capThreshold_; // +infinity without a cap
+    // The same limits as cosines of the central angle, falling with k; -2
+    // for a limit no pair can reach beyond.
+    std::vector<double> cosThresholds_;
+    std::vector<double> cosLower_;
+    double cosCap_ = -2;
 };
+
+// Two cosines closer than this may order their exact distances either way.
+inline constexpr double kCosineMargin = 1e-12;
+// The cosine of the central angle of a great-circle distance in km; -2 at
+// or beyond the antipode.
+double CosineOfDistance(double km);
 
 // A pair distance for sums: exact for X/Y; for longitude/latitude the rule
 // without the 15-digit cut (within about 1e-9 km of the exact distance)

@@ -28,6 +28,8 @@ PreparedPositions::PreparedPositions(const std::vector<double>& posX,
         sinLatitude.push_back(std::sin(latitude));
         cosLatitude.push_back(std::cos(latitude));
         longitudeRadians.push_back(x[i] * kDegreeToRadian);
+        sinLongitude.push_back(std::sin(longitudeRadians.back()));
+        cosLongitude.push_back(std::cos(longitudeRadians.back()));
     }
 }
 

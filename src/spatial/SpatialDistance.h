@@ -34,7 +34,18 @@ struct PreparedPositions {
 
     std::vector<double> x, y;
     std::vector<double> sinLatitude, cosLatitude, longitudeRadians;
+    std::vector<double> sinLongitude, cosLongitude;
 };
+
+// The cosine of the central angle without a trigonometric call per pair
+// (the cosine of the longitude difference expanded): within a few units in
+// the last place of GreatCircleCosine, so only a guide for deciding which
+// pairs need the exact rule.
+inline double GuideCosine(const PreparedPositions& p, std::size_t a, std::size_t b) {
+    return p.sinLatitude[a] * p.sinLatitude[b] +
+           p.cosLatitude[a] * p.cosLatitude[b] *
+               (p.cosLongitude[a] * p.cosLongitude[b] + p.sinLongitude[a] * p.sinLongitude[b]);
+}
 
 // The same number as GreatCircleCosine(positions[a], positions[b]), bit for
 // bit: the same operations on the same values in the same order.

@@ -176,6 +176,23 @@ TEST_F(CliRunTest, PairsListsThePairsPerClassInsteadOfTheReport) {
     EXPECT_EQ(run.out, expected);
 }
 
+// The list alone needs the settings step only: no seed is drawn, no
+// analysis runs; the classes are those the scheme formed.
+TEST_F(CliRunTest, PairsAloneRunsOnlyTheSettingsStep) {
+    const CliRun run =
+        RunTool({"--kind", "multilocus", "--measure", "gregorius", "--class-scheme", "limits",
+                 "--limits", "1,2", "--pairs", TestData("tiny-genotypes.txt")});
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    EXPECT_EQ(run.err.find("seed:"), std::string::npos) << run.err;
+    // 17 pairs at 1, 12 at 1.41, 10 at 2, the other 27 farther.
+    const std::string expected = "No - Lower limit - Upper limit  - N pairs\n" +
+                                 std::string(51, '-') + "\n" +
+                                 "1    -    0    -    1    -    17\n"
+                                 "2    -    1    -    2    -    22\n"
+                                 "3    -    2    -    > 2    -    27\n";
+    EXPECT_EQ(run.out, expected);
+}
+
 TEST_F(CliRunTest, ADrawnSeedIsPrintedAndIsTheSeedOfTheRun) {
     const std::string json = Path("drawn.json");
     const CliRun run = RunTool(Args(

@@ -234,12 +234,14 @@ TEST(ClassScheme, GreatCircleUpperRuleAgreesWithTheExactRule) {
     const ClassLayout layout = ResolveClassLayout(x, y, settings, true, 2);
     ASSERT_EQ(layout.error, "");
     const DistanceClassifier classifier(2, layout.limits);
+    const PreparedPositions prepared(x, y);
     std::vector<double> counts(layout.limits.ClassUpper.size() + 2, 0);
     for (std::size_t a = 0; a < x.size(); ++a) {
         for (std::size_t b = a + 1; b < x.size(); ++b) {
             const double d = GreatCircleDistance({x[a], y[a]}, {x[b], y[b]});
             const int exact = classifier.ClassOfExactDistance(d);
             ASSERT_EQ(classifier.ClassOf({x[a], y[a]}, {x[b], y[b]}), exact) << a << " " << b;
+            ASSERT_EQ(classifier.ClassOf(prepared, a, b), exact) << a << " " << b;
             ++counts[static_cast<std::size_t>(exact)];
         }
     }

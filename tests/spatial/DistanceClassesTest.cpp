@@ -51,13 +51,28 @@ TEST(DistanceClassifier, GreatCircleAgreesWithTheExactRuleIncludingOnLimits) {
     const double classSize = GreatCircleDistance({0, 0}, {0.5, 0});
     const ClassLimits limits = BuildClassLimits(60, classSize);
     const DistanceClassifier classifier(2, limits.ClassLower, limits.ClassUpper);
+    std::vector<double> x, y;
+    for (const Position& p : positions) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+    }
+    const PreparedPositions prepared(x, y);
+    DistanceRangeResult range;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         for (std::size_t j = i + 1; j < positions.size(); ++j) {
             const double exact = GreatCircleDistance(positions[i], positions[j]);
-            ASSERT_EQ(classifier.ClassOf(positions[i], positions[j]),
-                      ClassOfDistance(limits.ClassLower, limits.ClassUpper, exact))
+            const int expected = ClassOfDistance(limits.ClassLower, limits.ClassUpper, exact);
+            ASSERT_EQ(classifier.ClassOf(positions[i], positions[j]), expected)
                 << "pair " << i << ", " << j;
+            ASSERT_EQ(classifier.ClassOf(prepared, i, j), expected) << "pair " << i << ", " << j;
+            range.low = std::min(range.low, exact);
+            range.high = std::max(range.high, exact);
         }
+    }
+    for (int threads : {1, 2}) {
+        const DistanceRangeResult found = DistanceRange(x, y, 2, 0, threads);
+        EXPECT_EQ(found.low, range.low);
+        EXPECT_EQ(found.high, range.high);
     }
 }
 
