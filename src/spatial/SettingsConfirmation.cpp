@@ -6,28 +6,30 @@
 
 namespace tolmara {
 
-SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads) {
-    const std::atomic<bool> never{false};
-    return ConfirmGeneralSettings(workspace, threads, never);
+PreparedSettings PrepareGeneralSettings(const std::vector<double>& posX,
+                                        const std::vector<double>& posY,
+                                        const GeneralSettings& settings, int threads,
+                                        const std::atomic<bool>& cancel) {
+    PreparedSettings prepared;
+    prepared.error = ValidateGeneralSettings(settings);
+    if (!prepared.error.empty())
+        return prepared;
+    ClassLayout layout = ResolveClassLayout(posX, posY, settings, true, threads, cancel);
+    prepared.error = std::move(layout.error);
+    prepared.warnings = std::move(layout.warnings);
+    prepared.classes = std::move(layout.limits);
+    return prepared;
 }
 
-SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads,
-                                            const std::atomic<bool>& cancel) {
+SettingsConfirmation ApplyGeneralSettings(Workspace& workspace, PreparedSettings&& prepared) {
     SettingsConfirmation outcome;
-    outcome.error = ValidateGeneralSettings(workspace.Settings);
-    if (!outcome.error.empty())
-        return outcome;
-
-    ClassLayout layout = ResolveClassLayout(workspace.Data.PosX, workspace.Data.PosY,
-                                            workspace.Settings, true, threads, cancel);
-    if (!layout.error.empty()) {
-        outcome.error = std::move(layout.error);
+    if (!prepared.error.empty()) {
+        outcome.error = std::move(prepared.error);
         return outcome;
     }
-    outcome.warnings = std::move(layout.warnings);
-
+    outcome.warnings = std::move(prepared.warnings);
     workspace.Flags.SettingsDone = 1;
-    workspace.Classes = std::move(layout.limits);
+    workspace.Classes = std::move(prepared.classes);
     const PairCountFindings findings = FindThinClasses(workspace.Classes.PairsPerClass);
     if (findings.fewerThanTwenty)
         outcome.warnings.emplace_back(kFewPairsWarning);
@@ -36,6 +38,18 @@ SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads,
     workspace.Flags.MenuSettingsDone = 1;
     workspace.Flags.RunCompleted = 0;
     return outcome;
+}
+
+SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads) {
+    const std::atomic<bool> never{false};
+    return ConfirmGeneralSettings(workspace, threads, never);
+}
+
+SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads,
+                                            const std::atomic<bool>& cancel) {
+    return ApplyGeneralSettings(workspace,
+                                PrepareGeneralSettings(workspace.Data.PosX, workspace.Data.PosY,
+                                                       workspace.Settings, threads, cancel));
 }
 
 } // namespace tolmara

@@ -16,6 +16,20 @@ struct SettingsConfirmation {
     std::vector<std::string> warnings; // the pair-count warnings, in the order to show them
 };
 
+// The pair passes of the step, reading only positions and settings: safe to
+// run on another thread while the Workspace stays with its owner.
+struct PreparedSettings {
+    std::string error;
+    std::vector<std::string> warnings;
+    ClassLimits classes; // limits and pair counts
+};
+PreparedSettings PrepareGeneralSettings(const std::vector<double>& posX,
+                                        const std::vector<double>& posY,
+                                        const GeneralSettings& settings, int threads,
+                                        const std::atomic<bool>& cancel);
+// Puts a prepared step into the Workspace as ConfirmGeneralSettings does.
+SettingsConfirmation ApplyGeneralSettings(Workspace& workspace, PreparedSettings&& prepared);
+
 // On success: SettingsDone = 1, new ClassLimits with pair counts,
 // MenuSettingsDone = 1 and RunCompleted = 0. The caller shows the warnings
 // and refreshes its menus.

@@ -8,6 +8,7 @@
 #include "ui/UserFormat.h"
 #include "ui/frmStart.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -16,11 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 namespace tolmara::ui {
 
@@ -128,6 +132,13 @@ void frmGenerel::BuildControls() {
     grid->addWidget(classes, 2, 1);
     grid->addWidget(range, 3, 0);
     auto* okRow = new QHBoxLayout;
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("CountingProgress"));
+    progress_->setRange(0, 0); // busy: the passes report no share done
+    progress_->setFormat(QStringLiteral("Counting pairs ..."));
+    progress_->setTextVisible(true);
+    progress_->hide();
+    okRow->addWidget(progress_, 1);
     okRow->addStretch();
     okRow->addWidget(command2_);
     grid->addLayout(okRow, 3, 1, Qt::AlignBottom);
@@ -171,7 +182,7 @@ void frmGenerel::BuildControls() {
     AnalysisRun& run = main_.run();
     command2_->setEnabled(!run.IsRunning());
     connect(&run, &AnalysisRun::RunningChanged, command2_,
-            [this](bool running) { command2_->setEnabled(!running); });
+            [this](bool running) { command2_->setEnabled(!running && !counting_); });
 }
 
 void frmGenerel::Load() {
@@ -293,8 +304,59 @@ void frmGenerel::MovePick(int pick, int selected) {
     FillLists();
 }
 
+frmGenerel::~frmGenerel() {
+    if (cancelCounting_)
+        *cancelCounting_ = true;
+}
+
+void frmGenerel::SetCounting(bool counting) {
+    counting_ = counting;
+    progress_->setVisible(counting);
+    // The settings the count started from stay as they are until it ends.
+    for (QWidget* input : findChildren<QGroupBox*>())
+        input->setEnabled(!counting);
+    list1_->setEnabled(!counting);
+    list2_->setEnabled(!counting);
+    command2_->setEnabled(!counting && !main_.run().IsRunning());
+}
+
 void frmGenerel::OnOk() {
-    const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace_);
+    if (counting_)
+        return;
+    if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
+        PreparedSettings prepared =
+            PrepareGeneralSettings(workspace_.Data.PosX, workspace_.Data.PosY, workspace_.Settings,
+                                   0, std::atomic<bool>{});
+        FinishOk(prepared);
+        return;
+    }
+    // Tens of millions of pairs: counted on other threads from copies, so
+    // the window stays responsive; the result comes back as an event.
+    SetCounting(true);
+    cancelCounting_ = std::make_shared<std::atomic<bool>>(false);
+    auto cancel = cancelCounting_;
+    auto posX = std::make_shared<const std::vector<double>>(workspace_.Data.PosX);
+    auto posY = std::make_shared<const std::vector<double>>(workspace_.Data.PosY);
+    const GeneralSettings settings = workspace_.Settings;
+    QPointer<frmGenerel> dialog(this);
+    std::thread([dialog, cancel, posX, posY, settings] {
+        auto prepared = std::make_shared<PreparedSettings>(
+            PrepareGeneralSettings(*posX, *posY, settings, 0, *cancel));
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog, cancel, prepared] {
+                if (dialog && !cancel->load())
+                    dialog->FinishOk(*prepared);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void frmGenerel::FinishOk(PreparedSettings& prepared) {
+    if (counting_)
+        SetCounting(false);
+    cancelCounting_.reset();
+    const SettingsConfirmation confirmation = ApplyGeneralSettings(workspace_, std::move(prepared));
     if (!confirmation.error.empty()) {
         ShowMessage(CoreText(confirmation.error));
         return;

@@ -6,15 +6,20 @@
 
 #include <QDialog>
 
+#include <atomic>
+#include <memory>
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QProgressBar;
 class QPushButton;
 
 namespace tolmara {
 struct Workspace;
-}
+struct PreparedSettings;
+} // namespace tolmara
 
 namespace tolmara::ui {
 
@@ -27,6 +32,11 @@ class frmGenerel : public QDialog {
     static constexpr const char* kName = "frmGenerel";
 
     explicit frmGenerel(frmStart& main);
+    ~frmGenerel() override;
+
+    // Data sets with at least this many samples are counted off the
+    // user-interface thread, with a busy bar: tens of millions of pairs.
+    static constexpr int kCountInBackgroundFrom = 2000;
 
   private:
     void BuildControls();
@@ -41,6 +51,8 @@ class frmGenerel : public QDialog {
     void OnListPicked(QListWidgetItem* item, int& pick);
     void MovePick(int pick, int selected);
     void OnOk();
+    void FinishOk(PreparedSettings& prepared);
+    void SetCounting(bool counting);
 
     frmStart& main_;
     Workspace& workspace_;
@@ -57,6 +69,10 @@ class frmGenerel : public QDialog {
     QLineEdit* text6_ = nullptr;
     QLineEdit* text7_ = nullptr;
     QPushButton* command2_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    bool counting_ = false;
+    // Shared with a counting thread, which may outlive the dialog.
+    std::shared_ptr<std::atomic<bool>> cancelCounting_;
     QPushButton* command3_ = nullptr;
     QPushButton* command4_ = nullptr;
 };

@@ -7,9 +7,12 @@
 #include "spatial/DistanceClasses.h"
 #include "ui/LeadingNumber.h"
 #include "ui/UserFormat.h"
+#include "ui/frmGenerel.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -36,6 +39,7 @@ class SettingsDialogTest : public QObject {
     void movingALocusNamed6PGD();
     void okValidatesThenWarnsInOrder();
     void settingsSurviveReopeningAndNewData();
+    void largeDataIsCountedOffTheInterfaceThread();
 
   private:
     void OpenSettings(const char* fixture) {
@@ -277,6 +281,40 @@ void SettingsDialogTest::settingsSurviveReopeningAndNewData() {
     QCOMPARE(Box("Text4")->text(), QStringLiteral("99"));
     QCOMPARE(Settings().AlphaPct, 1.0);
     QCOMPARE(List("List1")->count(), 3);
+}
+
+void SettingsDialogTest::largeDataIsCountedOffTheInterfaceThread() {
+    LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    // Enough samples for the background count; only positions matter here.
+    DataSetFields& data = main_->workspace().Data;
+    const int samples = frmGenerel::kCountInBackgroundFrom;
+    data.SampleCount = samples;
+    data.PosX.clear();
+    data.PosY.clear();
+    for (int i = 0; i < samples; ++i) {
+        data.PosX.push_back(i % 50);
+        data.PosY.push_back(i / 50);
+    }
+    main_->OpenGeneralSettings();
+    messages_.Take();
+    Box("Text2")->setText(QStringLiteral("5"));
+    Box("Text3")->setText(QStringLiteral("10"));
+    auto* ok = Find<QPushButton>(*main_, "frmGenerel", "Command2");
+    ok->click();
+    // Counting: OK cannot be pressed again and the busy bar shows; the
+    // settings are confirmed only when the count comes back.
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(Find<QProgressBar>(*main_, "frmGenerel", "CountingProgress")->isVisible());
+    QCOMPARE(main_->workspace().Flags.SettingsDone, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(main_->windows().Find("frmGenerel") == nullptr, 60000);
+    QCOMPARE(main_->workspace().Flags.SettingsDone, 1);
+    const std::vector<double>& pairs = main_->workspace().Classes.PairsPerClass;
+    QCOMPARE(pairs.size(), std::size_t{5});
+    // The same counts as on the interface thread.
+    const ClassLimits limits = BuildClassLimits(5, 10);
+    QCOMPARE(pairs,
+             CountPairsPerClass(data.PosX, data.PosY,
+                                DistanceClassifier(1, limits.ClassLower, limits.ClassUpper)));
 }
 
 QTEST_MAIN(SettingsDialogTest)
