@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test demo format check-format fuzz bench bench-peers
+.PHONY: setup build test test-without-qt demo format check-format fuzz bench bench-peers
 
 setup:
 	bash scripts/setup.sh
@@ -14,6 +14,14 @@ build: setup
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# The build for clusters: the core, the batch tool and their tests without
+# any Qt package (a Qt found by mistake fails the configure step).
+test-without-qt: setup
+	cmake -S . -B $(BUILD)-without-qt $(CMAKE_FLAGS) -DTOLMARA_BUILD_GUI=OFF \
+		-DTOLMARA_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON --no-warn-unused-cli
+	cmake --build $(BUILD)-without-qt -j$(JOBS)
+	cd $(BUILD)-without-qt && ctest --output-on-failure -j$(JOBS)
 
 # The main job: build the batch tool and analyse a bundled example with the
 # default settings; the report goes to the terminal.

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "analyses/RunDriver.h"
+#include "cli/PlotOutput.h"
 #include "plot/ChartModel.h"
 #include "workspace/SettingsValidation.h"
 
@@ -490,6 +491,9 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.csvPath = OutputPath(app, "--csv", raw.csv);
     settings.jsonPath = OutputPath(app, "--json", raw.json);
     settings.plotPath = OutputPath(app, "--plot", raw.plot);
+    if (settings.plotPath && !BuildHasPlotting()) {
+        Fail("--plot: this build has no plotting (it was built without Qt)");
+    }
     if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));

@@ -31,6 +31,10 @@ void EnsureApplication() {
 
 } // namespace
 
+bool BuildHasPlotting() {
+    return true;
+}
+
 std::string RenderPlot(const Results& results, const std::string& path) {
     const std::optional<ChartFormat> format = ChartFormatOfPath(path);
     if (!format)

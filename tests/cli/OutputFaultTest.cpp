@@ -5,6 +5,7 @@
 // the read-only file untouched.
 
 #include "CliTestSupport.h"
+#include "cli/PlotOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,16 @@ struct Output {
 class OutputFault : public ::testing::TestWithParam<Output> {
   protected:
     void SetUp() override {
+        if (std::string(GetParam().option) == "--plot" && !BuildHasPlotting())
+            GTEST_SKIP() << "this build has no plotting";
         std::string pattern = (fs::temp_directory_path() / "tolmara-cli-fault-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        if (!folder_.empty())
+            fs::remove_all(folder_);
+    }
 
     std::string Path(const std::string& stem) const {
         return (folder_ / (stem + GetParam().extension)).string();

@@ -1,6 +1,8 @@
-// --plot: the chart of a run, its format taken from the file's extension.
+// --plot: the chart of a run, its format taken from the file's extension; a
+// build without Qt refuses it on the command line.
 
 #include "CliTestSupport.h"
+#include "cli/PlotOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@ std::string ReadFile(const fs::path& path) {
 }
 
 TEST(PlotOption, WritesEachFormatAndNothingElse) {
+    if (!BuildHasPlotting())
+        GTEST_SKIP() << "this build has no plotting";
     const fs::path folder = fs::temp_directory_path() / "tolmara-plot-option";
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -39,6 +43,8 @@ TEST(PlotOption, WritesEachFormatAndNothingElse) {
 }
 
 TEST(PlotOption, UnknownExtensionIsAUsageErrorAndAMissingFolderFails) {
+    if (!BuildHasPlotting())
+        GTEST_SKIP() << "this build has no plotting";
     const CliRun unknown = RunTool({"--kind", "traits", "--measure", "block", "--plot", "chart.jpg",
                                     TestData("tiny-genotypes.txt")});
     EXPECT_EQ(unknown.exitCode, 2);
@@ -50,6 +56,20 @@ TEST(PlotOption, UnknownExtensionIsAUsageErrorAndAMissingFolderFails) {
                  "/nonexistent-folder/chart.svg", TestData("tiny-genotypes.txt")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot write the plot"), std::string::npos) << missing.err;
+}
+
+TEST(PlotOption, ABuildWithoutPlottingRefusesItBeforeTheRun) {
+    if (BuildHasPlotting())
+        GTEST_SKIP() << "this build has plotting";
+    const fs::path report = fs::temp_directory_path() / "tolmara-no-plotting-report.txt";
+    fs::remove(report);
+    const CliRun run =
+        RunTool({"--kind", "multilocus", "--measure", "moran", "--seed", "5", "--report",
+                 report.string(), "--plot", "chart.svg", TestData("tiny-genotypes.txt")});
+    EXPECT_EQ(run.exitCode, kExitUsage);
+    EXPECT_NE(run.err.find("--plot: this build has no plotting"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_FALSE(fs::exists("chart.svg"));
 }
 
 } // namespace
