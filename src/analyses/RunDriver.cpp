@@ -85,6 +85,13 @@ std::uint64_t EstimateRunBytes(std::uint64_t sampleCount, int classCount, bool t
     return pairValues + classIndex + permutationValues;
 }
 
+PermutationRange ShardPermutations(int permutations, int shard, int shardCount) {
+    const auto boundary = [&](int k) {
+        return static_cast<int>(static_cast<long long>(permutations) * k / shardCount);
+    };
+    return {boundary(shard - 1), boundary(shard) - boundary(shard - 1)};
+}
+
 RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, RunControl& control) {
     const DataSetFields& data = workspace.Data;
     const GeneralSettings& settings = workspace.Settings;
@@ -186,11 +193,26 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         results.CILower.assign(classCount, 0.0);
         results.CIUpper.assign(classCount, 0.0);
 
-        if (permutations > 0) {
+        if (permutations > 0 && request.permutationStatistics) {
+            const Table<double>& given = *request.permutationStatistics;
+            if (given.rows != static_cast<std::size_t>(permutations) ||
+                given.cols != static_cast<std::size_t>(classCount)) {
+                return Stopped(RunStatus::Failed,
+                               "The permutation statistics do not fit this run.");
+            }
+            results.PermStats = given;
+        } else if (permutations > 0) {
+            const PermutationRange range =
+                request.onlyPermutations.value_or(PermutationRange{0, permutations});
+            if (range.first < 0 || range.count < 0 || range.first + range.count > permutations) {
+                return Stopped(RunStatus::Refused,
+                               "The permutations asked for are not in this run.");
+            }
             results.PermStats = Table<double>(permutations, classCount, 0.0);
             PermutationRun run;
             run.seed = results.Seed;
-            run.permutations = permutations;
+            run.firstPermutation = range.first;
+            run.permutations = range.count;
             run.threads = request.threads;
             run.progress = request.progress;
             run.reduce = [&](int p, const ClassSums& sums) {
@@ -199,6 +221,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             };
             if (!RunPermutations(classes, values, run, cancel))
                 return Stopped(RunStatus::Cancelled);
+        }
+        if (permutations > 0 && !request.onlyPermutations) {
             results.PermutationsDone = permutations;
             ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower,
                                     results.CIUpper);

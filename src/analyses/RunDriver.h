@@ -27,12 +27,31 @@ struct RunControl {
 // from worker threads, one call at a time.
 using ProgressCallback = std::function<void(int done, int total)>;
 
+// Permutations first .. first + count - 1 (0-based) of a test.
+struct PermutationRange {
+    int first = 0;
+    int count = 0;
+};
+
+// The permutations of shard k of n (k = 1..n) of a test of P permutations:
+// fixed by P and n alone, consecutive, in shard order, their sizes differing
+// by at most one.
+PermutationRange ShardPermutations(int permutations, int shard, int shardCount);
+
 struct RunRequest {
     // Seed of the permutation streams; drawn from the system's entropy when
     // absent (the drawn seed is in Results::Seed so the run can be repeated).
     std::optional<std::uint64_t> seed;
     int threads = 0; // 0 = all cores
     ProgressCallback progress;
+    // A shard of a run split over processes: only these permutations run and
+    // PermStats keeps their rows in permutation order (the others stay 0); the
+    // confidence limits and shares, which need every row, are left empty.
+    std::optional<PermutationRange> onlyPermutations;
+    // The statistics of every permutation [permutation][class], computed by
+    // the shards of this run: the run takes them instead of running the
+    // permutations, so its results equal those of one whole run.
+    const Table<double>* permutationStatistics = nullptr;
 };
 
 // Refused: the run did not start (undefined statistic, unusable settings);

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/PlotOutput.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/ShardMerge.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
@@ -13,6 +14,8 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -34,15 +37,6 @@ int Failure(std::ostream& err, const std::string& message) {
 int UsageFailure(std::ostream& err, const std::string& message) {
     err << kErrorPrefix << message << "\nRun 'tolmara-cli --help' for the options.\n";
     return kExitUsage;
-}
-
-std::uint64_t DrawSeed(const CliEnvironment& environment) {
-    if (environment.drawSeed)
-        return environment.drawSeed() & kMaxSeed;
-    std::random_device entropy;
-    const std::uint64_t high = entropy();
-    const std::uint64_t low = entropy();
-    return ((high << 32) | low) & kMaxSeed; // 53 random bits: uniform over 0..kMaxSeed
 }
 
 bool UsesTraitNames(SampleDataKind kind) {
@@ -139,6 +133,25 @@ std::string DestinationProblem(const NamedOutput& output) {
     return {};
 }
 
+// The file's bytes; empty when it cannot be read (the loader has read it).
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the shards of one run share: the settings that change numbers and the
+// data file's contents.
+RunIdentity IdentityOfRun(const CliSettings& settings) {
+    const std::string bytes = FileBytes(settings.dataFile);
+    RunIdentity run;
+    run.programVersion = TOLMARA_VERSION;
+    run.settings = settings.numberSettings;
+    run.dataFile = std::filesystem::absolute(settings.dataFile).lexically_normal().string();
+    run.dataBytes = bytes.size();
+    run.dataFingerprint = ContentFingerprint(bytes);
+    return run;
+}
+
 void WriteOutput(const NamedOutput& output, const std::string& content, std::ostream& out) {
     if (!output.path)
         return;
@@ -154,9 +167,13 @@ void WriteOutput(const NamedOutput& output, const std::string& content, std::ost
 
 class BatchRun {
   public:
+    // `merged`: the permutations of the shards of this run, for a merge.
+    // `partialText`: where a shard's partial result goes instead of its file.
     BatchRun(const CliSettings& settings, std::ostream& out, std::ostream& err,
-             const CliEnvironment& environment)
-        : settings_(settings), out_(out), err_(err), environment_(environment) {}
+             const CliEnvironment& environment, const MergedRun* merged = nullptr,
+             std::string* partialText = nullptr)
+        : settings_(settings), out_(out), err_(err), environment_(environment), merged_(merged),
+          partialText_(partialText) {}
 
     int Run();
 
@@ -169,6 +186,8 @@ class BatchRun {
     std::ostream& out_;
     std::ostream& err_;
     const CliEnvironment& environment_;
+    const MergedRun* merged_;
+    std::string* partialText_;
 };
 
 int BatchRun::Run() {
@@ -184,11 +203,21 @@ int BatchRun::Run() {
         return UsageFailure(err_, error.what());
     }
     ApplyRunSettings(settings_, workspace);
+    std::optional<RunIdentity> identity;
+    if (settings_.shard > 0 || merged_) {
+        identity = IdentityOfRun(settings_);
+        if (merged_ && (identity->dataBytes != merged_->run.dataBytes ||
+                        identity->dataFingerprint != merged_->run.dataFingerprint)) {
+            return Failure(err_, "the data file '" + settings_.dataFile +
+                                     "' has changed since the partial results were written");
+        }
+    }
 
     const NamedOutput outputs[] = {{"report", settings_.reportPath},
                                    {"CSV file", settings_.csvPath},
                                    {"JSON file", settings_.jsonPath},
-                                   {"plot", settings_.plotPath}};
+                                   {"plot", settings_.plotPath},
+                                   {"partial result", settings_.partialPath}};
     for (const NamedOutput& output : outputs) {
         const std::string problem = DestinationProblem(output);
         if (!problem.empty())
@@ -213,6 +242,14 @@ int BatchRun::Run() {
 
     RunRequest request;
     request.threads = settings_.threads;
+    if (merged_)
+        request.permutationStatistics = &merged_->statistics;
+    std::optional<PermutationRange> shardRange;
+    if (settings_.shard > 0) {
+        shardRange = ShardPermutations(static_cast<int>(settings_.permutations), settings_.shard,
+                                       settings_.shardCount);
+        request.onlyPermutations = shardRange;
+    }
     if (settings_.seed) {
         request.seed = *settings_.seed;
     } else if (settings_.noPermutation) {
@@ -244,6 +281,19 @@ int BatchRun::Run() {
         return Failure(err_, outcome.message);
     ApplyRunOutcome(workspace, std::move(outcome));
 
+    if (shardRange) {
+        try {
+            const std::string partial =
+                FormatPartialResult(ShardPartial(*identity, workspace.Result, *shardRange));
+            if (partialText_)
+                *partialText_ = partial;
+            else
+                WriteTextFile(*settings_.partialPath, partial);
+        } catch (const OutputError& error) {
+            return Failure(err_, error.what());
+        }
+        return kExitSuccess;
+    }
     return WriteOutputs(workspace);
 }
 
@@ -282,10 +332,88 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
     return kExitSuccess;
 }
 
+// tolmara-cli merge: the shards' run again, its permutations from the
+// partial results.
+int RunMerge(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+             const CliEnvironment& environment) {
+    MergeCommandLine merge;
+    try {
+        merge = ParseMergeCommandLine(argc, argv);
+    } catch (const UsageError& error) {
+        return UsageFailure(err, error.what());
+    }
+    if (merge.showHelp) {
+        out << merge.text << std::flush;
+        return kExitSuccess;
+    }
+    std::vector<NamedPartial> partials;
+    for (const std::string& path : merge.partials) {
+        const std::string prefix = "cannot read the partial result '" + path + "': ";
+        std::ifstream in(path, std::ios::binary);
+        if (!in || std::filesystem::is_directory(path))
+            return Failure(err, prefix + "no such file or not readable");
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        try {
+            partials.push_back({path, ParsePartialResult(text)});
+        } catch (const PartialResultError& error) {
+            return Failure(err, prefix + error.what());
+        }
+    }
+    return WriteMergedRun(std::move(partials), merge.outputOptions, out, err, environment);
+}
+
 } // namespace
+
+int WriteMergedRun(std::vector<NamedPartial> partials,
+                   const std::vector<std::string>& outputOptions, std::ostream& out,
+                   std::ostream& err, const CliEnvironment& environment) {
+    MergedRun merged;
+    try {
+        merged = MergePartials(std::move(partials));
+    } catch (const MergeRefusal& refusal) {
+        return Failure(err, refusal.what());
+    }
+    std::vector<std::string> words = MergedCommandLine(merged.run, outputOptions);
+    std::vector<const char*> mergedArgv = {"tolmara-cli"};
+    for (const std::string& word : words)
+        mergedArgv.push_back(word.c_str());
+    CommandLine commandLine;
+    try {
+        commandLine = ParseCommandLine(static_cast<int>(mergedArgv.size()), mergedArgv.data());
+    } catch (const UsageError& error) {
+        return UsageFailure(err, error.what());
+    }
+    return BatchRun(commandLine.settings, out, err, environment, &merged).Run();
+}
+
+std::uint64_t DrawSeed(const CliEnvironment& environment) {
+    if (environment.drawSeed)
+        return environment.drawSeed() & kMaxSeed;
+    std::random_device entropy;
+    const std::uint64_t high = entropy();
+    const std::uint64_t low = entropy();
+    return ((high << 32) | low) & kMaxSeed; // 53 random bits: uniform over 0..kMaxSeed
+}
+
+int RunShard(const CliSettings& settings, std::string& partial, std::ostream& out,
+             std::ostream& err, const CliEnvironment& environment) {
+    try {
+        return BatchRun(settings, out, err, environment, nullptr, &partial).Run();
+    } catch (const std::exception& error) {
+        return Failure(err, error.what());
+    }
+}
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            const CliEnvironment& environment) {
+    if (argc > 1 && std::string_view(argv[1]) == "merge") {
+        try {
+            return RunMerge(argc - 1, argv + 1, out, err, environment);
+        } catch (const std::exception& error) {
+            return Failure(err, error.what());
+        }
+    }
     CommandLine commandLine;
     try {
         commandLine = ParseCommandLine(argc, argv);

@@ -6,10 +6,14 @@
 // arguments, so tests run the whole tool in process.
 
 #include "analyses/RunDriver.h"
+#include "cli/CliSettings.h"
+#include "cli/ShardMerge.h"
 
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tolmara::cli {
 
@@ -30,5 +34,19 @@ struct CliEnvironment {
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            const CliEnvironment& environment);
+
+// A seed from 0 to kMaxSeed for a run without --seed.
+std::uint64_t DrawSeed(const CliEnvironment& environment);
+
+// The two halves of a run split over processes (tolmara-mpi). RunShard runs
+// shard settings.shard of settings.shardCount and leaves its partial result
+// in `partial`; WriteMergedRun joins the partial results and writes the
+// run's outputs (`outputOptions` as typed: "--csv", "out.csv", ...). Both
+// return the exit status.
+int RunShard(const CliSettings& settings, std::string& partial, std::ostream& out,
+             std::ostream& err, const CliEnvironment& environment);
+int WriteMergedRun(std::vector<NamedPartial> partials,
+                   const std::vector<std::string>& outputOptions, std::ostream& out,
+                   std::ostream& err, const CliEnvironment& environment);
 
 } // namespace tolmara::cli

@@ -9,6 +9,7 @@
 
 #include "analyses/MeasureCatalog.h"
 #include "analyses/RunSettings.h"
+#include "output/PartialResult.h"
 
 #include <optional>
 #include <string>
@@ -42,6 +43,17 @@ struct CliSettings : RunSettings {
     std::optional<std::string> plotPath; // the chart; its extension names the format
     bool printPairs = false;
     bool quiet = false;
+
+    // A shard of a run split over jobs: shard `shard` of `shardCount` runs
+    // its permutations only and writes them to partialPath.
+    int shard = 0; // 0 = the whole run
+    int shardCount = 0;
+    std::optional<std::string> partialPath;
+
+    // Every option given that changes numbers, as typed: all options but
+    // the outputs and those of how the run is carried out. Shards of one
+    // run must agree on them; a merge runs them again.
+    std::vector<RunSetting> numberSettings;
 };
 
 // One "name: value" line per setting: the run's, then the batch tool's own.

@@ -52,7 +52,19 @@ struct RawOptions {
     std::string plot;
     bool pairs = false;
     bool quiet = false;
+    std::string shard;
+    std::string partial;
 };
+
+// The options that do not change any number of the results: where outputs
+// go and how the run is carried out. Every other option, those added later
+// included, is part of a run's identity (CliSettings::numberSettings).
+const std::vector<std::string>& OptionsNotChangingNumbers() {
+    static const std::vector<std::string> names = {
+        "--help", "--version", "--threads", "--quiet", "--report",  "--csv",
+        "--json", "--plot",    "--pairs",   "--shard", "--partial", "DATAFILE"};
+    return names;
+}
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string text;
@@ -222,6 +234,13 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
     app.add_flag("--quiet", raw.quiet,
                  "No progress display (warnings and a drawn seed\n"
                  "still go to stderr)");
+    app.add_option("--shard", raw.shard,
+                   "Run only shard K of N of the permutations (K = 1..N)\n"
+                   "and write them to --partial; needs --seed. Join the\n"
+                   "shards with 'tolmara-cli merge' (docs/cluster.md)")
+        ->type_name("K/N");
+    app.add_option("--partial", raw.partial, "The partial result file of --shard")
+        ->type_name("FILE");
     app.set_version_flag("--version", std::string("tolmara-cli ") + TOLMARA_VERSION,
                          "Print the version and exit");
 
@@ -394,6 +413,66 @@ ClassScheme CheckedScheme(const CLI::App& app, const RawOptions& raw) {
     return scheme;
 }
 
+// --shard K/N with --partial FILE: a shard of a run with a fixed seed that
+// writes its partial result and nothing else.
+void CheckShard(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
+    settings.partialPath = OutputPath(app, "--partial", raw.partial);
+    if (app.count("--shard") == 0) {
+        if (settings.partialPath)
+            Fail("--partial goes with --shard");
+        return;
+    }
+    // K and N: digits only, 1 <= K <= N <= the largest permutation count.
+    const std::size_t slash = raw.shard.find('/');
+    const auto number = [&](std::string_view digits) {
+        long long value = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, value);
+        const bool fits = !digits.empty() && error == std::errc() && stop == end &&
+                          digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                          value >= 1 && value <= static_cast<long long>(kMaxPermutationCount);
+        return fits ? value : 0;
+    };
+    const std::string_view text(raw.shard);
+    const long long shard = slash == std::string::npos ? 0 : number(text.substr(0, slash));
+    const long long count = slash == std::string::npos ? 0 : number(text.substr(slash + 1));
+    if (shard == 0 || count == 0 || shard > count) {
+        Fail("--shard: expected K/N, shard K of N with 1 <= K <= N, found " + Quoted(raw.shard));
+    }
+    settings.shard = static_cast<int>(shard);
+    settings.shardCount = static_cast<int>(count);
+    if (!settings.partialPath)
+        Fail("--shard needs --partial FILE for its partial result");
+    if (settings.noPermutation)
+        Fail("--shard splits the permutations; with --no-permutation there are none");
+    if (!settings.seed)
+        Fail("--shard needs --seed: every shard must draw the permutations of the same run");
+    for (const char* option : {"--report", "--csv", "--json", "--plot", "--pairs"}) {
+        if (app.count(option) > 0) {
+            Fail(std::string(option) +
+                 ": a shard writes only its partial result; give the outputs to "
+                 "'tolmara-cli merge'");
+        }
+    }
+}
+
+std::vector<RunSetting> NumberSettings(const CLI::App& app) {
+    const std::vector<std::string>& excluded = OptionsNotChangingNumbers();
+    std::vector<RunSetting> settings;
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() == 0 ||
+            std::find(excluded.begin(), excluded.end(), name) != excluded.end()) {
+            continue;
+        }
+        RunSetting setting{name, {}};
+        if (option->get_type_size() != 0)
+            setting.values = option->results();
+        settings.push_back(std::move(setting));
+    }
+    return settings;
+}
+
 CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     CliSettings settings;
 
@@ -515,15 +594,68 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     }
     settings.printPairs = raw.pairs;
     settings.quiet = raw.quiet;
+    CheckShard(app, raw, settings);
+    settings.numberSettings = NumberSettings(app);
     // Without any output asked for, the report goes to standard output.
-    if (!settings.reportPath && !settings.csvPath && !settings.jsonPath && !settings.plotPath &&
-        !settings.printPairs) {
+    if (!settings.shard && !settings.reportPath && !settings.csvPath && !settings.jsonPath &&
+        !settings.plotPath && !settings.printPairs) {
         settings.reportPath = "-";
     }
     return settings;
 }
 
+class MergeHelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: tolmara-cli merge PARTIAL... [--report FILE] [--csv FILE] [--json FILE] "
+               "[--plot FILE]\n";
+    }
+};
+
 } // namespace
+
+MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv) {
+    CLI::App app;
+    app.name("tolmara-cli merge");
+    app.description("Joins the partial results of the shards of one run (--shard K/N --partial\n"
+                    "FILE) and writes the outputs of that run, the same as one whole run.\n");
+    auto formatter = std::make_shared<MergeHelpFormatter>();
+    formatter->column_width(30);
+    app.formatter(formatter);
+    MergeCommandLine merge;
+    app.add_option("PARTIAL", merge.partials, "The partial results, in any order")
+        ->type_name("")
+        ->required();
+    struct Output {
+        const char* option;
+        const char* help;
+        std::string path;
+    };
+    Output outputs[] = {
+        {"--report", "Write the text report to FILE ('-' = standard output)", {}},
+        {"--csv", "Write the CSV file to FILE", {}},
+        {"--json", "Write the results as JSON to FILE", {}},
+        {"--plot", "Draw the chart into FILE (.svg, .png or .pdf)", {}},
+    };
+    for (Output& output : outputs)
+        app.add_option(output.option, output.path, output.help)->type_name("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        merge.showHelp = true;
+        merge.text = app.help();
+        return merge;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError("merge: " + std::string(error.what()));
+    }
+    for (const Output& output : outputs) {
+        if (app.count(output.option) > 0) {
+            merge.outputOptions.push_back(output.option);
+            merge.outputOptions.push_back(output.path);
+        }
+    }
+    return merge;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app;

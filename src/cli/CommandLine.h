@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolmara::cli {
 
@@ -27,5 +28,17 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// tolmara-cli merge PARTIAL... [--report F] [--csv F] [--json F] [--plot F]
+// (argv[0] is "merge"). The output options are checked with the merged run's
+// command line.
+struct MergeCommandLine {
+    bool showHelp = false;
+    std::string text; // the help text
+    std::vector<std::string> partials;
+    std::vector<std::string> outputOptions; // as typed: "--csv", "out.csv", ...
+};
+
+MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv);
 
 } // namespace tolmara::cli

@@ -257,17 +257,17 @@ bool RunPermutations(const PositionPairClasses& classes, const PairValues& value
     const int batches = (run.permutations + kBatch - 1) / kBatch;
     std::mutex progressMutex;
     int done = 0;
-    return ForEachIndex(static_cast<std::size_t>(batches), run.threads, cancel,
-                        [&](std::size_t batch) {
-                            const int firstPermutation = static_cast<int>(batch) * kBatch;
-                            const int count = std::min(kBatch, run.permutations - firstPermutation);
-                            if (!RunBatch(firstPermutation, count, classes, values, run, cancel))
-                                return;
-                            std::lock_guard lock(progressMutex);
-                            done += count;
-                            if (run.progress)
-                                run.progress(done, run.permutations);
-                        });
+    return ForEachIndex(
+        static_cast<std::size_t>(batches), run.threads, cancel, [&](std::size_t batch) {
+            const int offset = static_cast<int>(batch) * kBatch;
+            const int count = std::min(kBatch, run.permutations - offset);
+            if (!RunBatch(run.firstPermutation + offset, count, classes, values, run, cancel))
+                return;
+            std::lock_guard lock(progressMutex);
+            done += count;
+            if (run.progress)
+                run.progress(done, run.permutations);
+        });
 }
 
 } // namespace tolmara

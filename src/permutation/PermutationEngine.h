@@ -64,13 +64,17 @@ ObservedPass RunObservedPass(const PositionPairClasses& classes, const PairValue
 
 struct PermutationRun {
     std::uint64_t seed = 0;
+    // Runs permutations firstPermutation .. firstPermutation + permutations
+    // - 1 of the test: a shard of a run split over processes draws the same
+    // streams for the same permutation numbers as one whole run.
+    int firstPermutation = 0;
     int permutations = 0;
     int threads = 0; // 0 = all cores
     // Called once per permutation p (0-based) with its class sums; it writes
     // row p of the caller's table. Called from worker threads, for
     // different p at the same time.
     std::function<void(int p, const ClassSums& sums)> reduce;
-    // Permutations done and the total; serialised by the engine.
+    // Permutations done and the total of this run; serialised by the engine.
     std::function<void(int done, int total)> progress;
 };
 

@@ -1,0 +1,217 @@
+// --shard K/N --partial FILE and `tolmara-cli merge`: shards of uneven sizes
+// merge into the bytes of one whole run; partials of different runs, gaps,
+// overlaps and damaged files are refused with a message and no output.
+
+#include "cli/CliTestSupport.h"
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tolmara::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using test::RunTool;
+
+std::string Example() {
+    return std::string(TOLMARA_EXAMPLES_DIR) + "/genotypes.txt";
+}
+
+// 101 permutations: two shards of 50 and 51, three of 33, 34 and 34.
+const std::vector<std::string> kMoran = {"--kind",    "multilocus", "--measure",      "moran",
+                                         "--seed",    "2024",       "--permutations", "101",
+                                         "--classes", "6"};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& more) {
+    head.insert(head.end(), more.begin(), more.end());
+    return head;
+}
+
+class ShardMerge : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tolmara-shards-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    // Runs shard k of n of `settings` into the partial `name`.
+    std::string Shard(int k, int n, const std::vector<std::string>& settings = kMoran,
+                      const std::string& data = Example()) {
+        const std::string name =
+            Path("shard-" + std::to_string(k) + "-of-" + std::to_string(n) + ".part");
+        const CliRun run =
+            RunTool(Args(settings, {"--shard", std::to_string(k) + "/" + std::to_string(n),
+                                    "--partial", name, data}));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return name;
+    }
+
+    CliRun Merge(const std::vector<std::string>& partials,
+                 const std::vector<std::string>& outputs) {
+        return RunTool(Args(Args({"merge"}, partials), outputs));
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ShardMerge, TwoAndThreeUnevenShardsGiveTheOutputsOfOneRun) {
+    const std::vector<std::string> files = {"report.txt", "results.csv", "results.json"};
+    const auto outputs = [&](const std::string& stem) {
+        return std::vector<std::string>{"--report", Path(stem + files[0]),
+                                        "--csv",    Path(stem + files[1]),
+                                        "--json",   Path(stem + files[2])};
+    };
+    const CliRun whole = RunTool(Args(Args(kMoran, outputs("whole-")), {Example()}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+
+    for (const int shards : {2, 3}) {
+        SCOPED_TRACE(std::to_string(shards) + " shards");
+        std::vector<std::string> partials;
+        for (int k = shards; k >= 1; --k) // any order
+            partials.push_back(Shard(k, shards));
+        const std::string stem = "merged" + std::to_string(shards) + "-";
+        const CliRun merged = Merge(partials, outputs(stem));
+        ASSERT_EQ(merged.exitCode, 0) << merged.err;
+        EXPECT_EQ(merged.out, "");
+        for (const std::string& file : files)
+            EXPECT_EQ(ReadFile(Path(stem + file)), ReadFile(Path("whole-" + file))) << file;
+    }
+    // Without outputs the report goes to standard output, as in one run.
+    const CliRun toStandardOutput = Merge({Shard(1, 2), Shard(2, 2)}, {});
+    EXPECT_EQ(toStandardOutput.out, ReadFile(Path("whole-report.txt")));
+}
+
+TEST_F(ShardMerge, PartsOfOtherRunsGapsAndOverlapsAreRefusedWithoutOutput) {
+    // A shard of the same run on a data file one byte longer.
+    const std::string copy = Path("genotypes-copy.txt");
+    fs::copy_file(Example(), copy);
+    std::ofstream(copy, std::ios::app) << "\n";
+    const std::string otherData = Path("other-data.part");
+    fs::rename(Shard(2, 3, kMoran, copy), otherData);
+    const std::string first = Shard(1, 3);
+    const std::string second = Shard(2, 3);
+    const std::string third = Shard(3, 3);
+    const std::string half = Shard(1, 2);
+    const std::string otherSeed = Path("other-seed.part");
+    std::vector<std::string> changed = kMoran;
+    changed[5] = "7";
+    ASSERT_EQ(
+        RunTool(Args(changed, {"--shard", "2/3", "--partial", otherSeed, Example()})).exitCode, 0);
+    std::ofstream(Path("damaged.part")) << ReadFile(second).substr(0, 200);
+
+    const struct {
+        std::vector<std::string> partials;
+        std::string message;
+    } refusals[] = {
+        {{first, otherSeed, third},
+         "'" + first + "' and '" + otherSeed +
+             "' are not parts of the same run: --seed is '2024' in '" + first + "' and '7' in '" +
+             otherSeed + "'"},
+        {{first, otherData, third}, "are not parts of the same run: the data files differ: '"},
+        {{first, third}, "permutations 34 to 67 are in no partial result"},
+        {{second, third}, "permutations 1 to 33 are in no partial result"},
+        {{first, second}, "permutations 68 to 101 are in no partial result"},
+        {{half, second, third},
+         "permutations 34 to 50 are in both '" + half + "' and '" + second + "'"},
+        {{first, first, second, third},
+         "permutations 1 to 33 are in both '" + first + "' and '" + first + "'"},
+        {{first, Path("damaged.part"), third},
+         "cannot read the partial result '" + Path("damaged.part") +
+             "': not a partial result of tolmara-cli (not JSON)"},
+        {{first, Path("missing.part")}, "cannot read the partial result '" + Path("missing.part")},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.message);
+        const CliRun run = Merge(refusal.partials, {"--csv", Path("out.csv")});
+        EXPECT_EQ(run.exitCode, kExitFailure);
+        EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(Path("out.csv")));
+    }
+
+    // The data file changed after the shards ran.
+    const std::string before = Shard(1, 1, kMoran, copy);
+    std::ofstream(copy, std::ios::app) << "\n";
+    const CliRun changedData = Merge({before}, {"--csv", Path("out.csv")});
+    EXPECT_EQ(changedData.exitCode, kExitFailure);
+    EXPECT_NE(changedData.err.find("has changed since the partial results were written"),
+              std::string::npos)
+        << changedData.err;
+    EXPECT_FALSE(fs::exists(Path("out.csv")));
+}
+
+TEST_F(ShardMerge, ShardCommandLinesThatCannotBeUsed) {
+    const std::string partial = Path("p.part");
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--shard", "0/3", "--partial", partial}, "--shard: expected K/N"},
+        {{"--shard", "4/3", "--partial", partial}, "--shard: expected K/N"},
+        {{"--shard", "2", "--partial", partial}, "--shard: expected K/N"},
+        {{"--shard", "1/2"}, "--shard needs --partial FILE"},
+        {{"--partial", partial}, "--partial goes with --shard"},
+        {{"--shard", "1/2", "--partial", partial, "--report", "r.txt"},
+         "--report: a shard writes only its partial result"},
+    };
+    for (const auto& usage : cases) {
+        SCOPED_TRACE(usage.message);
+        const CliRun run = RunTool(Args(Args(kMoran, usage.options), {Example()}));
+        EXPECT_EQ(run.exitCode, kExitUsage);
+        EXPECT_NE(run.err.find(usage.message), std::string::npos) << run.err;
+    }
+    const CliRun noSeed = RunTool({"--kind", "multilocus", "--measure", "moran", "--shard", "1/2",
+                                   "--partial", partial, Example()});
+    EXPECT_EQ(noSeed.exitCode, kExitUsage);
+    EXPECT_NE(noSeed.err.find("--shard needs --seed"), std::string::npos) << noSeed.err;
+    EXPECT_FALSE(fs::exists(partial));
+}
+
+// Every option but the outputs and those of how the run is carried out is
+// part of a run's identity, options added later included: the shards of one
+// run must agree on them.
+TEST(ShardSettings, EveryOptionThatChangesNumbersIsInTheRunIdentity) {
+    const std::vector<std::string> words = {
+        "tolmara-cli", "--kind",        "multilocus", "--measure",
+        "moran",       "--coords",      "planar",     "--classes",
+        "4",           "--class-size",  "2",          "--permutations",
+        "9",           "--confidence",  "90",         "--skip",
+        "1",           "--ploidy",      "2",          "--min-allele-freq",
+        "0.1",         "--max-alleles", "30",         "--seed",
+        "3",           "--threads",     "2",          "--quiet",
+        "--shard",     "1/2",           "--partial",  "p.part",
+        "data.txt"};
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    const CliSettings settings =
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data()).settings;
+    std::vector<std::string> options;
+    for (const RunSetting& setting : settings.numberSettings)
+        options.push_back(setting.option);
+    EXPECT_EQ(options, (std::vector<std::string>{"--kind", "--measure", "--coords", "--classes",
+                                                 "--class-size", "--permutations", "--confidence",
+                                                 "--skip", "--ploidy", "--min-allele-freq",
+                                                 "--max-alleles", "--seed"}));
+}
+
+} // namespace
+} // namespace tolmara::cli
