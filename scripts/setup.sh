@@ -13,6 +13,8 @@ PACKAGES=(
   libbenchmark-dev
   libcli11-dev
   nlohmann-json3-dev
+  libopenmpi-dev
+  openmpi-bin
   qt6-base-dev
   qt6-qpa-plugins
   libqt6opengl6-dev
