@@ -117,10 +117,17 @@ double ValueOrZero(const std::vector<double>& values, std::size_t k) {
 }
 
 // A share with three decimals, or nothing when the permutation test was off.
+// A class without a value has no share either: every permutation value and
+// the printed observed value are the same stand-in 0, and a share of 1.000
+// would read as significant. In the report it keeps the width of a share
+// ("0.000") as blanks so the row stays in line with the others; in the CSV
+// the field is empty.
 std::string ShareText(const Results& r, const std::vector<double>& shares, std::size_t k,
-                      char decimalSymbol) {
+                      char decimalSymbol, bool keepWidth) {
     if (r.NoPermutation != 0 || k >= shares.size())
         return "";
+    if (HasNoValue(r, k))
+        return keepWidth ? std::string(kShareDecimals + 2, ' ') : std::string();
     return PatternText(shares[k], kShareDecimals, decimalSymbol);
 }
 
@@ -269,9 +276,9 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
         report.TabTo(kUpperLimitColumn);
         report.Text(PatternText(ValueOrZero(results.CIUpper, k), kValueDecimals, decimalSymbol));
         report.TabTo(kBelowColumn);
-        report.Text(ShareText(results, results.PBelowLower, k, decimalSymbol));
+        report.Text(ShareText(results, results.PBelowLower, k, decimalSymbol, true));
         report.TabTo(kAboveColumn);
-        report.Text(ShareText(results, results.PAboveUpper, k, decimalSymbol));
+        report.Text(ShareText(results, results.PAboveUpper, k, decimalSymbol, true));
         report.EndLine();
     }
     return report.Take();
@@ -315,8 +322,8 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
               PatternText(ValueOrZero(results.CILower, k), kValueDecimals, decimalSymbol),
               PatternText(PrintedObserved(results, k), kValueDecimals, decimalSymbol), reference,
               PatternText(ValueOrZero(results.CIUpper, k), kValueDecimals, decimalSymbol),
-              ShareText(results, results.PBelowLower, k, decimalSymbol),
-              ShareText(results, results.PAboveUpper, k, decimalSymbol)});
+              ShareText(results, results.PBelowLower, k, decimalSymbol, false),
+              ShareText(results, results.PAboveUpper, k, decimalSymbol, false)});
     }
     return csv;
 }

@@ -48,13 +48,13 @@ TEST(Csv, CommaSeparatesWhenAnObservedValueHasAFraction) {
 }
 
 TEST(Csv, SemicolonWhenEveryObservedValueIsWholeOrTheDecimalSymbolIsAComma) {
-    // A class without a value prints 0 and counts as whole.
+    // A class without a value prints 0, counts as whole and has no shares.
     Results whole = ThreeClassRun({2, 0.77, 2});
     whole.NoValue = {0, 1, 0};
     EXPECT_EQ(FormatCsv(whole, '.'),
               "Distance;N Pairs;CI_1;D_ob;D_ex;CI_2;P(D)<-CI;P(D)>+CI\r\n"
               "500;123;0.050000;2.000000;-0.0123;0.200000;0.018;0.982\r\n"
-              "1000;0;-0.100000;0.000000;-0.0123;0.100000;0.500;0.500\r\n"
+              "1000;0;-0.100000;0.000000;-0.0123;0.100000;;\r\n"
               "1500;2500;-0.300000;2.000000;-0.0123;0.200000;1.000;0.001\r\n");
 
     Results halves = ThreeClassRun({0.25, 0.5, 1});

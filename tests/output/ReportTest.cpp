@@ -94,7 +94,7 @@ TEST(Report, GoldenText) {
         "    Distance       N_Pairs        D(- CI)        D(obs.)        D(+ CI)        P(D)<(-CI)     P(D)>(+ CI)\r\n"
         "    ----------------------------------------------------------------------------------------------------------\r\n"
         "     0- 500         123           0.050000       0.123456       0.200000       0.018          0.982\r\n"
-        "     500- 1000      0             -0.100000      0.000000       0.100000       0.500          0.500\r\n"
+        "     500- 1000      0             -0.100000      0.000000       0.100000                           \r\n"
         "     1000- 1500     2500          -0.300000      -0.250000      0.200000       1.000          0.001\r\n";
     // clang-format on
     const std::string report = FormatReport(ThreeClassRun(), '.');
@@ -118,6 +118,8 @@ TEST(Report, GoldenText) {
         {"D(+ CI)", 64}, {"P(D)<(-CI)", 79}, {"P(D)>(+ CI)", 94}};
     for (const auto& [heading, index] : headings)
         EXPECT_EQ(lines[31].find(heading), index) << heading;
+    // The empty class has no shares: blanks as wide as the others' shares.
+    EXPECT_EQ(lines[kFirstRowLine + 1].size(), lines[kFirstRowLine].size());
 }
 
 TEST(Report, TestOffRowsEndWithBlanksThroughColumn94) {
@@ -166,12 +168,13 @@ TEST(Report, HalfUnitClassesAndADecimalComma) {
     ASSERT_EQ(lines.size(), 35u);
     EXPECT_EQ(lines[23], "     Confidence interval [%]  =            97,5 ");
     EXPECT_EQ(lines[29], "Value indicating absense of spatial autocorrelation = 0,5000");
-    // The limits keep their point whatever the user's decimal symbol.
+    // The limits keep their point whatever the user's decimal symbol. The
+    // second class has pairs but no value, so no shares.
     // clang-format off
     EXPECT_EQ(lines[kFirstRowLine],
               "     0- .5          7             0,050000       0,123456       0,200000       0,018          0,982");
     EXPECT_EQ(lines[kFirstRowLine + 1],
-              "     .5- 1          12            -0,100000      0,000000       0,100000       0,500          0,500");
+              "     .5- 1          12            -0,100000      0,000000       0,100000                           ");
     // clang-format on
 }
 
