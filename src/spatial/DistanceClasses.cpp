@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace tolmara {
 
@@ -265,6 +266,43 @@ PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>
     result.beyondCap = total[slots - 1];
     result.atZero = total[slots];
     return result;
+}
+
+std::vector<int> ClassesWithFewerPairs(const std::vector<double>& pairsPerClass, double limit) {
+    std::vector<int> numbers;
+    for (std::size_t k = 0; k < pairsPerClass.size(); ++k) {
+        if (pairsPerClass[k] < limit)
+            numbers.push_back(static_cast<int>(k) + 1);
+    }
+    return numbers;
+}
+
+std::string ClassNumbersText(const std::vector<int>& numbers) {
+    // Runs of consecutive numbers first, so a long stretch of thin classes
+    // at the far end reads as one range.
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start < numbers.size();) {
+        std::size_t end = start;
+        while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1)
+            ++end;
+        if (end - start >= 2) {
+            parts.push_back(std::to_string(numbers[start]) + " to " + std::to_string(numbers[end]));
+        } else {
+            for (std::size_t i = start; i <= end; ++i)
+                parts.push_back(std::to_string(numbers[i]));
+        }
+        start = end + 1;
+    }
+    if (parts.empty())
+        return "";
+    const bool several = numbers.size() > 1;
+    std::string text = several ? "Classes " : "Class ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
 }
 
 PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass) {

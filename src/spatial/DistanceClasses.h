@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tolmara {
@@ -108,6 +109,13 @@ struct PairCountFindings {
     bool empty = false;           // some class holds no pair
 };
 PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass);
+
+// The numbers (from 1) of the classes that hold fewer than `limit` pairs.
+std::vector<int> ClassesWithFewerPairs(const std::vector<double>& pairsPerClass, double limit);
+
+// Class numbers in words for a message: "Class 3", "Classes 9 and 10",
+// "Classes 1, 4 and 9 to 12" (three or more in a row become a range).
+std::string ClassNumbersText(const std::vector<int>& numbers);
 
 inline constexpr const char* kFewPairsWarning =
     "One or more distance classes have less than 20 pairs of individuals or pops!";

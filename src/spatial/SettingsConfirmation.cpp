@@ -30,11 +30,20 @@ SettingsConfirmation ApplyGeneralSettings(Workspace& workspace, PreparedSettings
     outcome.warnings = std::move(prepared.warnings);
     workspace.Flags.SettingsDone = 1;
     workspace.Classes = std::move(prepared.classes);
-    const PairCountFindings findings = FindThinClasses(workspace.Classes.PairsPerClass);
-    if (findings.fewerThanTwenty)
+    const std::vector<double>& pairs = workspace.Classes.PairsPerClass;
+    const PairCountFindings findings = FindThinClasses(pairs);
+    const auto detail = [](const std::vector<int>& classes, const char* what) {
+        return ClassNumbersText(classes) + (classes.size() > 1 ? " have " : " has ") + what + ".";
+    };
+    outcome.details.assign(outcome.warnings.size(), std::string());
+    if (findings.fewerThanTwenty) {
         outcome.warnings.emplace_back(kFewPairsWarning);
-    if (findings.empty)
+        outcome.details.push_back(detail(ClassesWithFewerPairs(pairs, 20), "fewer than 20 pairs"));
+    }
+    if (findings.empty) {
         outcome.warnings.emplace_back(kNoPairsWarning);
+        outcome.details.push_back(detail(ClassesWithFewerPairs(pairs, 1), "0 pairs"));
+    }
     workspace.Flags.MenuSettingsDone = 1;
     workspace.Flags.RunCompleted = 0;
     return outcome;

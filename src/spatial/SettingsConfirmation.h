@@ -14,6 +14,11 @@ namespace tolmara {
 struct SettingsConfirmation {
     std::string error;                 // non-empty: refused, the Workspace is unchanged
     std::vector<std::string> warnings; // the pair-count warnings, in the order to show them
+    // For each warning (same index), the classes it concerns: "Classes 9
+    // and 10 have fewer than 20 pairs."; empty for a warning that names its
+    // classes itself. The warnings keep their fixed texts; a front end shows
+    // the detail after them where there is room.
+    std::vector<std::string> details;
 };
 
 // The pair passes of the step, reading only positions and settings: safe to

@@ -1,5 +1,6 @@
 #include "spatial/SpatialDistance.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -67,6 +68,17 @@ double GreatCircleDistance(Position a, Position b) {
 
 double SpatialDistance(double coordKind, Position a, Position b) {
     return IsPlanar(coordKind) ? PlanarDistance(a, b) : GreatCircleDistance(a, b);
+}
+
+std::optional<std::size_t> FirstOutsideGeographicRange(const std::vector<double>& posX,
+                                                       const std::vector<double>& posY) {
+    const std::size_t count = std::min(posX.size(), posY.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        // Written so that a NaN is outside too.
+        if (!(std::fabs(posX[i]) <= 180) || !(std::fabs(posY[i]) <= 90))
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace tolmara

@@ -5,6 +5,7 @@
 // permutation only changes which position a sample stands at.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace tolmara {
@@ -69,5 +70,11 @@ double SpatialDistance(double coordKind, Position a, Position b);
 inline bool IsPlanar(double coordKind) {
     return coordKind == 1;
 }
+
+// Longitude and latitude in decimal degrees lie within -180..180 and
+// -90..90; the first sample (from 0) whose position does not, or nothing
+// when every position could be a longitude and latitude.
+std::optional<std::size_t> FirstOutsideGeographicRange(const std::vector<double>& posX,
+                                                       const std::vector<double>& posY);
 
 } // namespace tolmara

@@ -118,6 +118,20 @@ TEST(DistanceRange, SmallestAndLargestPairDistance) {
     EXPECT_EQ(DefaultClassSize(0), 0);
 }
 
+TEST(DistanceClasses, ThinClassesNamedInWords) {
+    EXPECT_EQ(ClassesWithFewerPairs({25, 19, 20, 0}, 20), (std::vector<int>{2, 4}));
+    EXPECT_EQ(ClassesWithFewerPairs({25, 19, 20, 0}, 1), (std::vector<int>{4}));
+    const std::pair<std::vector<int>, const char*> cases[] = {
+        {{3}, "Class 3"},
+        {{9, 10}, "Classes 9 and 10"},
+        {{1, 4, 9, 10, 11, 12}, "Classes 1, 4 and 9 to 12"},
+        {{2, 3, 5, 6, 7}, "Classes 2, 3 and 5 to 7"},
+        {{}, ""},
+    };
+    for (const auto& [numbers, text] : cases)
+        EXPECT_EQ(ClassNumbersText(numbers), text);
+}
+
 TEST(SettingsConfirmation, RefusalChangesNothingAndSuccessWarnsInOrder) {
     Workspace workspace;
     workspace.Data.PosX = {0, 1, 2};
@@ -135,6 +149,9 @@ TEST(SettingsConfirmation, RefusalChangesNothingAndSuccessWarnsInOrder) {
     SettingsConfirmation accepted = ConfirmGeneralSettings(workspace);
     EXPECT_EQ(accepted.error, "");
     EXPECT_EQ(accepted.warnings, (std::vector<std::string>{kFewPairsWarning, kNoPairsWarning}));
+    EXPECT_EQ(accepted.details,
+              (std::vector<std::string>{"Classes 1 to 3 have fewer than 20 pairs.",
+                                        "Classes 1 to 3 have 0 pairs."}));
     EXPECT_EQ(workspace.Classes.PairsPerClass, (std::vector<double>{0, 0, 0})); // pairs on limits
     EXPECT_EQ(workspace.Flags.SettingsDone, 1);
     EXPECT_EQ(workspace.Flags.MenuSettingsDone, 1);
