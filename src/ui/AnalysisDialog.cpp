@@ -93,6 +93,8 @@ bool AnalysisDialog::OwnsRun() const {
 }
 
 void AnalysisDialog::Calculate() {
+    if (main_.run().IsRunning() || !ReadNumberFields())
+        return;
     progressBar1_->setRange(0, 1);
     progressBar1_->setValue(0);
     main_.StartRun(objectName());

@@ -52,6 +52,10 @@ class AnalysisDialog : public QDialog {
     virtual void ShowProgress(int done, int total);
     // Called by Cancel before the dialog closes.
     virtual void OnCancel() {}
+    // Called by Calculate before the run starts: reads the dialog's number
+    // fields into the Workspace; false (the field named and focused) when
+    // one does not hold a number, and the run does not start.
+    virtual bool ReadNumberFields() { return true; }
 
     Workspace& workspace();
     frmStart& main() { return main_; }

@@ -1,7 +1,9 @@
 #include "ui/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 #include <utility>
@@ -21,6 +23,11 @@ std::optional<QString>& ScriptedAnswer() {
 QString& LastDirectory() {
     static QString directory;
     return directory;
+}
+
+QString& LastProposal() {
+    static QString proposal;
+    return proposal;
 }
 
 QString Remember(const QString& fileName) {
@@ -45,7 +52,19 @@ QString ChooseSaveFileName(QWidget* parent) {
                                                  kAllFilesFilter));
 }
 
-QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                           const QString& proposedName) {
+    // The filter's first pattern gives the extension: "(*.csv)" gives csv.
+    const QRegularExpressionMatch pattern =
+        QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9]+)")).match(filter);
+    QString proposal;
+    if (!proposedName.isEmpty()) {
+        proposal = proposedName +
+                   (pattern.hasMatch() ? QLatin1Char('.') + pattern.captured(1) : QString());
+        if (!LastDirectory().isEmpty())
+            proposal = QDir(LastDirectory()).filePath(proposal);
+    }
+    LastProposal() = proposal;
     if (ScriptedAnswer())
         return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
     // A dialog object rather than the static call: only it adds the default
@@ -54,7 +73,10 @@ QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({filter, kAllFilesFilter});
-    dialog.setDefaultSuffix(defaultSuffix);
+    if (!defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(defaultSuffix);
+    if (!proposal.isEmpty())
+        dialog.selectFile(proposal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return Remember(dialog.selectedFiles().constFirst());
@@ -62,6 +84,18 @@ QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString
 
 void SetNextFileName(const QString& fileName) {
     ScriptedAnswer() = fileName;
+}
+
+QString LastProposedFileName() {
+    return LastProposal();
+}
+
+QString LastFolder() {
+    return LastDirectory();
+}
+
+void SetLastFolder(const QString& folder) {
+    LastDirectory() = folder;
 }
 
 } // namespace tolmara::ui

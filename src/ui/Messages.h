@@ -12,6 +12,10 @@ namespace tolmara::ui {
 inline constexpr const char* kLoadDataFirst = "Load data first!";
 inline constexpr const char* kNoGeneralSettings = "No general settings!";
 inline constexpr const char* kNoResults = "No results!";
+// What a result window shows in place of results that are gone.
+inline constexpr const char* kNoCurrentResultsNote =
+    "No results for the data and settings in force.\n"
+    "Run an analysis to see them here.";
 
 using MessageSink = std::function<void(const QString& text)>;
 

@@ -1,20 +1,25 @@
 #include "ui/frmAn_ML.h"
 
 #include "analyses/RunSettings.h"
-#include "ui/LeadingNumber.h"
+#include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace tolmara::ui {
 
 namespace {
+
+// The labels of the number fields, also the names the messages give them.
+const QString kMinAlleleFreqLabel = QStringLiteral("Minimum allele frequency (0-1)");
+const QString kMaxAllelesLabel = QStringLiteral("Maximum  No. of alleles per locus");
 
 QRadioButton* NewOption(const QString& caption, const char* name) {
     auto* button = new QRadioButton(caption);
@@ -42,8 +47,8 @@ frmAn_ML::frmAn_ML(frmStart& main)
     for (QRadioButton* button :
          MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Correlograms))
         correlogramLayout->addRow(button);
-    correlogramLayout->addRow(QStringLiteral("Minimum allele frequency (0-1)"), text1_);
-    correlogramLayout->addRow(QStringLiteral("Maximum  No. of alleles per locus"), text2_);
+    correlogramLayout->addRow(kMinAlleleFreqLabel, text1_);
+    correlogramLayout->addRow(kMaxAllelesLabel, text2_);
 
     option6_ = NewOption(QStringLiteral("haploid"), "Option6");
     option7_ = NewOption(QStringLiteral("diploid"), "Option7");
@@ -76,17 +81,6 @@ frmAn_ML::frmAn_ML(frmStart& main)
         if (checked)
             workspace().Options.Ploidy = 2;
     });
-    connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        workspace().Options.MinAlleleFreq = LeadingNumberWithComma(text);
-    });
-    connect(text2_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Text that is not (yet) a number, such as an empty box while the
-        // value is retyped, keeps the previous value.
-        bool isNumber = false;
-        const double value = QLocale::system().toDouble(text.trimmed(), &isNumber);
-        if (isNumber)
-            workspace().Options.MaxAllelesPerLocus = value;
-    });
     Load();
 }
 
@@ -104,6 +98,21 @@ void frmAn_ML::Load() {
     if (options.MinAlleleFreq == 0)
         options.MinAlleleFreq = kDefaultMinAlleleFreq;
     text1_->setText(NumberBoxText(options.MinAlleleFreq));
+}
+
+bool frmAn_ML::ReadNumberFields() {
+    const std::optional<double> minimum =
+        ReadNumberField(text1_, kMinAlleleFreqLabel, NumberKind::Decimal);
+    if (!minimum)
+        return false;
+    const std::optional<double> maximum =
+        ReadNumberField(text2_, kMaxAllelesLabel, NumberKind::Whole);
+    if (!maximum)
+        return false;
+    AnalysisOptions& options = workspace().Options;
+    options.MinAlleleFreq = *minimum;
+    options.MaxAllelesPerLocus = *maximum;
+    return true;
 }
 
 void frmAn_ML::ShowProgress(int done, int total) {

@@ -1,7 +1,8 @@
 #pragma once
 // Analysis dialog of multilocus genotypes: the Gregorius distogram, the
 // Moran and Geary correlograms with their two admission parameters, the
-// alleles in common, and the ploidy.
+// alleles in common, and the ploidy. The two parameters are read when
+// Calculate is pressed.
 
 #include "ui/AnalysisDialog.h"
 
@@ -20,6 +21,7 @@ class frmAn_ML : public AnalysisDialog {
 
   protected:
     void ShowProgress(int done, int total) override;
+    bool ReadNumberFields() override;
 
   private:
     void Load();

@@ -3,8 +3,9 @@
 #include "analyses/RunSettings.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SettingsConfirmation.h"
-#include "ui/LeadingNumber.h"
+#include "spatial/SpatialDistance.h"
 #include "ui/Messages.h"
+#include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 #include "ui/frmStart.h"
 
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace tolmara::ui {
@@ -32,9 +34,14 @@ namespace {
 
 constexpr int kEntryNumberRole = Qt::UserRole;
 
-// Switching the co-ordinate type, or the permutation test back on, proposes
-// 500 permutations rather than the default of a fresh dialog: kept exactly
-// as users know the dialog.
+// The labels of the number fields, also the names the messages give them.
+const QString kPermutationsLabel = QStringLiteral("No. of permutations");
+const QString kConfidenceLabel = QStringLiteral("Confidence interval [%]");
+const QString kClassCountLabel = QStringLiteral("No. of distance classes");
+const QString kClassSizeLabel = QStringLiteral("Size of distance classes");
+
+// The count shown when the permutation test is switched back on and no count
+// was cleared by switching it off: kept exactly as users know the dialog.
 constexpr int kPermutationsProposedAgain = 500;
 
 // Quantitative traits and bands are listed by their trait names, loci by
@@ -43,9 +50,9 @@ bool ListsTraits(const DataSetFields& data) {
     return data.DataKind == SampleDataKind::Kontinuierlich || data.DataKind == SampleDataKind::RAPD;
 }
 
-int EntryCount(const DataSetFields& data) {
+int EntryCount(const DataSetFields& data, const std::vector<int>& selected) {
     const int count = ListsTraits(data) ? data.TraitCount : data.LocusCount;
-    return std::min(count, static_cast<int>(data.LocusSelected.size()));
+    return std::min(count, static_cast<int>(selected.size()));
 }
 
 QString EntryName(const DataSetFields& data, int index) {
@@ -62,7 +69,9 @@ QLineEdit* AddNumberBox(QFormLayout* form, const QString& label, const char* nam
 
 } // namespace
 
-frmGenerel::frmGenerel(frmStart& main) : QDialog(&main), main_(main), workspace_(main.workspace()) {
+frmGenerel::frmGenerel(frmStart& main)
+    : QDialog(&main), main_(main), workspace_(main.workspace()), draft_(workspace_.Settings),
+      draftSelected_(workspace_.Data.LocusSelected) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("General Settings"));
     BuildControls();
@@ -79,13 +88,16 @@ void frmGenerel::BuildControls() {
     coordinateLayout->addWidget(check1_);
     coordinateLayout->addWidget(check3_);
 
+    // Several entries can be selected (Shift, Ctrl) and moved at once.
     auto* selectedFrame = new QGroupBox(QStringLiteral("Selected loci / traits"));
     list1_ = new QListWidget;
     list1_->setObjectName(QStringLiteral("List1"));
+    list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     (new QVBoxLayout(selectedFrame))->addWidget(list1_);
     auto* notSelectedFrame = new QGroupBox(QStringLiteral("Not selected loci / traits"));
     list2_ = new QListWidget;
     list2_->setObjectName(QStringLiteral("List2"));
+    list2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     (new QVBoxLayout(notSelectedFrame))->addWidget(list2_);
     command3_ = new QPushButton(QStringLiteral(">"));
     command3_->setObjectName(QStringLiteral("Command3"));
@@ -106,13 +118,13 @@ void frmGenerel::BuildControls() {
     check2_ = new QCheckBox(QStringLiteral("No permutation test!!"));
     check2_->setObjectName(QStringLiteral("Check2"));
     permutationForm->addRow(check2_);
-    text1_ = AddNumberBox(permutationForm, QStringLiteral("No. of permutations"), "Text1");
-    text4_ = AddNumberBox(permutationForm, QStringLiteral("Confidence interval [%]"), "Text4");
+    text1_ = AddNumberBox(permutationForm, kPermutationsLabel, "Text1");
+    text4_ = AddNumberBox(permutationForm, kConfidenceLabel, "Text4");
 
     auto* classes = new QGroupBox(QStringLiteral("Spatial distance classes"));
     auto* classForm = new QFormLayout(classes);
-    text2_ = AddNumberBox(classForm, QStringLiteral("No. of distance classes"), "Text2");
-    text3_ = AddNumberBox(classForm, QStringLiteral("Size of distance classes"), "Text3");
+    text2_ = AddNumberBox(classForm, kClassCountLabel, "Text2");
+    text3_ = AddNumberBox(classForm, kClassSizeLabel, "Text3");
 
     auto* range = new QGroupBox(QStringLiteral("Spatial distances between samples"));
     auto* rangeForm = new QFormLayout(range);
@@ -124,6 +136,8 @@ void frmGenerel::BuildControls() {
     command2_ = new QPushButton(QStringLiteral("OK"));
     command2_->setObjectName(QStringLiteral("Command2"));
     command2_->setDefault(true);
+    command5_ = new QPushButton(QStringLiteral("Cancel"));
+    command5_->setObjectName(QStringLiteral("Command5"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(coordinates, 0, 0, 1, 2);
@@ -141,6 +155,7 @@ void frmGenerel::BuildControls() {
     okRow->addWidget(progress_, 1);
     okRow->addStretch();
     okRow->addWidget(command2_);
+    okRow->addWidget(command5_);
     grid->addLayout(okRow, 3, 1, Qt::AlignBottom);
     grid->setRowStretch(1, 1);
     resize(640, 520);
@@ -148,34 +163,22 @@ void frmGenerel::BuildControls() {
     connect(check1_, &QCheckBox::clicked, this, &frmGenerel::OnCheck1Clicked);
     connect(check3_, &QCheckBox::clicked, this, &frmGenerel::OnCheck3Clicked);
     connect(check2_, &QCheckBox::toggled, this, &frmGenerel::OnCheck2Toggled);
-    connect(text1_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        workspace_.Settings.PermutationCount = LeadingNumber(text);
-    });
-    connect(text2_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { workspace_.Settings.ClassCount = LeadingNumber(text); });
-    connect(text3_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        workspace_.Settings.ClassSize = LeadingNumberWithComma(text);
-    });
-    connect(text4_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        workspace_.Settings.AlphaPct = 100 - LeadingNumberWithComma(text);
-    });
-    connect(list1_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        OnListPicked(item, workspace_.Settings.SelectedPick);
-    });
+    connect(list1_, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
     connect(list2_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        OnListPicked(item, workspace_.Settings.NotSelectedPick);
+        OnListPicked(item, &GeneralSettings::NotSelectedPick);
     });
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        OnListPicked(item, workspace_.Settings.SelectedPick);
-    });
+    connect(list1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
     connect(list2_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        OnListPicked(item, workspace_.Settings.NotSelectedPick);
+        OnListPicked(item, &GeneralSettings::NotSelectedPick);
     });
     connect(command3_, &QPushButton::clicked, this,
-            [this] { MovePick(workspace_.Settings.SelectedPick, 0); });
+            [this] { MoveEntries(list1_, draft_.SelectedPick, 0); });
     connect(command4_, &QPushButton::clicked, this,
-            [this] { MovePick(workspace_.Settings.NotSelectedPick, 1); });
+            [this] { MoveEntries(list2_, draft_.NotSelectedPick, 1); });
     connect(command2_, &QPushButton::clicked, this, &frmGenerel::OnOk);
+    connect(command5_, &QPushButton::clicked, this, &frmGenerel::reject);
 
     // Confirming is refused while an analysis runs: its outcome sets the class
     // limits of the settings it was started with.
@@ -186,7 +189,7 @@ void frmGenerel::BuildControls() {
 }
 
 void frmGenerel::Load() {
-    GeneralSettings& settings = workspace_.Settings;
+    GeneralSettings& settings = draft_;
     if (settings.CoordKind == 2) {
         check1_->setChecked(false);
         check3_->setChecked(true);
@@ -210,8 +213,12 @@ void frmGenerel::Load() {
     if (settings.AlphaPct == 0)
         settings.AlphaPct = 100 - kDefaultConfidencePct;
     ShowConfidenceInterval();
-    if (settings.NoPermutation == 1)
+    if (settings.NoPermutation == 1) {
+        // The count the last session cleared is not known: switching the
+        // test back on offers the usual count.
         check2_->setChecked(true);
+        clearedPermutations_.clear();
+    }
 }
 
 void frmGenerel::FillLists() {
@@ -221,87 +228,143 @@ void frmGenerel::FillLists() {
     list1_->clear();
     list2_->clear();
     const DataSetFields& data = workspace_.Data;
-    const int count = EntryCount(data);
+    const int count = EntryCount(data, draftSelected_);
     for (int index = 0; index < count; ++index) {
         const int number = index + 1;
         auto* item =
             new QListWidgetItem(QStringLiteral("%1  %2").arg(number).arg(EntryName(data, index)));
         item->setData(kEntryNumberRole, number);
-        (data.LocusSelected[index] == 1 ? list1_ : list2_)->addItem(item);
+        (draftSelected_[index] == 1 ? list1_ : list2_)->addItem(item);
     }
 }
 
 void frmGenerel::ShowDistanceRange() {
     const DataSetFields& data = workspace_.Data;
-    const DistanceRangeResult range =
-        DistanceRange(data.PosX, data.PosY, workspace_.Settings.CoordKind);
+    const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, draft_.CoordKind);
     text6_->setText(PatternBoxText(range.low, 2));
     text7_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
 }
 
 void frmGenerel::ShowConfidenceInterval() {
-    text4_->setText(NumberBoxText(100 - workspace_.Settings.AlphaPct));
+    text4_->setText(NumberBoxText(100 - draft_.AlphaPct));
 }
 
 void frmGenerel::OnCheck1Clicked(bool ticked) {
     // Clearing a ticked box changes nothing: both boxes may then be clear
     // while the co-ordinate type keeps its value.
-    if (!ticked || workspace_.Settings.CoordKind != 2)
+    if (!ticked || draft_.CoordKind != 2)
         return;
-    workspace_.Settings.CoordKind = 1;
+    draft_.CoordKind = 1;
     check3_->setChecked(false);
     RecalculateAfterCoordinateSwitch();
 }
 
 void frmGenerel::OnCheck3Clicked(bool ticked) {
-    if (!ticked || workspace_.Settings.CoordKind != 1)
+    if (!ticked || draft_.CoordKind != 1)
         return;
-    workspace_.Settings.CoordKind = 2;
+    draft_.CoordKind = 2;
     check1_->setChecked(false);
     RecalculateAfterCoordinateSwitch();
 }
 
 void frmGenerel::RecalculateAfterCoordinateSwitch() {
-    GeneralSettings& settings = workspace_.Settings;
     ShowDistanceRange();
-    if (settings.PermutationCount == 0)
-        settings.PermutationCount = kPermutationsProposedAgain;
-    text1_->setText(NumberBoxText(settings.PermutationCount));
-    if (settings.ClassCount == 0)
-        settings.ClassCount = kDefaultClassCount;
-    text2_->setText(NumberBoxText(settings.ClassCount));
     // The old class size was in the other unit: it is always proposed anew.
-    settings.ClassSize = DefaultClassSize(lastMaximum_);
-    text3_->setText(NumberBoxText(settings.ClassSize));
-    if (settings.AlphaPct == 0)
-        settings.AlphaPct = 100 - kDefaultConfidencePct;
-    ShowConfidenceInterval();
-    if (settings.NoPermutation == 1) {
-        check2_->setChecked(true);
-        settings.PermutationCount = 0;
-        text1_->setText(QStringLiteral("0"));
-    }
+    // The other fields keep what the user typed.
+    draft_.ClassSize = DefaultClassSize(lastMaximum_);
+    text3_->setText(NumberBoxText(draft_.ClassSize));
 }
 
 void frmGenerel::OnCheck2Toggled(bool ticked) {
-    GeneralSettings& settings = workspace_.Settings;
-    settings.NoPermutation = ticked ? 1 : 0;
-    settings.PermutationCount = ticked ? 0 : kPermutationsProposedAgain;
-    text1_->setText(NumberBoxText(settings.PermutationCount));
+    draft_.NoPermutation = ticked ? 1 : 0;
+    if (ticked) {
+        // Switching the test back on restores the count this cleared.
+        clearedPermutations_ = text1_->text();
+        text1_->setText(QStringLiteral("0"));
+    } else {
+        const bool restorable =
+            !clearedPermutations_.isEmpty() &&
+            ParseNumberText(clearedPermutations_, NumberKind::Whole).value_or(0) > 0;
+        text1_->setText(restorable ? clearedPermutations_
+                                   : NumberBoxText(kPermutationsProposedAgain));
+    }
+    text1_->setEnabled(!ticked);
 }
 
-void frmGenerel::OnListPicked(QListWidgetItem* item, int& pick) {
-    // The entry's own number, whatever its name begins with (6PGD).
-    if (item != nullptr)
-        pick = item->data(kEntryNumberRole).toInt();
+void frmGenerel::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick) {
+    // The entry's own number, whatever its name begins with (6PGD). The pick
+    // is remembered in the Workspace too: it survives the dialog.
+    if (item == nullptr)
+        return;
+    const int number = item->data(kEntryNumberRole).toInt();
+    draft_.*pick = number;
+    workspace_.Settings.*pick = number;
 }
 
-void frmGenerel::MovePick(int pick, int selected) {
-    DataSetFields& data = workspace_.Data;
-    if (pick >= 1 && pick <= EntryCount(data))
-        data.LocusSelected[pick - 1] = selected;
+void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
+    // The selected entries; without a selection, the entry last picked.
+    std::vector<int> numbers;
+    for (const QListWidgetItem* item : from->selectedItems())
+        numbers.push_back(item->data(kEntryNumberRole).toInt());
+    if (numbers.empty())
+        numbers.push_back(pick);
+    const int count = EntryCount(workspace_.Data, draftSelected_);
+    for (const int number : numbers) {
+        if (number >= 1 && number <= count)
+            draftSelected_[number - 1] = selected;
+    }
     FillLists();
+    // The moved entries stay selected in their new list, ready to go back.
+    QListWidget* to = from == list1_ ? list2_ : list1_;
+    const QSignalBlocker block(to);
+    for (int row = 0; row < to->count(); ++row) {
+        QListWidgetItem* item = to->item(row);
+        const int number = item->data(kEntryNumberRole).toInt();
+        item->setSelected(std::find(numbers.begin(), numbers.end(), number) != numbers.end());
+    }
+}
+
+bool frmGenerel::ReadNumberFields() {
+    // In the order of the dialog: the first field that does not hold a
+    // number is the one named and focused.
+    const std::optional<double> permutations =
+        ReadNumberField(text1_, kPermutationsLabel, NumberKind::Whole);
+    if (!permutations)
+        return false;
+    const std::optional<double> confidence =
+        ReadNumberField(text4_, kConfidenceLabel, NumberKind::Decimal);
+    if (!confidence)
+        return false;
+    const std::optional<double> classCount =
+        ReadNumberField(text2_, kClassCountLabel, NumberKind::Whole);
+    if (!classCount)
+        return false;
+    const std::optional<double> classSize =
+        ReadNumberField(text3_, kClassSizeLabel, NumberKind::Decimal);
+    if (!classSize)
+        return false;
+    draft_.PermutationCount = draft_.NoPermutation == 1 ? 0 : *permutations;
+    draft_.AlphaPct = 100 - *confidence;
+    draft_.ClassCount = *classCount;
+    draft_.ClassSize = *classSize;
+    return true;
+}
+
+bool frmGenerel::PositionsFitCoordinateType() {
+    if (IsPlanar(draft_.CoordKind))
+        return true;
+    const DataSetFields& data = workspace_.Data;
+    const std::optional<std::size_t> outside = FirstOutsideGeographicRange(data.PosX, data.PosY);
+    if (!outside)
+        return true;
+    ShowMessage(QStringLiteral("Sample %1 lies at x = %2, y = %3, which is not a longitude "
+                               "(-180 to 180) and latitude (-90 to 90) in decimal degrees. "
+                               "Tick \"X- and Y position in m or km\" for these co-ordinates.")
+                    .arg(*outside + 1)
+                    .arg(NumberBoxText(data.PosX[*outside]), NumberBoxText(data.PosY[*outside])));
+    check3_->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 frmGenerel::~frmGenerel() {
@@ -321,12 +384,11 @@ void frmGenerel::SetCounting(bool counting) {
 }
 
 void frmGenerel::OnOk() {
-    if (counting_)
+    if (counting_ || !ReadNumberFields() || !PositionsFitCoordinateType())
         return;
     if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
-        PreparedSettings prepared =
-            PrepareGeneralSettings(workspace_.Data.PosX, workspace_.Data.PosY, workspace_.Settings,
-                                   0, std::atomic<bool>{});
+        PreparedSettings prepared = PrepareGeneralSettings(
+            workspace_.Data.PosX, workspace_.Data.PosY, draft_, 0, std::atomic<bool>{});
         FinishOk(prepared);
         return;
     }
@@ -337,7 +399,7 @@ void frmGenerel::OnOk() {
     auto cancel = cancelCounting_;
     auto posX = std::make_shared<const std::vector<double>>(workspace_.Data.PosX);
     auto posY = std::make_shared<const std::vector<double>>(workspace_.Data.PosY);
-    const GeneralSettings settings = workspace_.Settings;
+    const GeneralSettings settings = draft_;
     QPointer<frmGenerel> dialog(this);
     std::thread([dialog, cancel, posX, posY, settings] {
         auto prepared = std::make_shared<PreparedSettings>(
@@ -356,15 +418,28 @@ void frmGenerel::FinishOk(PreparedSettings& prepared) {
     if (counting_)
         SetCounting(false);
     cancelCounting_.reset();
-    const SettingsConfirmation confirmation = ApplyGeneralSettings(workspace_, std::move(prepared));
-    if (!confirmation.error.empty()) {
-        ShowMessage(CoreText(confirmation.error));
+    if (!prepared.error.empty()) {
+        ShowMessage(CoreText(prepared.error));
         return;
     }
-    for (const std::string& warning : confirmation.warnings)
-        ShowMessage(CoreText(warning));
-    main_.RefreshMenus();
-    close();
+    // The draft goes in with its classes: settings, selection and limits
+    // change together or not at all.
+    workspace_.Settings = draft_;
+    workspace_.Data.LocusSelected = draftSelected_;
+    const SettingsConfirmation confirmation = ApplyGeneralSettings(workspace_, std::move(prepared));
+    for (std::size_t i = 0; i < confirmation.warnings.size(); ++i) {
+        QString text = CoreText(confirmation.warnings[i]);
+        if (i < confirmation.details.size() && !confirmation.details[i].empty())
+            text += QLatin1Char('\n') + CoreText(confirmation.details[i]);
+        ShowMessage(text);
+    }
+    main_.SettingsConfirmed();
+    QDialog::accept();
+    main_.BringToFront();
+}
+
+void frmGenerel::reject() {
+    QDialog::reject();
     main_.BringToFront();
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 // The general settings dialog: type of co-ordinates, the loci, traits or
-// bands that take part, the permutation test and the distance classes. Every
-// change is written into the Workspace at once; OK confirms the settings
-// (class limits and pair counts) and warns about thinly filled classes.
+// bands that take part, the permutation test and the distance classes. The
+// dialog edits a draft of the settings; OK reads the number fields, checks
+// the draft and only then installs it in the Workspace, confirms it (class
+// limits and pair counts) and warns about thinly filled classes. Cancel,
+// Escape and the close box leave the Workspace as the dialog found it.
+
+#include "workspace/Workspace.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -17,7 +23,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace tolmara {
-struct Workspace;
 struct PreparedSettings;
 } // namespace tolmara
 
@@ -38,6 +43,9 @@ class frmGenerel : public QDialog {
     // user-interface thread, with a busy bar: tens of millions of pairs.
     static constexpr int kCountInBackgroundFrom = 2000;
 
+    // Cancel, Escape and the close box: nothing typed is kept.
+    void reject() override;
+
   private:
     void BuildControls();
     void Load();
@@ -48,15 +56,20 @@ class frmGenerel : public QDialog {
     void OnCheck3Clicked(bool ticked);
     void RecalculateAfterCoordinateSwitch();
     void OnCheck2Toggled(bool ticked);
-    void OnListPicked(QListWidgetItem* item, int& pick);
-    void MovePick(int pick, int selected);
+    void OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick);
+    void MoveEntries(QListWidget* from, int pick, int selected);
+    bool ReadNumberFields();
+    bool PositionsFitCoordinateType();
     void OnOk();
     void FinishOk(PreparedSettings& prepared);
     void SetCounting(bool counting);
 
     frmStart& main_;
     Workspace& workspace_;
-    double lastMaximum_ = 0; // largest pair distance, as last shown
+    GeneralSettings draft_;          // the settings as edited, installed by OK
+    std::vector<int> draftSelected_; // LocusSelected as edited
+    QString clearedPermutations_;    // the count "No permutation test!!" cleared
+    double lastMaximum_ = 0;         // largest pair distance, as last shown
     QCheckBox* check1_ = nullptr;
     QCheckBox* check2_ = nullptr;
     QCheckBox* check3_ = nullptr;
@@ -69,12 +82,13 @@ class frmGenerel : public QDialog {
     QLineEdit* text6_ = nullptr;
     QLineEdit* text7_ = nullptr;
     QPushButton* command2_ = nullptr;
+    QPushButton* command3_ = nullptr;
+    QPushButton* command4_ = nullptr;
+    QPushButton* command5_ = nullptr; // Cancel
     QProgressBar* progress_ = nullptr;
     bool counting_ = false;
     // Shared with a counting thread, which may outlive the dialog.
     std::shared_ptr<std::atomic<bool>> cancelCounting_;
-    QPushButton* command3_ = nullptr;
-    QPushButton* command4_ = nullptr;
 };
 
 } // namespace tolmara::ui

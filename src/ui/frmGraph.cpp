@@ -1,13 +1,13 @@
 #include "ui/frmGraph.h"
 
 #include "output/FileOutput.h"
+#include "ui/ChartPanel.h"
 #include "ui/FileDialogs.h"
 #include "ui/Messages.h"
+#include "ui/ProposedFileName.h"
 #include "ui/UserFormat.h"
 #include "workspace/Workspace.h"
 
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -43,40 +43,6 @@ const FormatFile& FileOf(ChartFormat format) {
     return kFormatFiles[0];
 }
 
-// The chart drawn as large as the view allows, keeping its proportions, so
-// it reads the same at any window size.
-class ChartView : public QGraphicsView {
-  public:
-    ChartView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent) {
-        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setBackgroundBrush(Qt::white);
-        setFrameShape(QFrame::NoFrame);
-        setFocusPolicy(Qt::NoFocus);
-        setInteractive(false); // a picture: the legend and series take no clicks
-    }
-
-    QSize sizeHint() const override { return {520, 585}; }
-    QSize minimumSizeHint() const override { return {240, 270}; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QGraphicsView::resizeEvent(event);
-        Fit();
-    }
-    void showEvent(QShowEvent* event) override {
-        QGraphicsView::showEvent(event);
-        Fit();
-    }
-
-  private:
-    void Fit() {
-        if (scene() != nullptr)
-            fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
-    }
-};
-
 } // namespace
 
 QString ChartFileName(const QString& chosen, ChartFormat format) {
@@ -91,14 +57,11 @@ QString ChartFileName(const QString& chosen, ChartFormat format) {
            extension;
 }
 
-frmGraph::frmGraph(const Results& results, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(BuildChartModel(results)),
-      scene_(BuildChartScene(model_)) {
+frmGraph::frmGraph(const Results& results, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Graph"));
 
-    auto* view = new ChartView(scene_.get(), this);
-    view->setObjectName(QStringLiteral("Picture1"));
+    panel_ = new ChartPanel(this);
 
     auto* buttons = new QHBoxLayout;
     for (const FormatFile& file : kFormatFiles) {
@@ -107,6 +70,7 @@ frmGraph::frmGraph(const Results& results, QWidget* parent)
         const ChartFormat format = file.format;
         connect(button, &QPushButton::clicked, this, [this, format] { SaveAs(format); });
         buttons->addWidget(button);
+        saveButtons_.push_back(button);
     }
     buttons->addStretch();
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
@@ -117,24 +81,43 @@ frmGraph::frmGraph(const Results& results, QWidget* parent)
     buttons->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(view, 1);
+    layout->addWidget(panel_, 1);
     layout->addLayout(buttons);
     resize(540, 650); // fits a laptop screen of 768 pixels with the title bar
+    ShowResults(results);
 }
 
-// The scene goes before the view (a child widget, deleted by the base class);
-// a deleted scene detaches itself from its views.
 frmGraph::~frmGraph() = default;
 
+void frmGraph::ShowResults(const Results& results) {
+    model_ = BuildChartModel(results);
+    proposedName_ = ProposedResultsName(results);
+    panel_->ShowChart(*model_);
+    for (QPushButton* button : saveButtons_)
+        button->setEnabled(true);
+}
+
+void frmGraph::ShowNoResults() {
+    model_.reset();
+    panel_->ShowNote(QString::fromLatin1(kNoCurrentResultsNote));
+    for (QPushButton* button : saveButtons_)
+        button->setEnabled(false);
+}
+
 void frmGraph::SaveAs(ChartFormat format) {
+    if (!model_) {
+        ShowMessage(QString::fromLatin1(kNoResults));
+        return;
+    }
     const FormatFile& file = FileOf(format);
-    const QString chosen = ChooseSaveFileName(this, QString::fromLatin1(file.filter),
-                                              QString::fromLatin1(file.extension));
+    const QString chosen =
+        ChooseSaveFileName(this, QString::fromLatin1(file.filter),
+                           QString::fromLatin1(file.extension), CoreText(proposedName_));
     if (chosen.isEmpty())
         return;
     const QString fileName = ChartFileName(chosen, format);
     try {
-        SaveChart(model_, CorePath(fileName), format);
+        SaveChart(*model_, CorePath(fileName), format);
     } catch (const OutputError& error) {
         ShowMessage(CoreText(error.what()));
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/FileDialogs.h"
 #include "ui/Messages.h"
+#include "ui/ProposedFileName.h"
 #include "ui/TitlePicture.h"
 #include "ui/UserFormat.h"
 #include "ui/frmAbout2.h"
@@ -55,9 +56,9 @@ constexpr AnalysisEntry kAnalysisEntries[] = {
 
 constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD"};
 
-// The entries that need a finished run: "Show &Graph" is usable exactly when
-// "&Save as Text-File" is.
-constexpr const char* kFinishedRunEntries[] = {"SFile", "ShowGraph"};
+// The entries that need current results: "Show &Graph" and both saves are
+// usable exactly when "&Save as Text-File" is.
+constexpr const char* kFinishedRunEntries[] = {"SFile", "Save_CSV", "SaveJson", "ShowGraph"};
 
 QString DataSetDescription(const DataSetFields& data) {
     const QString count = QString::number(data.SampleCount);
@@ -166,6 +167,7 @@ void frmStart::BuildMenus() {
     AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &frmStart::ShowGraph);
     AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport);
     AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &frmStart::SaveCsv);
+    AddEntry(resultsMenu_, "SaveJson", QStringLiteral("Save as &JSON"), &frmStart::SaveJson);
     AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &frmStart::StartEditor);
 
     QMenu* help = AddMenu(nullptr, "Help", QStringLiteral("&Help"));
@@ -237,6 +239,10 @@ void frmStart::RefreshMenus() {
         for (const char* name : kFinishedRunEntries)
             Entry(name)->setEnabled(true);
     }
+    if (run_.IsRunning()) {
+        for (const char* name : kFinishedRunEntries)
+            Entry(name)->setEnabled(false);
+    }
 }
 
 void frmStart::SetMenusAfterLoad() {
@@ -271,6 +277,7 @@ void frmStart::LoadFile(SampleDataKind kind) {
     }
     SetMenusAfterLoad();
     UpdateStatusLine();
+    UpdateResultViews();
 }
 
 void frmStart::OpenGeneralSettings() {
@@ -325,21 +332,44 @@ void frmStart::ShowGraph() {
                   [this] { return new frmGraph(workspace_.Result, this); });
 }
 
+bool frmStart::ResultsAvailable() const {
+    const StateFlags& flags = workspace_.Flags;
+    return !run_.IsRunning() && flags.ResultsReady == 1 && flags.RunCompleted == 1;
+}
+
 bool frmStart::ResultsPresent() {
-    if (workspace_.Flags.ResultsReady == 1)
+    if (ResultsAvailable())
         return true;
     ShowMessage(QString::fromLatin1(kNoResults));
     return false;
 }
 
-template <class Format> void frmStart::SaveResults(Format format) {
+void frmStart::UpdateResultViews() {
+    auto* graph = qobject_cast<frmGraph*>(windows_.Find(QString::fromLatin1(frmGraph::kName)));
+    if (graph == nullptr)
+        return;
+    if (ResultsAvailable()) {
+        graph->ShowResults(workspace_.Result);
+    } else {
+        graph->ShowNoResults();
+    }
+}
+
+void frmStart::SettingsConfirmed() {
+    RefreshMenus();
+    UpdateResultViews();
+}
+
+void frmStart::SaveResults(const QString& filter,
+                           const std::function<std::string(const Results&)>& format) {
     if (!ResultsPresent())
         return;
-    const QString fileName = ChooseSaveFileName(this);
+    const QString fileName = ChooseSaveFileName(this, filter, QString(),
+                                                CoreText(ProposedResultsName(workspace_.Result)));
     if (fileName.isEmpty())
         return;
     try {
-        WriteTextFile(CorePath(fileName), format(workspace_.Result, UserDecimalSymbol()));
+        WriteTextFile(CorePath(fileName), format(workspace_.Result));
     } catch (const OutputError& error) {
         ShowMessage(CoreText(error.what()));
     } catch (const std::exception& error) {
@@ -349,11 +379,17 @@ template <class Format> void frmStart::SaveResults(Format format) {
 }
 
 void frmStart::SaveReport() {
-    SaveResults(&FormatReport);
+    SaveResults(QStringLiteral("Text files (*.txt)"),
+                [](const Results& results) { return FormatReport(results, UserDecimalSymbol()); });
 }
 
 void frmStart::SaveCsv() {
-    SaveResults(&FormatCsv);
+    SaveResults(QStringLiteral("CSV files (*.csv)"),
+                [](const Results& results) { return FormatCsv(results, UserDecimalSymbol()); });
+}
+
+void frmStart::SaveJson() {
+    SaveResults(QStringLiteral("JSON files (*.json)"), &FormatResultsJson);
 }
 
 void frmStart::StartEditor() {
@@ -396,6 +432,13 @@ void frmStart::SetRunInProgress(bool running) {
     // set and settings in force: nothing may replace them while it runs.
     for (const char* name : kLoadEntries)
         Entry(name)->setEnabled(!running);
+    // Nothing of the results can be saved or shown while a run may replace them.
+    if (running) {
+        for (const char* name : kFinishedRunEntries)
+            Entry(name)->setEnabled(false);
+    } else {
+        RefreshMenus();
+    }
     if (running) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         statusRun_->setText(QStringLiteral("Calculating..."));
@@ -419,6 +462,7 @@ void frmStart::OnRunEnded() {
     for (const std::string& warning : warnings)
         ShowMessage(CoreText(warning));
     RefreshMenus();
+    UpdateResultViews();
     // A refused run never started: the dialog stays open so that the user
     // can change what the message names (a measure, a maximum) and try
     // again. A cancelled run's dialog was closed by the Cancel itself; a

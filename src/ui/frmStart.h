@@ -11,7 +11,9 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -41,6 +43,16 @@ class frmStart : public QMainWindow {
     // selects in the background. False when a run is in progress already.
     bool StartRun(const QString& dialogName);
 
+    // OK in the general settings has installed and confirmed new settings:
+    // the results of earlier settings are gone; menus and views follow.
+    void SettingsConfirmed();
+
+    // Results belong to the data set and the settings they were computed
+    // with: they are there once a run has finished, and gone again when
+    // data is loaded, settings are confirmed, a run is cancelled or fails,
+    // and while a run is in progress.
+    bool ResultsAvailable() const;
+
     // The menu handlers. The menus call them; tests call them directly too,
     // as a menu system that still delivers a disabled entry would.
     void LoadFile(SampleDataKind kind);
@@ -50,6 +62,7 @@ class frmStart : public QMainWindow {
     void ShowGraph();
     void SaveReport();
     void SaveCsv();
+    void SaveJson();
     void StartEditor();
     void OpenHelpWindow(const QString& windowName);
 
@@ -69,7 +82,12 @@ class frmStart : public QMainWindow {
     void UpdateStatusLine();
     // Guard of the results commands: false (and "No results!") without results.
     bool ResultsPresent();
-    template <class Format> void SaveResults(Format format);
+    // The open result windows show the current results, or say there are none.
+    void UpdateResultViews();
+    // The save dialog with the filter and a proposed name, then the text the
+    // format makes of the current results, written whole or a message.
+    void SaveResults(const QString& filter,
+                     const std::function<std::string(const Results&)>& format);
 
     Workspace workspace_;
     WindowManager windows_;

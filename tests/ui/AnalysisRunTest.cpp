@@ -62,6 +62,8 @@ class AnalysisRunTest : public QObject {
     void completeRunToSavedReport();
     void progressFollowsThePermutations();
     void cancelKeepsPreviousResults();
+    void savesFollowTheCurrentResults_data();
+    void savesFollowTheCurrentResults();
     void refusedRunKeepsDialogOpen();
     void closingTheMainWindowStopsARun();
 
@@ -111,21 +113,33 @@ void AnalysisRunTest::multilocusDialogDefaultsAndBoxes() {
     QCOMPARE(options.MaxAllelesPerLocus, 20.0);
     QCOMPARE(options.MinAlleleFreq, 0.05);
 
-    // Minimum allele frequency accepts a decimal comma.
+    // The two fields are read at Calculate, strictly: a field that is not a
+    // number is named and focused, and nothing runs.
     auto* text1 = Find<QLineEdit>(*main_, "frmAn_ML", "Text1");
-    text1->setText(QStringLiteral("0,01"));
-    QCOMPARE(options.MinAlleleFreq, 0.01);
-    text1->setText(QStringLiteral("abc"));
-    QCOMPARE(options.MinAlleleFreq, 0.0);
-
-    // The maximum keeps its value while the box holds no number.
     auto* text2 = Find<QLineEdit>(*main_, "frmAn_ML", "Text2");
-    text2->clear();
-    QCOMPARE(options.MaxAllelesPerLocus, 20.0);
-    QTest::keyClicks(text2, "x");
-    QCOMPARE(options.MaxAllelesPerLocus, 20.0);
+    Click(*main_, "frmAn_ML", "Option1");
+    text1->setText(QStringLiteral("0.1x"));
+    Click(*main_, "frmAn_ML", "Command1");
+    QCOMPARE(messages_.Take(), QStringList{"The field \"Minimum allele frequency (0-1)\" must hold "
+                                           "a number (such as 12.5); \"0.1x\" is not one."});
+    QVERIFY(!main_->run().IsRunning());
+    QCOMPARE(dialog->focusWidget(), text1);
+    QCOMPARE(options.MinAlleleFreq, 0.05);
+    text1->setText(QStringLiteral("0,01"));
+    text2->setText(QStringLiteral("30.5"));
+    Click(*main_, "frmAn_ML", "Command1");
+    QCOMPARE(messages_.Take(), QStringList{"The field \"Maximum  No. of alleles per locus\" must "
+                                           "hold a whole number; \"30.5\" is not one."});
+    QCOMPARE(dialog->focusWidget(), text2);
+    QVERIFY(!main_->run().IsRunning());
     text2->setText(QStringLiteral("30"));
+    Click(*main_, "frmAn_ML", "Command1");
+    QCOMPARE(options.MinAlleleFreq, 0.01);
     QCOMPARE(options.MaxAllelesPerLocus, 30.0);
+    QVERIFY(WaitForRunEnd(*main_));
+    QTRY_VERIFY(main_->windows().Find("frmAn_ML") == nullptr);
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    dialog = main_->windows().Find("frmAn_ML");
 
     // One measure at a time across the frames.
     Click(*main_, "frmAn_ML", "Option2");
@@ -268,6 +282,62 @@ void AnalysisRunTest::cancelKeepsPreviousResults() {
     QVERIFY(!Enabled(*main_, "SFile"));
     QVERIFY(Enabled(*main_, "Mgeno"));
     QCOMPARE(messages_.Take(), QStringList());
+}
+
+void AnalysisRunTest::savesFollowTheCurrentResults_data() {
+    QTest::addColumn<QString>("after");
+    QTest::newRow("loading another file") << "load";
+    QTest::newRow("confirming changed settings") << "settings";
+    QTest::newRow("a cancelled run") << "cancel";
+    QTest::newRow("during a run") << "running";
+}
+
+void AnalysisRunTest::savesFollowTheCurrentResults() {
+    // Results belong to the data set and the settings of their run: once
+    // those change, or while a new run may replace them, every save answers
+    // "No results!" and writes nothing.
+    QFETCH(QString, after);
+    Prepare(Fixture("genotypes.txt"), "99");
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    QTemporaryDir folder;
+    const QString csv = folder.filePath("results.csv");
+    SetNextFileName(csv);
+    main_->SaveCsv();
+    QVERIFY(QFile::exists(csv));
+    QFile::remove(csv);
+
+    if (after == "load") {
+        LoadThrough(*main_, "Mgeno", Fixture("genotypes-6pgd.txt"));
+    } else if (after == "settings") {
+        main_->OpenGeneralSettings();
+        Find<QLineEdit>(*main_, "frmGenerel", "Text2")->setText(QStringLiteral("2"));
+        Click(*main_, "frmGenerel", "Command2");
+    } else {
+        Prepare(WriteLargeGenotypeFile(folder, 400), "2000000", "2", "25");
+        Calculate("Option1");
+        QVERIFY(main_->run().IsRunning());
+        if (after == "cancel") {
+            Click(*main_, "frmAn_ML", "Command2");
+            QVERIFY(WaitForRunEnd(*main_));
+        }
+    }
+    messages_.Take();
+    // Out of reach in the menus (the entry or the whole "&Results")...
+    for (const char* entry : {"SFile", "Save_CSV", "SaveJson", "ShowGraph"})
+        QVERIFY2(!Enabled(*main_, entry) || !Enabled(*main_, "Ergebnisse"), entry);
+    // ...and refused by the commands, which a menu system may still deliver.
+    for (void (frmStart::*save)() :
+         {&frmStart::SaveCsv, &frmStart::SaveReport, &frmStart::SaveJson, &frmStart::ShowGraph}) {
+        SetNextFileName(csv);
+        (main_.get()->*save)();
+        QCOMPARE(messages_.Take(), QStringList{kNoResults});
+        QVERIFY(!QFile::exists(csv));
+    }
+    QVERIFY(main_->windows().Find("frmGraph") == nullptr);
+    SetNextFileName(QString()); // not taken by any dialog
+    main_->run().CancelAndWait();
 }
 
 void AnalysisRunTest::refusedRunKeepsDialogOpen() {

@@ -1,6 +1,6 @@
 // The graph window: reached through "Show &Graph" only with a finished run,
-// opened once, a snapshot of the results, and saved in each format through
-// the save dialog, with write errors as messages.
+// opened once, following the current results, and saved in each format
+// through the save dialog, with write errors as messages.
 
 #include "UiTestSupport.h"
 
@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -52,7 +54,7 @@ class GraphWindowTest : public QObject {
     void cleanup() { main_.reset(); }
 
     void entryFollowsFinishedRuns();
-    void windowOpensOnceAsASnapshot();
+    void windowFollowsTheCurrentResults();
     void savesEachFormat_data();
     void savesEachFormat();
     void chartFileNames_data();
@@ -102,33 +104,59 @@ void GraphWindowTest::entryFollowsFinishedRuns() {
     QCOMPARE(Enabled(main, "ShowGraph"), Enabled(main, "SFile"));
 }
 
-void GraphWindowTest::windowOpensOnceAsASnapshot() {
+void GraphWindowTest::windowFollowsTheCurrentResults() {
     frmStart& main = *main_;
     RunMoransI();
     MenuEntry(main, "ShowGraph")->trigger();
-    QWidget* graph = main.windows().Find(QString::fromLatin1(frmGraph::kName));
+    auto* graph =
+        qobject_cast<frmGraph*>(main.windows().Find(QString::fromLatin1(frmGraph::kName)));
     QVERIFY(graph != nullptr);
     QCOMPARE(graph->windowTitle(), QStringLiteral("Graph"));
     MenuEntry(main, "ShowGraph")->trigger();
     QCOMPARE(main.findChildren<frmGraph*>().size(), 1);
     QCOMPARE(messages_.Take(), QStringList());
 
-    // The main window stays usable: a new run with another measure leaves
-    // the open window's chart as it was.
+    // The save dialog offers the data set and the measure as the name.
     QTemporaryDir folder;
     const QString before = folder.filePath("before.svg");
     SetNextFileName(before);
     Click(main, "frmGraph", "Command1");
     QVERIFY(ReadAll(before).contains("Moran"));
+    QCOMPARE(QFileInfo(LastProposedFileName()).fileName(),
+             QStringLiteral("Beech-stand-eight-trees-moran.svg"));
+
+    // The main window stays usable: a new run with another measure redraws
+    // the open window.
     main.OpenAnalysisDialog(MenuKind::Multilocus);
     Click(main, "frmAn_ML", "Option3");
     Click(main, "frmAn_ML", "Command1");
     QVERIFY(WaitForRunEnd(main));
     messages_.Take();
+    QVERIFY(graph->HasResults());
     const QString after = folder.filePath("after.svg");
     SetNextFileName(after);
     Click(main, "frmGraph", "Command1");
-    QCOMPARE(ReadAll(after), ReadAll(before));
+    QVERIFY(ReadAll(after).contains("Geary"));
+
+    // Confirming settings makes the results unavailable: the window empties
+    // with a note and saves nothing.
+    main.OpenGeneralSettings();
+    Click(main, "frmGenerel", "Command2");
+    messages_.Take();
+    QVERIFY(!graph->HasResults());
+    QVERIFY(!Find<QPushButton>(main, "frmGraph", "Command1")->isEnabled());
+    QCOMPARE(graph->findChild<QLabel*>("ChartNote")->text(),
+             QString::fromLatin1(kNoCurrentResultsNote));
+    graph->SaveAs(ChartFormat::Svg);
+    QCOMPARE(messages_.Take(), QStringList{kNoResults});
+
+    // The next finished run fills it again.
+    main.OpenAnalysisDialog(MenuKind::Multilocus);
+    Click(main, "frmAn_ML", "Command1");
+    QVERIFY(WaitForRunEnd(main));
+    messages_.Take();
+    QVERIFY(graph->HasResults());
+    QVERIFY(Find<QPushButton>(main, "frmGraph", "Command1")->isEnabled());
 
     // Closed by its own button; opened again, it shows the latest run.
     Click(main, "frmGraph", "Command4");

@@ -41,6 +41,7 @@ const char* const kWatchedEntries[] = {
     "ShowGraph",
     "SFile",
     "Save_CSV",
+    "SaveJson",
     "Editor",
 };
 
@@ -125,23 +126,23 @@ void MenuStateTest::typicalUse() {
     frmStart& main = *main_;
     const QByteArray kindEntry = analysisEntry.toLatin1();
     const QByteArray dialogName = dialog.toLatin1();
-    const QStringList always =
-        Entries({}, {"Mgeno", "AllelFr", "Quant", "RAPD", "Save_CSV", "Editor"});
+    const QStringList always = Entries({}, {"Mgeno", "AllelFr", "Quant", "RAPD", "Editor"});
 
     // Program start: "&Analysis" and "&Results" disabled, the rest as designed.
     QCOMPARE(EnabledEntries(main),
              Entries(always, {"General", "Multilocus_Genotypes", "Allele_Frequencies", "AnlRAPD",
-                              "Quantitative_Traits", "DataPoints", "ShowGraph", "SFile"}));
+                              "Quantitative_Traits", "DataPoints", "ShowGraph", "SFile", "Save_CSV",
+                              "SaveJson"}));
 
     // Loading: "&Analysis" with only "&General" usable, "&Results" disabled.
     LoadThrough(main, loadEntry.toLatin1().constData(), Fixture(fixture.toLatin1().constData()));
     QCOMPARE(messages_.Take(), QStringList());
-    const QStringList afterLoad =
-        Entries(always, {"analysis", "General", "DataPoints", "ShowGraph", "SFile"});
+    const QStringList afterLoad = Entries(always, {"analysis", "General", "DataPoints", "ShowGraph",
+                                                   "SFile", "Save_CSV", "SaveJson"});
     QCOMPARE(EnabledEntries(main), afterLoad);
 
     // OK in the settings: the analysis entry of the loaded kind only,
-    // "&Results" without "&Save as Text-File" and "Show &Graph".
+    // "&Results" without the saves and "Show &Graph".
     MenuEntry(main, "General")->trigger();
     QVERIFY(main.windows().Find(QStringLiteral("frmGenerel")) != nullptr);
     Find<QLineEdit>(main, "frmGenerel", "Text1")->setText(QStringLiteral("99"));
@@ -163,7 +164,8 @@ void MenuStateTest::typicalUse() {
     QCOMPARE(main.workspace().Flags.RunCompleted, 1);
     QCOMPARE(main.workspace().Flags.ResultsReady, 1);
     QTRY_VERIFY(main.windows().Find(dialog) == nullptr);
-    QCOMPARE(EnabledEntries(main), Entries(confirmed, {"ShowGraph", "SFile"}));
+    QCOMPARE(EnabledEntries(main),
+             Entries(confirmed, {"ShowGraph", "SFile", "Save_CSV", "SaveJson"}));
 
     // Confirming again returns to the confirmed state; a new load to the
     // loaded state, whatever came before.
@@ -205,6 +207,8 @@ void MenuStateTest::guardMessages_data() {
                                         << "Save_CSV" << kNoResults << "";
     QTest::newRow("graph after settings") << "confirmed"
                                           << "ShowGraph" << kNoResults << "frmGraph";
+    QTest::newRow("JSON before a run") << "empty"
+                                       << "SaveJson" << kNoResults << "";
 }
 
 void MenuStateTest::guardMessages() {
@@ -335,6 +339,7 @@ void MenuStateTest::windowsExistOnce() {
 void MenuStateTest::saveErrorIsAMessage() {
     frmStart& main = *main_;
     main.workspace().Flags.ResultsReady = 1;
+    main.workspace().Flags.RunCompleted = 1;
     const QString impossible = QStringLiteral("/nonexistent-folder/report.txt");
     SetNextFileName(impossible);
     main.SaveReport();

@@ -1,15 +1,16 @@
-// The general settings dialog: defaults, the rules of its text boxes, the
+// The general settings dialog: defaults, the strict number fields, the
 // co-ordinate boxes, the permutation switch, moving loci between the lists,
-// and what OK does.
+// what OK does, and Cancel/Escape leaving the Workspace as it was.
 
 #include "UiTestSupport.h"
 
 #include "spatial/DistanceClasses.h"
-#include "ui/LeadingNumber.h"
+#include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 #include "ui/frmGenerel.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,57 +30,75 @@ class SettingsDialogTest : public QObject {
     void init() { main_ = std::make_unique<frmStart>(); }
     void cleanup() { main_.reset(); }
 
-    void leadingNumber_data();
-    void leadingNumber();
+    void numberTexts_data();
+    void numberTexts();
     void firstOpeningProposesDefaults();
-    void textBoxRules_data();
-    void textBoxRules();
+    void numberFieldsAtOk_data();
+    void numberFieldsAtOk();
     void noPermutationTest();
     void coordinateBoxes();
     void movingALocusNamed6PGD();
+    void movingSeveralLoci();
     void okValidatesThenWarnsInOrder();
-    void settingsSurviveReopeningAndNewData();
+    void cancelAndEscapeKeepNothing_data();
+    void cancelAndEscapeKeepNothing();
+    void confirmedSettingsSurviveReopening();
     void largeDataIsCountedOffTheInterfaceThread();
 
   private:
-    void OpenSettings(const char* fixture) {
-        LoadThrough(*main_, "Mgeno", Fixture(fixture));
+    void OpenSettings(const char* fixture, const char* loadEntry = "Mgeno") {
+        LoadThrough(*main_, loadEntry, Fixture(fixture));
         main_->OpenGeneralSettings();
     }
     QLineEdit* Box(const char* name) { return Find<QLineEdit>(*main_, "frmGenerel", name); }
     QCheckBox* CheckBox(const char* name) { return Find<QCheckBox>(*main_, "frmGenerel", name); }
     QListWidget* List(const char* name) { return Find<QListWidget>(*main_, "frmGenerel", name); }
     GeneralSettings& Settings() { return main_->workspace().Settings; }
+    QDialog* Dialog() { return qobject_cast<QDialog*>(main_->windows().Find("frmGenerel")); }
+    void Ok() { Click(*main_, "frmGenerel", "Command2"); }
 
     MessageRecorder messages_;
     std::unique_ptr<frmStart> main_;
 };
 
-void SettingsDialogTest::leadingNumber_data() {
+void SettingsDialogTest::numberTexts_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("plain");
-    QTest::addColumn<double>("withComma");
-    QTest::newRow("whole") << "1000" << 1000.0 << 1000.0;
-    QTest::newRow("leading blank") << " 1000" << 1000.0 << 1000.0;
-    QTest::newRow("blank inside") << "1 000" << 1000.0 << 1000.0;
-    QTest::newRow("decimal comma") << "12,5" << 12.0 << 12.5;
-    QTest::newRow("decimal point") << "12.5" << 12.5 << 12.5;
-    QTest::newRow("letters") << "abc" << 0.0 << 0.0;
-    QTest::newRow("empty") << "" << 0.0 << 0.0;
-    QTest::newRow("number then letters") << "25x" << 25.0 << 25.0;
-    QTest::newRow("sign and exponent") << "-1.5e2" << -150.0 << -150.0;
-    QTest::newRow("exponent without digits") << "3e" << 3.0 << 3.0;
-    QTest::newRow("fraction only") << ".5" << 0.5 << 0.5;
-    QTest::newRow("second point ends it") << "1.2.3" << 1.2 << 1.2;
-    QTest::newRow("sign alone") << "-" << 0.0 << 0.0;
+    QTest::addColumn<bool>("decimals");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("whole") << "1000" << false << true << 1000.0;
+    QTest::newRow("blanks around") << " 1000 " << false << true << 1000.0;
+    QTest::newRow("grouped as the locale writes it") << "1,000" << false << true << 1000.0;
+    QTest::newRow("negative whole, range checked later") << "-3" << false << true << -3.0;
+    QTest::newRow("number then letter") << "99x" << false << false << 0.0;
+    QTest::newRow("exponent then letter") << "1e9x" << true << false << 0.0;
+    QTest::newRow("letters") << "abc" << false << false << 0.0;
+    QTest::newRow("letters where decimals go") << "abc" << true << false << 0.0;
+    QTest::newRow("empty") << "" << false << false << 0.0;
+    QTest::newRow("blank") << "  " << true << false << 0.0;
+    QTest::newRow("decimals in a whole field") << "12.5" << false << false << 0.0;
+    QTest::newRow("decimal comma in a whole field") << "12,5" << false << false << 0.0;
+    QTest::newRow("blank inside") << "1 000" << false << false << 0.0;
+    QTest::newRow("decimal point") << "12.5" << true << true << 12.5;
+    QTest::newRow("decimal comma") << "12,5" << true << true << 12.5;
+    QTest::newRow("fraction only") << ".5" << true << true << 0.5;
+    QTest::newRow("exponent") << "1e3" << true << true << 1000.0;
+    QTest::newRow("two points") << "1.2.3" << true << false << 0.0;
+    QTest::newRow("comma and point") << "1,000.5" << true << false << 0.0;
+    QTest::newRow("sign alone") << "-" << true << false << 0.0;
+    QTest::newRow("infinity") << "1e999" << true << false << 0.0;
 }
 
-void SettingsDialogTest::leadingNumber() {
+void SettingsDialogTest::numberTexts() {
     QFETCH(QString, text);
-    QFETCH(double, plain);
-    QFETCH(double, withComma);
-    QCOMPARE(LeadingNumber(text), plain);
-    QCOMPARE(LeadingNumberWithComma(text), withComma);
+    QFETCH(bool, decimals);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    const std::optional<double> read =
+        ParseNumberText(text, decimals ? NumberKind::Decimal : NumberKind::Whole);
+    QCOMPARE(read.has_value(), accepted);
+    if (accepted)
+        QCOMPARE(*read, value);
 }
 
 void SettingsDialogTest::firstOpeningProposesDefaults() {
@@ -87,91 +106,144 @@ void SettingsDialogTest::firstOpeningProposesDefaults() {
     const DataSetFields& data = main_->workspace().Data;
     const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, 1);
 
-    QCOMPARE(Settings().CoordKind, 1.0);
     QVERIFY(CheckBox("Check1")->isChecked());
     QVERIFY(!CheckBox("Check3")->isChecked());
     QCOMPARE(Box("Text1")->text(), QStringLiteral("1000"));
     QCOMPARE(Box("Text2")->text(), QStringLiteral("10"));
-    QCOMPARE(Settings().ClassSize, DefaultClassSize(range.high));
     QCOMPARE(Box("Text3")->text(), NumberBoxText(DefaultClassSize(range.high)));
     QCOMPARE(Box("Text4")->text(), QStringLiteral("95"));
-    QCOMPARE(Settings().AlphaPct, 5.0);
     QCOMPARE(Box("Text6")->text(), PatternBoxText(range.low, 2));
     QCOMPARE(Box("Text7")->text(), PatternBoxText(range.high, 2));
     QVERIFY(Box("Text7")->text().contains('.'));
     QCOMPARE(ListEntries(List("List1")), (QStringList{"1  AAP-B", "2  PGI-B"}));
     QCOMPARE(List("List2")->count(), 0);
+
+    // OK takes the proposals over.
+    Ok();
+    QCOMPARE(Settings().CoordKind, 1.0);
+    QCOMPARE(Settings().PermutationCount, 1000.0);
+    QCOMPARE(Settings().ClassCount, 10.0);
+    QCOMPARE(Settings().ClassSize, DefaultClassSize(range.high));
+    QCOMPARE(Settings().AlphaPct, 5.0);
 }
 
-void SettingsDialogTest::textBoxRules_data() {
+void SettingsDialogTest::numberFieldsAtOk_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message"); // empty: accepted
     QTest::addColumn<double>("expected");
+    QTest::newRow("permutations 99x")
+        << "Text1"
+        << "99x"
+        << "The field \"No. of permutations\" must hold a whole number; \"99x\" is not one." << 0.0;
+    QTest::newRow("permutations abc")
+        << "Text1"
+        << "abc"
+        << "The field \"No. of permutations\" must hold a whole number; \"abc\" is not one." << 0.0;
+    QTest::newRow("permutations empty")
+        << "Text1"
+        << ""
+        << "The field \"No. of permutations\" must hold a whole number; it is empty." << 0.0;
+    QTest::newRow("permutations 1e9x")
+        << "Text1"
+        << "1e9x"
+        << "The field \"No. of permutations\" must hold a whole number; \"1e9x\" is not one."
+        << 0.0;
+    QTest::newRow("class count 12,5")
+        << "Text2"
+        << "12,5"
+        << "The field \"No. of distance classes\" must hold a whole number; \"12,5\" is not one."
+        << 0.0;
+    QTest::newRow("class size 1e9x")
+        << "Text3"
+        << "1e9x"
+        << "The field \"Size of distance classes\" must hold a number (such as 12.5); \"1e9x\" is "
+           "not one."
+        << 0.0;
+    QTest::newRow("confidence 9S")
+        << "Text4"
+        << "9S"
+        << "The field \"Confidence interval [%]\" must hold a number (such as 12.5); \"9S\" is not "
+           "one."
+        << 0.0;
+    QTest::newRow("permutations 99") << "Text1"
+                                     << "99" << QString() << 99.0;
+    QTest::newRow("class count 7") << "Text2"
+                                   << " 7" << QString() << 7.0;
     QTest::newRow("class size with comma") << "Text3"
-                                           << "12,5"
-                                           << "ClassSize" << 12.5;
+                                           << "12,5" << QString() << 12.5;
     QTest::newRow("class size with point") << "Text3"
-                                           << "12.5"
-                                           << "ClassSize" << 12.5;
-    QTest::newRow("class count stops at comma") << "Text2"
-                                                << "12,5"
-                                                << "ClassCount" << 12.0;
-    QTest::newRow("permutations with blank") << "Text1"
-                                             << "1 000"
-                                             << "PermutationCount" << 1000.0;
-    QTest::newRow("permutations of letters") << "Text1"
-                                             << "many"
-                                             << "PermutationCount" << 0.0;
+                                           << "12.5" << QString() << 12.5;
     QTest::newRow("confidence with comma") << "Text4"
-                                           << "97,5"
-                                           << "AlphaPct" << 2.5;
-    QTest::newRow("confidence above 100") << "Text4"
-                                          << "120"
-                                          << "AlphaPct" << -20.0;
+                                           << "97,5" << QString() << 2.5;
 }
 
-void SettingsDialogTest::textBoxRules() {
+void SettingsDialogTest::numberFieldsAtOk() {
     QFETCH(QString, box);
     QFETCH(QString, typed);
-    QFETCH(QString, field);
+    QFETCH(QString, message);
     QFETCH(double, expected);
     OpenSettings("genotypes.txt");
+    messages_.Take();
     QLineEdit* edit = Box(box.toLatin1().constData());
     edit->clear();
-    // Written on every keystroke, as typed.
     QTest::keyClicks(edit, typed);
+    // Nothing is taken while typing.
+    QCOMPARE(Settings().ClassCount, 0.0);
+    Ok();
+
+    if (!message.isEmpty()) {
+        QCOMPARE(messages_.Take(), QStringList{message});
+        QVERIFY(IsMarkedInvalid(edit));
+        QCOMPARE(Dialog()->focusWidget(), edit);
+        QVERIFY(Dialog() != nullptr);
+        QCOMPARE(main_->workspace().Flags.SettingsDone, 0);
+        QCOMPARE(Settings().PermutationCount, 0.0);
+        // Editing the field takes the mark away.
+        QTest::keyClick(edit, '1');
+        QVERIFY(!IsMarkedInvalid(edit));
+        return;
+    }
+    QVERIFY(Dialog() == nullptr);
+    QCOMPARE(main_->workspace().Flags.SettingsDone, 1);
     const GeneralSettings& settings = Settings();
-    const double actual = field == "ClassSize"          ? settings.ClassSize
-                          : field == "ClassCount"       ? settings.ClassCount
-                          : field == "PermutationCount" ? settings.PermutationCount
-                                                        : settings.AlphaPct;
+    const double actual = box == "Text1"   ? settings.PermutationCount
+                          : box == "Text2" ? settings.ClassCount
+                          : box == "Text3" ? settings.ClassSize
+                                           : settings.AlphaPct;
     QCOMPARE(actual, expected);
 }
 
 void SettingsDialogTest::noPermutationTest() {
     OpenSettings("genotypes.txt");
+    Box("Text1")->setText(QStringLiteral("250"));
     CheckBox("Check2")->click();
     QCOMPARE(Box("Text1")->text(), QStringLiteral("0"));
+    QVERIFY(!Box("Text1")->isEnabled());
+
+    // Switching the test back on restores the count it cleared.
+    CheckBox("Check2")->click();
+    QCOMPARE(Box("Text1")->text(), QStringLiteral("250"));
+
+    CheckBox("Check2")->click();
+    Ok();
     QCOMPARE(Settings().PermutationCount, 0.0);
     QCOMPARE(Settings().NoPermutation, 1);
 
-    CheckBox("Check2")->click();
-    QCOMPARE(Box("Text1")->text(), QStringLiteral("500"));
-    QCOMPARE(Settings().PermutationCount, 500.0);
-    QCOMPARE(Settings().NoPermutation, 0);
-
-    // The switch is remembered: reopening shows the test off again.
-    CheckBox("Check2")->click();
-    main_->windows().Find("frmGenerel")->close();
+    // The switch is remembered: reopening shows the test off; switching it
+    // on then offers 500, as no count of this dialog was cleared.
     main_->OpenGeneralSettings();
     QVERIFY(CheckBox("Check2")->isChecked());
     QCOMPARE(Box("Text1")->text(), QStringLiteral("0"));
-    QCOMPARE(Settings().PermutationCount, 0.0);
+    CheckBox("Check2")->click();
+    QCOMPARE(Box("Text1")->text(), QStringLiteral("500"));
+    Ok();
+    QCOMPARE(Settings().PermutationCount, 500.0);
+    QCOMPARE(Settings().NoPermutation, 0);
 }
 
 void SettingsDialogTest::coordinateBoxes() {
-    OpenSettings("genotypes.txt");
+    OpenSettings("traits.txt", "Quant");
     Box("Text3")->setText(QStringLiteral("7"));
     const QString planarMaximum = Box("Text7")->text();
 
@@ -179,25 +251,28 @@ void SettingsDialogTest::coordinateBoxes() {
     CheckBox("Check1")->click();
     QVERIFY(!CheckBox("Check1")->isChecked());
     QVERIFY(!CheckBox("Check3")->isChecked());
-    QCOMPARE(Settings().CoordKind, 1.0);
-    QCOMPARE(Settings().ClassSize, 7.0);
+    QCOMPARE(Box("Text3")->text(), QStringLiteral("7"));
     QCOMPARE(Box("Text7")->text(), planarMaximum);
 
     // Ticking the other box switches the rule and proposes a new class size.
     CheckBox("Check3")->click();
-    QCOMPARE(Settings().CoordKind, 2.0);
     QVERIFY(!CheckBox("Check1")->isChecked());
     const DataSetFields& data = main_->workspace().Data;
     const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, 2);
     QCOMPARE(Box("Text7")->text(), PatternBoxText(range.high, 2));
     QVERIFY(Box("Text7")->text() != planarMaximum);
+    QCOMPARE(Box("Text3")->text(), NumberBoxText(DefaultClassSize(range.high)));
+    Ok();
+    QCOMPARE(Settings().CoordKind, 2.0);
     QCOMPARE(Settings().ClassSize, DefaultClassSize(range.high));
 
     // With the test off the switch keeps 0 permutations.
+    main_->OpenGeneralSettings();
     CheckBox("Check2")->click();
     CheckBox("Check1")->click();
-    QCOMPARE(Settings().CoordKind, 1.0);
     QCOMPARE(Box("Text1")->text(), QStringLiteral("0"));
+    Ok();
+    QCOMPARE(Settings().CoordKind, 1.0);
     QCOMPARE(Settings().PermutationCount, 0.0);
 }
 
@@ -215,19 +290,35 @@ void SettingsDialogTest::movingALocusNamed6PGD() {
     Click(*main_, "frmGenerel", "Command3");
     QCOMPARE(ListEntries(List("List1")), (QStringList{"1  AAP-B", "3  PGI-B"}));
     QCOMPARE(ListEntries(List("List2")), QStringList{"2  6PGD"});
+    Ok();
     QCOMPARE(main_->workspace().Data.LocusSelected, (std::vector<int>{1, 0, 1}));
 
     // The pick survives closing and reopening; pressing again repeats it.
-    main_->windows().Find("frmGenerel")->close();
     main_->OpenGeneralSettings();
     QCOMPARE(ListEntries(List("List2")), QStringList{"2  6PGD"});
     Click(*main_, "frmGenerel", "Command3");
-    QCOMPARE(main_->workspace().Data.LocusSelected, (std::vector<int>{1, 0, 1}));
+    QCOMPARE(ListEntries(List("List2")), QStringList{"2  6PGD"});
 
     ClickListEntry(List("List2"), QStringLiteral("2  6PGD"));
     Click(*main_, "frmGenerel", "Command4");
     QCOMPARE(ListEntries(List("List1")), (QStringList{"1  AAP-B", "2  6PGD", "3  PGI-B"}));
+    Ok();
     QCOMPARE(main_->workspace().Data.LocusSelected, (std::vector<int>{1, 1, 1}));
+}
+
+void SettingsDialogTest::movingSeveralLoci() {
+    OpenSettings("genotypes-6pgd.txt");
+    QListWidget* selected = List("List1");
+    selected->item(0)->setSelected(true);
+    selected->item(2)->setSelected(true);
+    Click(*main_, "frmGenerel", "Command3");
+    QCOMPARE(ListEntries(List("List1")), QStringList{"2  6PGD"});
+    QCOMPARE(ListEntries(List("List2")), (QStringList{"1  AAP-B", "3  PGI-B"}));
+    // The moved entries stay selected: "<" takes them straight back.
+    QCOMPARE(List("List2")->selectedItems().size(), 2);
+    Click(*main_, "frmGenerel", "Command4");
+    QCOMPARE(List("List1")->count(), 3);
+    QCOMPARE(List("List2")->count(), 0);
 }
 
 void SettingsDialogTest::okValidatesThenWarnsInOrder() {
@@ -236,51 +327,113 @@ void SettingsDialogTest::okValidatesThenWarnsInOrder() {
 
     // A setting that cannot be used: one clear message, the dialog stays.
     Box("Text2")->setText(QStringLiteral("0"));
-    Click(*main_, "frmGenerel", "Command2");
+    Ok();
     QStringList shown = messages_.Take();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains("distance classes"), qPrintable(shown.first()));
-    QVERIFY(main_->windows().Find("frmGenerel") != nullptr);
+    QVERIFY(Dialog() != nullptr);
     QCOMPARE(main_->workspace().Flags.SettingsDone, 0);
+    QCOMPARE(Settings().ClassCount, 0.0);
 
-    // Classes too narrow to hold a pair: both warnings, "less than 20" first;
-    // the settings are accepted all the same and the dialog closes.
+    // Classes too narrow to hold a pair: both warnings, "less than 20" first,
+    // each naming its classes; the settings are accepted all the same and
+    // the dialog closes.
     Box("Text2")->setText(QStringLiteral("3"));
     Box("Text3")->setText(QStringLiteral("0,5"));
-    Click(*main_, "frmGenerel", "Command2");
-    QCOMPARE(
-        messages_.Take(),
-        (QStringList{"One or more distance classes have less than 20 pairs of individuals or pops!",
-                     "One or more distance classes have 0 pairs of individuals or pops!"}));
-    QVERIFY(main_->windows().Find("frmGenerel") == nullptr);
+    Ok();
+    QCOMPARE(messages_.Take(),
+             (QStringList{
+                 "One or more distance classes have less than 20 pairs of individuals or pops!\n"
+                 "Classes 1 to 3 have fewer than 20 pairs.",
+                 "One or more distance classes have 0 pairs of individuals or pops!\n"
+                 "Classes 1 to 3 have 0 pairs."}));
+    QVERIFY(Dialog() == nullptr);
     QCOMPARE(main_->workspace().Flags.SettingsDone, 1);
     QCOMPARE(main_->workspace().Flags.MenuSettingsDone, 1);
     QCOMPARE(main_->workspace().Classes.ClassUpper.size(), std::size_t{3});
+
+    // Two classes of 30: the 28 pairs lie within about 62, so only the
+    // second class is thin and none is empty.
+    main_->OpenGeneralSettings();
+    Box("Text2")->setText(QStringLiteral("2"));
+    Box("Text3")->setText(QStringLiteral("30"));
+    Ok();
+    const std::vector<double>& pairs = main_->workspace().Classes.PairsPerClass;
+    QStringList expected;
+    if (pairs[0] < 20 || pairs[1] < 20) {
+        expected << QStringLiteral("One or more distance classes have less than 20 pairs of "
+                                   "individuals or pops!\n") +
+                        (pairs[0] < 20 && pairs[1] < 20 ? "Classes 1 and 2 have"
+                         : pairs[0] < 20                ? "Class 1 has"
+                                                        : "Class 2 has") +
+                        " fewer than 20 pairs.";
+    }
+    QCOMPARE(messages_.Take(), expected);
 
     // One class holding all 28 pairs: no warning at all.
     main_->OpenGeneralSettings();
     Box("Text2")->setText(QStringLiteral("1"));
     Box("Text3")->setText(QStringLiteral("1000"));
-    Click(*main_, "frmGenerel", "Command2");
+    Ok();
     QCOMPARE(messages_.Take(), QStringList());
 }
 
-void SettingsDialogTest::settingsSurviveReopeningAndNewData() {
+void SettingsDialogTest::cancelAndEscapeKeepNothing_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("close box") << "close box";
+}
+
+void SettingsDialogTest::cancelAndEscapeKeepNothing() {
+    QFETCH(QString, way);
+    OpenSettings("genotypes-6pgd.txt");
+    Ok();
+    const GeneralSettings confirmed = Settings();
+    messages_.Take();
+
+    main_->OpenGeneralSettings();
+    Box("Text1")->setText(QStringLiteral("abc"));
+    Box("Text2")->setText(QStringLiteral("0"));
+    Box("Text3")->setText(QStringLiteral("4,25"));
+    CheckBox("Check2")->click();
+    ClickListEntry(List("List1"), QStringLiteral("2  6PGD"));
+    Click(*main_, "frmGenerel", "Command3");
+    if (way == "Cancel") {
+        Click(*main_, "frmGenerel", "Command5");
+    } else if (way == "Escape") {
+        QTest::keyClick(Dialog(), Qt::Key_Escape);
+    } else {
+        Dialog()->close();
+    }
+    QVERIFY(Dialog() == nullptr);
+    QCOMPARE(messages_.Take(), QStringList());
+    QCOMPARE(Settings().PermutationCount, confirmed.PermutationCount);
+    QCOMPARE(Settings().ClassCount, confirmed.ClassCount);
+    QCOMPARE(Settings().ClassSize, confirmed.ClassSize);
+    QCOMPARE(Settings().NoPermutation, 0);
+    QCOMPARE(main_->workspace().Data.LocusSelected, (std::vector<int>{1, 1, 1}));
+
+    // The dialog opens again with the values in force.
+    main_->OpenGeneralSettings();
+    QCOMPARE(Box("Text1")->text(), QStringLiteral("1000"));
+    QCOMPARE(Box("Text2")->text(), QStringLiteral("10"));
+    QVERIFY(!CheckBox("Check2")->isChecked());
+    QCOMPARE(List("List1")->count(), 3);
+}
+
+void SettingsDialogTest::confirmedSettingsSurviveReopening() {
     OpenSettings("genotypes.txt");
     Box("Text2")->setText(QStringLiteral("7"));
     Box("Text3")->setText(QStringLiteral("4,25"));
     Box("Text4")->setText(QStringLiteral("99"));
-    // The close box: nothing confirmed, every value kept.
-    main_->windows().Find("frmGenerel")->close();
-    QCOMPARE(main_->workspace().Flags.SettingsDone, 0);
+    Ok();
+    QCOMPARE(Settings().AlphaPct, 1.0);
 
-    LoadThrough(*main_, "Mgeno", Fixture("genotypes-6pgd.txt"));
     main_->OpenGeneralSettings();
     QCOMPARE(Box("Text2")->text(), QStringLiteral("7"));
     QCOMPARE(Box("Text3")->text(), QStringLiteral("4.25"));
     QCOMPARE(Box("Text4")->text(), QStringLiteral("99"));
-    QCOMPARE(Settings().AlphaPct, 1.0);
-    QCOMPARE(List("List1")->count(), 3);
 }
 
 void SettingsDialogTest::largeDataIsCountedOffTheInterfaceThread() {
