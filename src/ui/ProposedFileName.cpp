@@ -10,8 +10,8 @@ namespace {
 constexpr std::size_t kMaxStemLength = 40;
 
 bool Kept(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 } // namespace
@@ -35,8 +35,7 @@ std::string ProposedResultsName(const Results& results) {
     if (stem.empty())
         stem = "results";
 
-    const KindName* kind = FindKindOf(results.DataKind);
-    const MeasureName* measure = kind ? FindMeasureOf(*kind, results.AnalysisOption) : nullptr;
+    const MeasureInfo* measure = FindMeasureOf(results.DataKind, results.AnalysisOption);
     if (measure != nullptr)
         stem += std::string("-") + measure->name;
     return stem;
