@@ -85,8 +85,7 @@ std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, Nu
     SetMark(field, true);
     if (!field->property("tolmaraMarkWatched").toBool()) {
         field->setProperty("tolmaraMarkWatched", true);
-        QObject::connect(field, &QLineEdit::textEdited, field,
-                         [field] { SetMark(field, false); });
+        QObject::connect(field, &QLineEdit::textEdited, field, [field] { SetMark(field, false); });
     }
     const QString expected =
         kind == NumberKind::Whole
@@ -95,8 +94,7 @@ std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, Nu
     const QString found = field->text().trimmed().isEmpty()
                               ? QStringLiteral("it is empty")
                               : QStringLiteral("\"%1\" is not one").arg(field->text());
-    ShowMessage(
-        QStringLiteral("The field \"%1\" must hold %2; %3.").arg(label, expected, found));
+    ShowMessage(QStringLiteral("The field \"%1\" must hold %2; %3.").arg(label, expected, found));
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
     return std::nullopt;
