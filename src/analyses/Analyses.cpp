@@ -10,7 +10,7 @@ std::unique_ptr<PairMeasure> MakeAnalysis(const DataSetFields& data,
         throw AnalysisRefusal("Load data first!");
     const MeasureInfo* measure = MeasureToRun(data.DataKind, options.AnalysisOption);
     if (!measure)
-        throw AnalysisRefusal(kChooseMeasureMessage);
+        throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
     return measure->makeUnit(data, options);
 }
 

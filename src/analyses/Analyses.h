@@ -40,7 +40,6 @@ std::unique_ptr<PairMeasure> MakeTanimotoDistogram(const DataSetFields& data,
 std::unique_ptr<PairMeasure> MakeAnalysis(const DataSetFields& data,
                                           const AnalysisOptions& options);
 
-inline constexpr const char* kChooseMeasureMessage =
-    "No measure is chosen: pick one of the options in the analysis dialog before Calculate.";
+inline constexpr const char* kNoMeasureChosen = "No measure is chosen";
 
 } // namespace tolmara

@@ -121,9 +121,8 @@ class AlleleShareCorrelogram final : public PairMeasure {
             throw AnalysisRefusal(
                 "The sum of squared deviations of the allele shares is 0 (no admitted allele "
                 "varies among the individuals), so " +
-                std::string(moran ? "Moran's I" : "Geary's c") +
-                " has no value. Lower the \"Minimum allele frequency (0-1)\" or select other "
-                "loci.");
+                    std::string(moran ? "Moran's I" : "Geary's c") + " has no value",
+                WayOut::LowerMinAlleleFreqOrOtherLoci);
         }
     }
 
@@ -162,7 +161,36 @@ class AlleleShareCorrelogram final : public PairMeasure {
     double ReferenceValue(const PairValues&) const override { return moran_ ? -1 / (n_ - 1) : 1; }
 
   private:
+    // Every selected locus with missing alleles is named at once, so that
+    // one run tells the user all the loci to leave out.
+    void CheckTypedEverywhere(const std::vector<std::size_t>& loci) const {
+        const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
+        std::string found;
+        std::vector<int> untyped;
+        for (std::size_t l : loci) {
+            int individuals = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                individuals +=
+                    data_.Allele1(i, l) == kMissingAllele || data_.Allele2(i, l) == kMissingAllele;
+            }
+            if (individuals == 0)
+                continue;
+            found += std::string(untyped.empty() ? "" : ", ") + std::to_string(l + 1) + " (" +
+                     data_.LocusNames[l] + ") in " + std::to_string(individuals) +
+                     (individuals == 1 ? " individual" : " individuals");
+            untyped.push_back(static_cast<int>(l + 1));
+        }
+        if (!untyped.empty()) {
+            const std::string what = untyped.size() == 1 ? "locus " : "loci ";
+            throw AnalysisRefusal("Missing alleles (-1) at " + what + found +
+                                      ". The correlograms need every allele typed at the "
+                                      "selected loci",
+                                  WayOut::LeaveOutLoci, std::move(untyped));
+        }
+    }
+
     void CheckAlleleCodes(const std::vector<std::size_t>& loci, int maxCode) const {
+        CheckTypedEverywhere(loci);
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t l : loci) {
@@ -173,16 +201,10 @@ class AlleleShareCorrelogram final : public PairMeasure {
                         std::to_string(l + 1) + " (" + data_.LocusNames[l] + ")";
                     const std::string where =
                         "Individual " + std::to_string(i + 1) + ", locus " + locus;
-                    if (allele == kMissingAllele) {
-                        throw AnalysisRefusal(where +
-                                              ": a missing allele (-1). The correlograms "
-                                              "need every allele typed at the selected loci; "
-                                              "deselect the locus.");
-                    }
                     throw AnalysisRefusal(
                         where + ": allele code " + Number(allele) +
-                        " is outside the whole numbers 0 to " + std::to_string(maxCode) +
-                        "; deselect the locus or raise \"Maximum  No. of alleles per locus\".");
+                            " is outside the whole numbers 0 to " + std::to_string(maxCode),
+                        WayOut::LeaveOutLocusOrRaiseMaxAlleles, {static_cast<int>(l + 1)});
                 }
             }
         }

@@ -2,6 +2,10 @@
 
 namespace tolmara {
 
+std::string EntryPlural(std::string_view what) {
+    return what == "locus" ? "loci" : std::string(what) + "s";
+}
+
 ClassStatistic ClassMean(double pairCount, double sum) {
     if (pairCount > 0)
         return {sum / pairCount, true};
@@ -21,11 +25,10 @@ std::vector<std::size_t> SelectedIndexes(const std::vector<int>& selected, const
         if (selected[k] == 1)
             indexes.push_back(k);
     }
-    if (indexes.empty()) {
-        throw AnalysisRefusal(std::string("No ") + what +
-                              " is selected; move at least one to the selected list in the "
-                              "General Settings.");
-    }
+    if (selected.empty())
+        throw AnalysisRefusal("The data set has no " + EntryPlural(what) + ".");
+    if (indexes.empty())
+        throw AnalysisRefusal(std::string("No ") + what + " is selected", WayOut::SelectEntry);
     return indexes;
 }
 

@@ -5,20 +5,18 @@
 // loaded data set; it checks at construction that its statistic is defined
 // on that data and throws AnalysisRefusal with the way out when not.
 
+#include "analyses/AnalysisRefusal.h"
 #include "permutation/PermutationEngine.h"
 #include "workspace/Workspace.h"
 
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tolmara {
-
-// A run that cannot start or cannot go on; the message is for the user.
-class AnalysisRefusal : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 struct ClassStatistic {
     double value = 0;
@@ -54,8 +52,12 @@ ClassStatistic ClassMean(double pairCount, double sum);
 // Mean of all pair values in the pair order, divided by the pair count.
 double MeanOfAllPairs(const std::vector<double>& values);
 
-// Indexes of the selected loci, traits or bands; refuses an empty selection
-// with a message naming what to select.
+// Indexes of the selected loci, traits or bands; refuses a data set without
+// any, and an empty selection (WayOut::SelectEntry). `what` is "locus",
+// "trait" or "band".
 std::vector<std::size_t> SelectedIndexes(const std::vector<int>& selected, const char* what);
+
+// "loci", "traits", "bands" for "locus", "trait", "band".
+std::string EntryPlural(std::string_view what);
 
 } // namespace tolmara

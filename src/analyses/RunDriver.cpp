@@ -73,6 +73,13 @@ RunOutcome Stopped(RunStatus status, std::string message = {}) {
     return outcome;
 }
 
+RunOutcome Stopped(RunStatus status, const AnalysisRefusal& refusal) {
+    RunOutcome outcome = Stopped(status, refusal.what());
+    outcome.wayOut = refusal.wayOut();
+    outcome.wayOutEntries = refusal.entries();
+    return outcome;
+}
+
 } // namespace
 
 std::uint64_t EstimateRunBytes(std::uint64_t sampleCount, int classCount, bool twoPairValues,
@@ -101,13 +108,10 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
     try {
         if (data.DataKind == SampleDataKind::None)
             return Stopped(RunStatus::Refused, "Load data first!");
+        if (std::string error = CheckDataSetForRun(data); !error.empty())
+            return Stopped(RunStatus::Refused, error);
         if (std::string error = ValidateGeneralSettings(settings); !error.empty()) {
             return Stopped(RunStatus::Refused, error);
-        }
-        if (data.SampleCount < 2) {
-            return Stopped(RunStatus::Refused,
-                           "The data set has " + std::to_string(data.SampleCount) +
-                               " sample(s); the analyses need at least two, to form a pair.");
         }
         measure = MakeAnalysis(data, workspace.Options);
         // The most classes the scheme can form; the count scheme may form
@@ -120,7 +124,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount,
                     measure->HasSecondValue(), static_cast<std::uint64_t>(permutations));
     } catch (const AnalysisRefusal& refusal) {
-        return Stopped(RunStatus::Refused, refusal.what());
+        return Stopped(RunStatus::Refused, refusal);
     }
 
     const std::atomic<bool>& cancel = control.CancelRequested;
@@ -230,7 +234,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                                 results.PBelowLower);
         }
     } catch (const AnalysisRefusal& refusal) {
-        return Stopped(RunStatus::Failed, refusal.what());
+        return Stopped(RunStatus::Failed, refusal);
     } catch (const std::bad_alloc&) {
         return Stopped(RunStatus::Failed, "Not enough memory for this run; use fewer samples.");
     }

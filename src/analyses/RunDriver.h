@@ -5,6 +5,7 @@
 // Workspace changes only through ApplyRunOutcome, and only a finished run
 // replaces the results.
 
+#include "analyses/AnalysisRefusal.h"
 #include "workspace/Workspace.h"
 
 #include <atomic>
@@ -63,7 +64,9 @@ struct RunOutcome {
     RunStatus status = RunStatus::Failed;
     Results results;                   // meaningful when Finished
     bool recountedPairs = false;       // the analysis recounts PairsPerClass
-    std::string message;               // why the run failed, for the message box
+    std::string message;               // what is wrong, for the user, without the way out:
+    WayOut wayOut = WayOut::None;      // which the front end words in its own terms
+    std::vector<int> wayOutEntries;    // the loci, traits or bands it names (1-based)
     std::vector<std::string> warnings; // e.g. pairs left out; shown, not fatal
 };
 

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/PlotOutput.h"
 #include "cli/ProgressDisplay.h"
+#include "cli/RunMessages.h"
 #include "cli/ShardMerge.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
@@ -226,7 +227,7 @@ int BatchRun::Run() {
 
     const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace, settings_.threads);
     if (!confirmation.error.empty())
-        return Failure(err_, confirmation.error);
+        return Failure(err_, DataFileMessage(settings_, confirmation.error));
     for (const std::string& warning : confirmation.warnings)
         Warn(warning);
     // The pairs list alone needs only the settings step, not an analysis.
@@ -278,7 +279,7 @@ int BatchRun::Run() {
     if (outcome.status == RunStatus::Cancelled)
         return Failure(err_, "cancelled");
     if (outcome.status != RunStatus::Finished)
-        return Failure(err_, outcome.message);
+        return Failure(err_, RunMessageText(outcome, settings_));
     ApplyRunOutcome(workspace, std::move(outcome));
 
     if (shardRange) {

@@ -23,8 +23,12 @@ PreparedSettings PrepareGeneralSettings(const std::vector<double>& posX,
 
 SettingsConfirmation ApplyGeneralSettings(Workspace& workspace, PreparedSettings&& prepared) {
     SettingsConfirmation outcome;
-    if (!prepared.error.empty()) {
+    // The data set's own fault comes first: without a pair the proposed
+    // class size is 0 as well, which is not what the user must fix.
+    outcome.error = CheckDataSetForRun(workspace.Data);
+    if (outcome.error.empty())
         outcome.error = std::move(prepared.error);
+    if (!outcome.error.empty()) {
         return outcome;
     }
     outcome.warnings = std::move(prepared.warnings);

@@ -10,6 +10,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/Messages.h"
 #include "ui/ProposedFileName.h"
+#include "ui/RunMessages.h"
 #include "ui/TitlePicture.h"
 #include "ui/UserFormat.h"
 #include "ui/frmAbout2.h"
@@ -451,7 +452,7 @@ void frmStart::SetRunInProgress(bool running) {
 void frmStart::OnRunEnded() {
     RunOutcome outcome = run_.TakeOutcome();
     const RunStatus status = outcome.status;
-    const QString failure = CoreText(outcome.message);
+    const QString failure = RunMessageText(outcome);
     const std::vector<std::string> warnings = outcome.warnings;
 
     ApplyRunOutcome(workspace_, std::move(outcome));

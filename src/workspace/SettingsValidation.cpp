@@ -40,6 +40,23 @@ std::string CheckUserLimits(const std::vector<double>& limits) {
     return {};
 }
 
+std::string CheckDataSetForRun(const DataSetFields& data) {
+    if (data.SampleCount < 2) {
+        return "The data set has " + std::to_string(data.SampleCount) +
+               " sample(s); the analyses need at least two, to form a pair.";
+    }
+    if (data.LocusSelected.empty()) {
+        const bool traits = data.DataKind == SampleDataKind::Kontinuierlich;
+        const bool bands = data.DataKind == SampleDataKind::RAPD;
+        return std::string("The data set has no ") +
+               (traits  ? "traits"
+                : bands ? "bands"
+                        : "loci") +
+               ".";
+    }
+    return {};
+}
+
 std::string ValidateGeneralSettings(const GeneralSettings& settings) {
     if (!IsWhole(settings.ClassCount) || settings.ClassCount < 1 ||
         settings.ClassCount > kMaxClassCount) {

@@ -1,6 +1,7 @@
 #pragma once
 // The one check of the general settings, called by the settings dialog's
-// OK, by Calculate and by the batch tool before anything is computed.
+// OK, by Calculate and by the batch tool before anything is computed, and
+// the check that the data set has a pair to analyse.
 
 #include "workspace/Workspace.h"
 
@@ -11,6 +12,12 @@ namespace tolmara {
 
 inline constexpr int kMaxClassCount = 10000;
 inline constexpr double kMaxPermutationCount = 100000000;
+
+// Empty when the data set has the two samples every analysis needs to form
+// a pair and a locus, trait or band to compare them by; otherwise the
+// message. Checked before the settings, whose default class size is 0
+// without a pair.
+std::string CheckDataSetForRun(const DataSetFields& data);
 
 // Empty when the settings can be used; otherwise one message that says which
 // setting is wrong, what it holds and what it must be.

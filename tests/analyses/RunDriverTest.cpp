@@ -24,7 +24,9 @@ struct RefusalCase {
     SampleDataKind kind;
     double option;
     void (*spoil)(Workspace&);
-    const char* message;
+    const char* message; // what is wrong; the front ends add the way out
+    WayOut wayOut = WayOut::None;
+    std::vector<int> entries = {};
 };
 
 class RunRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -37,6 +39,8 @@ TEST_P(RunRefusal, RefusedBeforeAnythingIsComputed) {
     const RunOutcome outcome = RunWith(ws);
     EXPECT_EQ(outcome.status, RunStatus::Refused);
     EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.wayOut, c.wayOut);
+    EXPECT_EQ(outcome.wayOutEntries, c.entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,21 +52,34 @@ INSTANTIATE_TEST_SUITE_P(
             "The data set has 1 sample(s); the analyses need at least two, to form a pair."},
         RefusalCase{"NoLocusSelected", SampleDataKind::Allel, 3,
                     [](Workspace& ws) { ws.Data.LocusSelected.assign(3, 0); },
-                    "No locus is selected; move at least one to the selected list in the General "
-                    "Settings."},
+                    "No locus is selected", WayOut::SelectEntry},
+        RefusalCase{"NoLocusAtAll", SampleDataKind::Multilocus, 1,
+                    [](Workspace& ws) { ws.Data.LocusSelected.clear(); },
+                    "The data set has no loci."},
         RefusalCase{
-            "MissingAlleleInCorrelogram", SampleDataKind::Multilocus, 2,
-            [](Workspace& ws) { ws.Data.Allele2(6, 1) = -1; },
-            "Individual 7, locus 2 (PGI-B): a missing allele (-1). The correlograms need every "
-            "allele typed at the selected loci; deselect the locus."},
+            "MissingAlleleInCorrelogram",
+            SampleDataKind::Multilocus,
+            2,
+            [](Workspace& ws) {
+                ws.Data.Allele2(6, 1) = -1;
+                ws.Data.Allele1(2, 3) = -1;
+                ws.Data.Allele1(4, 3) = -1;
+                ws.Data.Allele2(4, 3) = -1;
+            },
+            "Missing alleles (-1) at loci 2 (PGI-B) in 1 individual, 4 (IDH) in 2 individuals. "
+            "The correlograms need every allele typed at the selected loci",
+            WayOut::LeaveOutLoci,
+            {2, 4}},
         RefusalCase{
-            "AlleleCodeAboveMaximum", SampleDataKind::Multilocus, 3,
+            "AlleleCodeAboveMaximum",
+            SampleDataKind::Multilocus,
+            3,
             [](Workspace& ws) { ws.Data.Allele1(0, 3) = 21; },
-            "Individual 1, locus 4 (IDH): allele code 21 is outside the whole numbers 0 to 20; "
-            "deselect the locus or raise \"Maximum  No. of alleles per locus\"."},
+            "Individual 1, locus 4 (IDH): allele code 21 is outside the whole numbers 0 to 20",
+            WayOut::LeaveOutLocusOrRaiseMaxAlleles,
+            {4}},
         RefusalCase{"NoMeasureChosen", SampleDataKind::Multilocus, 0, [](Workspace&) {},
-                    "No measure is chosen: pick one of the options in the analysis dialog before "
-                    "Calculate."},
+                    "No measure is chosen", WayOut::ChooseMeasure},
         RefusalCase{
             "NoPermutations", SampleDataKind::RAPD, 2,
             [](Workspace& ws) { ws.Settings.PermutationCount = 0; },
@@ -77,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     a = 1;
             },
             "The sum of squared deviations of the allele shares is 0 (no admitted allele varies "
-            "among the individuals), so Moran's I has no value. Lower the \"Minimum allele "
-            "frequency (0-1)\" or select other loci."}),
+            "among the individuals), so Moran's I has no value",
+            WayOut::LowerMinAlleleFreqOrOtherLoci}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RunOutcomes, FinishedReplacesResultsAndSetsFlags) {

@@ -134,6 +134,8 @@ TEST(DistanceClasses, ThinClassesNamedInWords) {
 
 TEST(SettingsConfirmation, RefusalChangesNothingAndSuccessWarnsInOrder) {
     Workspace workspace;
+    workspace.Data.SampleCount = 3;
+    workspace.Data.LocusSelected = {1};
     workspace.Data.PosX = {0, 1, 2};
     workspace.Data.PosY = {0, 0, 0};
     workspace.Settings.ClassCount = 2.5;

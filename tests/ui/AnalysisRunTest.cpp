@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -47,6 +48,15 @@ QString WriteLargeGenotypeFile(const QTemporaryDir& folder, int individuals) {
     return path;
 }
 
+QString WriteFile(const QTemporaryDir& folder, const char* name, const char* content) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return path;
+}
+
 } // namespace
 
 class AnalysisRunTest : public QObject {
@@ -65,6 +75,7 @@ class AnalysisRunTest : public QObject {
     void savesFollowTheCurrentResults_data();
     void savesFollowTheCurrentResults();
     void refusedRunKeepsDialogOpen();
+    void refusalsNameTheDialogsControls();
     void closingTheMainWindowStopsARun();
 
   private:
@@ -348,9 +359,10 @@ void AnalysisRunTest::refusedRunKeepsDialogOpen() {
     Click(*main_, "frmAn_ML", "Option2");
     Click(*main_, "frmAn_ML", "Command1");
     QVERIFY(WaitForRunEnd(*main_));
-    const QStringList shown = messages_.Take();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(!shown.first().isEmpty(), "the refusal names its reason");
+    QCOMPARE(messages_.Take(),
+             QStringList{QStringLiteral(
+                 "Individual 1, locus 1 (AAP-B): allele code 4 is outside the whole numbers 0 to "
+                 "3; deselect the locus or raise \"Maximum  No. of alleles per locus\".")});
     QCOMPARE(main_->workspace().Flags.ResultsReady, 0);
     QCOMPARE(main_->workspace().Flags.RunCompleted, 0);
 
@@ -362,6 +374,47 @@ void AnalysisRunTest::refusedRunKeepsDialogOpen() {
     QVERIFY(WaitForRunEnd(*main_));
     QCOMPARE(main_->workspace().Flags.ResultsReady, 1);
     QTRY_VERIFY(main_->windows().Find("frmAn_ML") == nullptr);
+}
+
+void AnalysisRunTest::refusalsNameTheDialogsControls() {
+    QTemporaryDir folder;
+    // Missing alleles at both loci: every locus is named in one message.
+    Prepare(WriteFile(folder, "missing.txt",
+                      "Missing\n3\n2\nA\nB\n1 0 0 1 2 1 1\n2 50 0 -1 2 1 2\n"
+                      "3 0 50 1 1 -1 -1\n"),
+            "9");
+    Calculate("Option3");
+    QVERIFY(WaitForRunEnd(*main_));
+    QCOMPARE(messages_.Take(),
+             QStringList{QStringLiteral(
+                 "Missing alleles (-1) at loci 1 (A) in 1 individual, 2 (B) in 1 individual. The "
+                 "correlograms need every allele typed at the selected loci; deselect these loci "
+                 "in the General Settings.")});
+    main_->windows().Close("frmAn_ML");
+
+    // Every locus moved to the not-selected list.
+    main_->OpenGeneralSettings();
+    for (int pick = 0; pick < 2; ++pick) {
+        auto* selected = Find<QListWidget>(*main_, "frmGenerel", "List1");
+        ClickListEntry(selected, selected->item(0)->text());
+        Click(*main_, "frmGenerel", "Command3");
+    }
+    Click(*main_, "frmGenerel", "Command2");
+    messages_.Take();
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    QCOMPARE(messages_.Take(),
+             QStringList{QStringLiteral("No locus is selected; move at least one to the selected "
+                                        "list in the General Settings.")});
+    main_->windows().Close("frmAn_ML");
+
+    // One tree: the settings are refused for the sample count, not a class size of 0.
+    LoadThrough(*main_, "Mgeno", WriteFile(folder, "one.txt", "One\n1\n1\nA\n1 0 0 1 2\n"));
+    main_->OpenGeneralSettings();
+    Click(*main_, "frmGenerel", "Command2");
+    QCOMPARE(messages_.Take(),
+             QStringList{QStringLiteral(
+                 "The data set has 1 sample(s); the analyses need at least two, to form a pair.")});
 }
 
 void AnalysisRunTest::closingTheMainWindowStopsARun() {

@@ -1,0 +1,35 @@
+#include "ui/RunMessages.h"
+
+#include "ui/UserFormat.h"
+
+namespace tolmara::ui {
+
+namespace {
+
+// Captions in these texts are the dialogs' own, spelled as they show them.
+std::string WayOutText(WayOut wayOut, const std::vector<int>& entries) {
+    switch (wayOut) {
+    case WayOut::None:
+        return "";
+    case WayOut::ChooseMeasure:
+        return ": pick one of the options in the analysis dialog before Calculate.";
+    case WayOut::SelectEntry:
+        return "; move at least one to the selected list in the General Settings.";
+    case WayOut::LeaveOutLoci:
+        return std::string("; deselect ") + (entries.size() == 1 ? "the locus" : "these loci") +
+               " in the General Settings.";
+    case WayOut::LeaveOutLocusOrRaiseMaxAlleles:
+        return "; deselect the locus or raise \"Maximum  No. of alleles per locus\".";
+    case WayOut::LowerMinAlleleFreqOrOtherLoci:
+        return ". Lower the \"Minimum allele frequency (0-1)\" or select other loci.";
+    }
+    return "";
+}
+
+} // namespace
+
+QString RunMessageText(const RunOutcome& outcome) {
+    return CoreText(outcome.message + WayOutText(outcome.wayOut, outcome.wayOutEntries));
+}
+
+} // namespace tolmara::ui
