@@ -10,6 +10,7 @@ namespace tolmara {
 
 namespace {
 
+// Kept exactly as users' files and reports have it, misspellings included.
 inline constexpr const char* kNeiUndefined =
     "NEI' s distance is not definined for two populations with 0 alleles in commen!";
 

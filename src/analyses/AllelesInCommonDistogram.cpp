@@ -13,7 +13,13 @@ class AllelesInCommon final : public PairMeasure {
   public:
     AllelesInCommon(const DataSetFields& data, std::vector<std::size_t> loci, bool haploid)
         : data_(data), loci_(std::move(loci)), haploid_(haploid),
-          selectedLoci_(static_cast<double>(loci_.size())), codes_(data_, loci_) {}
+          selectedLoci_(static_cast<double>(loci_.size())), codes_(data_, loci_) {
+        NoteMissingAlleles();
+    }
+
+    // Stored results count the missing code -1 as an allele two individuals
+    // can share; that stays, but the user is told when it happens.
+    std::vector<std::string> Warnings() const override { return warnings_; }
 
     // The weights are whole numbers, so their sums are exact and a pair's
     // total over its loci adds up exactly as locus-by-locus additions would.
@@ -44,11 +50,37 @@ class AllelesInCommon final : public PairMeasure {
     }
 
   private:
+    void NoteMissingAlleles() {
+        const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
+        std::string found;
+        int count = 0;
+        for (std::size_t l : loci_) {
+            int individuals = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                individuals +=
+                    data_.Allele1(i, l) == kMissingAllele || data_.Allele2(i, l) == kMissingAllele;
+            }
+            if (individuals == 0)
+                continue;
+            found += std::string(count == 0 ? "" : ", ") + std::to_string(l + 1) + " (" +
+                     data_.LocusNames[l] + ") in " + std::to_string(individuals) +
+                     (individuals == 1 ? " individual" : " individuals");
+            ++count;
+        }
+        if (count > 0) {
+            warnings_.push_back("Missing alleles (-1) at " +
+                                std::string(count == 1 ? "locus " : "loci ") + found +
+                                ": alleles in common compares the missing code like any allele, "
+                                "so two individuals missing at a locus count as sharing it.");
+        }
+    }
+
     const DataSetFields& data_;
     std::vector<std::size_t> loci_;
     bool haploid_;
     double selectedLoci_;
     GenotypeCodes codes_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace

@@ -93,6 +93,7 @@ class AlleleShareCorrelogram final : public PairMeasure {
         : data_(data), moran_(moran), n_(static_cast<double>(data.SampleCount)) {
         const int maxCode = static_cast<int>(options.MaxAllelesPerLocus);
         CheckAlleleCodes(loci, maxCode);
+        NoteCodeZero(loci);
         const Table<double> table = BuildAlleleTable(data, maxCode);
         for (std::size_t l : loci) {
             for (int a = 1; a <= maxCode; ++a) {
@@ -127,6 +128,8 @@ class AlleleShareCorrelogram final : public PairMeasure {
     }
 
     bool RecountsPairs() const override { return true; }
+
+    std::vector<std::string> Warnings() const override { return warnings_; }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double&) const override {
         const double* rowI = moran_ ? deviations_.row(i) : shares_.row(i);
@@ -189,6 +192,30 @@ class AlleleShareCorrelogram final : public PairMeasure {
         }
     }
 
+    // The shares run over the codes from 1: code 0 passes the check of the
+    // codes but is never counted, which a user would not guess.
+    void NoteCodeZero(const std::vector<std::size_t>& loci) {
+        const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
+        std::string found;
+        int count = 0;
+        for (std::size_t l : loci) {
+            bool zero = false;
+            for (std::size_t i = 0; i < n && !zero; ++i)
+                zero = data_.Allele1(i, l) == 0 || data_.Allele2(i, l) == 0;
+            if (!zero)
+                continue;
+            found += std::string(count == 0 ? "" : ", ") + std::to_string(l + 1) + " (" +
+                     data_.LocusNames[l] + ")";
+            ++count;
+        }
+        if (count > 0) {
+            warnings_.push_back(std::string(count == 1 ? "Locus " : "Loci ") + found +
+                                (count == 1 ? " holds" : " hold") +
+                                " allele code 0: code 0 is not counted by this measure; "
+                                "recode alleles from 1.");
+        }
+    }
+
     void CheckAlleleCodes(const std::vector<std::size_t>& loci, int maxCode) const {
         CheckTypedEverywhere(loci);
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
@@ -217,6 +244,7 @@ class AlleleShareCorrelogram final : public PairMeasure {
     Table<double> shares_;
     Table<double> deviations_;
     double deviationSum_ = 0;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace

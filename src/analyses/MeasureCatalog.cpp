@@ -9,7 +9,8 @@ namespace tolmara {
 const std::vector<KindInfo>& MeasureCatalog() {
     using K = SampleDataKind;
     using P = DialogPlace;
-    // Report titles, dialog captions: verbatim (see Workspace.h).
+    // Report titles and dialog captions are kept exactly as users' files and
+    // reports have them, misspellings included (see Workspace.h).
     static const std::vector<KindInfo> catalog = {
         {"multilocus",
          K::Multilocus,

@@ -40,6 +40,9 @@ class PairMeasure {
     virtual ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
                                      bool permuted) const = 0;
     virtual double ReferenceValue(const PairValues& values) const = 0;
+    // What the user should know about the data of a finished run, one text
+    // each (e.g. a code the measure does not count).
+    virtual std::vector<std::string> Warnings() const { return {}; }
     // Pairs that have no value and were left out of every mean.
     virtual long long LeftOutPairs() const { return 0; }
     // Whether the analysis recounts the pairs per class of the settings.

@@ -239,6 +239,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         return Stopped(RunStatus::Failed, "Not enough memory for this run; use fewer samples.");
     }
 
+    outcome.warnings = measure->Warnings();
     if (results.LeftOutPairs > 0) {
         outcome.warnings.push_back(std::to_string(results.LeftOutPairs) +
                                    " pair(s) of individuals have no selected locus typed in both "

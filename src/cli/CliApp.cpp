@@ -9,6 +9,7 @@
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
 #include "output/ResultsText.h"
+#include "permutation/RandomStreams.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SettingsConfirmation.h"
 #include "workspace/DataSetInstall.h"
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -198,6 +198,8 @@ int BatchRun::Run() {
     } catch (const InputError& error) {
         return Failure(err_, error.what());
     }
+    for (const std::string& warning : workspace.Data.LoadWarnings)
+        Warn(warning);
     try {
         ApplySkipList(settings_, workspace.Data);
     } catch (const UsageError& error) {
@@ -391,10 +393,7 @@ int WriteMergedRun(std::vector<NamedPartial> partials,
 std::uint64_t DrawSeed(const CliEnvironment& environment) {
     if (environment.drawSeed)
         return environment.drawSeed() & kMaxSeed;
-    std::random_device entropy;
-    const std::uint64_t high = entropy();
-    const std::uint64_t low = entropy();
-    return ((high << 32) | low) & kMaxSeed; // 53 random bits: uniform over 0..kMaxSeed
+    return DrawRunSeed();
 }
 
 int RunShard(const CliSettings& settings, std::string& partial, std::ostream& out,

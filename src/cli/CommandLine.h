@@ -41,4 +41,8 @@ struct MergeCommandLine {
 
 MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv);
 
+// The long name of every option and the name of the data file argument, as
+// the parser knows them: what the help must document.
+std::vector<std::string> OptionNames();
+
 } // namespace tolmara::cli

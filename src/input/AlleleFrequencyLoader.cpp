@@ -140,6 +140,10 @@ DataSetFields ParseAlleleFrequencyFile(std::string_view text, const std::string&
             freq(i, j, listed) = sum > 0 ? 1 - sum : 0;
         }
     }
+    std::size_t valuesPerPopulation = 0;
+    for (int count : data.AlleleCount)
+        valuesPerPopulation += 3 + static_cast<std::size_t>(count);
+    NoteUnreadRecords(reader, n, valuesPerPopulation, data);
     for (int& count : data.AlleleCount)
         ++count;
     return data;

@@ -44,6 +44,7 @@ DataSetFields ParseBandFile(std::string_view text, const std::string& fileName) 
             });
         }
     }
+    NoteUnreadRecords(reader, n, 3 + static_cast<std::size_t>(b), data);
     return data;
 }
 

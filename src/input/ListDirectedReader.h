@@ -52,6 +52,7 @@ class ListDirectedReader {
     // Bytes not read yet: what is left to hold the records a count announces.
     std::size_t RemainingBytes() const { return text_.size() - pos_; }
     std::size_t TotalBytes() const { return text_.size(); }
+    const std::string& FileName() const { return fileName_; }
 
     template <class Describe> std::string ReadLine(Describe&& describe) {
         std::string_view line;

@@ -44,4 +44,22 @@ int AdmitCount(const ListDirectedReader& reader, const HeaderCount& count, const
     return static_cast<int>(count.number);
 }
 
+void NoteUnreadRecords(const ListDirectedReader& reader, int announced, std::size_t valuesPerRecord,
+                       DataSetFields& data) {
+    ListDirectedReader rest = reader;
+    ListValue value;
+    if (!rest.NextValue(value))
+        return;
+    const int line = value.line;
+    std::size_t values = 1;
+    while (rest.NextValue(value))
+        ++values;
+    const std::size_t perRecord = valuesPerRecord > 0 ? valuesPerRecord : 1;
+    const std::size_t records = (values + perRecord - 1) / perRecord;
+    data.LoadWarnings.push_back(reader.FileName() + ", line " + std::to_string(line) + ": " +
+                                std::to_string(records) +
+                                (records == 1 ? " more record" : " more records") + " after the " +
+                                std::to_string(announced) + " announced were not read.");
+}
+
 } // namespace tolmara

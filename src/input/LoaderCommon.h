@@ -5,6 +5,7 @@
 // a count such as 1e12 gives a message instead of an allocation failure.
 
 #include "input/ListDirectedReader.h"
+#include "workspace/Workspace.h"
 
 #include <cstddef>
 #include <string>
@@ -34,6 +35,13 @@ inline int AdmitCount(const ListDirectedReader& reader, const HeaderCount& count
                       const std::string& what, double valuesNeeded) {
     return AdmitCount(reader, count, what, valuesNeeded, reader.RemainingBytes());
 }
+
+// The format reads the records its counts announce and no more. Values
+// after them are left unread, but the user is told where they begin and how
+// many records they would make (`valuesPerRecord` values each), in
+// data.LoadWarnings.
+void NoteUnreadRecords(const ListDirectedReader& reader, int announced, std::size_t valuesPerRecord,
+                       DataSetFields& data);
 
 // Reads a sample's x and y position; `sample()` names it in messages, e.g.
 // "individual 3".

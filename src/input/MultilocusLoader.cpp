@@ -45,6 +45,7 @@ DataSetFields ParseMultilocusFile(std::string_view text, const std::string& file
             data.Allele2(i, j) = reader.ReadNumber([&] { return "the second" + atLocus(); });
         }
     }
+    NoteUnreadRecords(reader, n, 3 + 2 * static_cast<std::size_t>(l), data);
     return data;
 }
 

@@ -128,6 +128,7 @@ DataSetFields ParseTraitFile(std::string_view text, const std::string& fileName)
         }
     }
     StandardiseTraits(data.TraitValues, seen, reader);
+    NoteUnreadRecords(reader, n, 3 + static_cast<std::size_t>(t), data);
     return data;
 }
 

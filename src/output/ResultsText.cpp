@@ -215,6 +215,8 @@ std::string ReportTitle(SampleDataKind kind, double analysisOption) {
     return measure ? measure->reportTitle : "";
 }
 
+// Every line of the report is kept exactly as users' files and reports have
+// it, spacing and spelling included: scripts read reports by position.
 std::string FormatReport(const Results& results, char decimalSymbol) {
     ReportLineWriter report;
     const std::string stars = std::string(8, ' ') + std::string(33, '*');

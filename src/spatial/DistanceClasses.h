@@ -117,6 +117,7 @@ std::vector<int> ClassesWithFewerPairs(const std::vector<double>& pairsPerClass,
 // "Classes 1, 4 and 9 to 12" (three or more in a row become a range).
 std::string ClassNumbersText(const std::vector<int>& numbers);
 
+// Kept exactly as users know them from the settings dialog.
 inline constexpr const char* kFewPairsWarning =
     "One or more distance classes have less than 20 pairs of individuals or pops!";
 inline constexpr const char* kNoPairsWarning =

@@ -6,7 +6,8 @@ namespace tolmara::ui {
 
 namespace {
 
-// Captions in these texts are the dialogs' own, spelled as they show them.
+// Captions in these texts are the dialogs' own, kept exactly as the dialogs
+// show them (two blanks in "Maximum  No." included).
 std::string WayOutText(WayOut wayOut, const std::vector<int>& entries) {
     switch (wayOut) {
     case WayOut::None:

@@ -18,6 +18,7 @@ namespace tolmara::ui {
 namespace {
 
 // The labels of the number fields, also the names the messages give them.
+// Captions kept exactly as users know them (two blanks included).
 const QString kMinAlleleFreqLabel = QStringLiteral("Minimum allele frequency (0-1)");
 const QString kMaxAllelesLabel = QStringLiteral("Maximum  No. of alleles per locus");
 

@@ -279,6 +279,8 @@ void frmStart::LoadFile(SampleDataKind kind) {
     SetMenusAfterLoad();
     UpdateStatusLine();
     UpdateResultViews();
+    for (const std::string& warning : workspace_.Data.LoadWarnings)
+        ShowMessage(CoreText(warning));
 }
 
 void frmStart::OpenGeneralSettings() {

@@ -9,6 +9,17 @@
 // Storage is 0-based: sample i, locus l, class k of the user are index i-1,
 // l-1, k-1 here. Every number shown to a user stays 1-based.
 // "Unset" is plain zero or the empty text, as the defaults below give.
+//
+// Names kept on purpose. Some names and texts look like slips but are what
+// users' files, stored results and habits hold, and golden tests pin them:
+// the data kinds Allel and Kontinuierlich, the form names (frmGenerel,
+// frmAn_ML, ...) and control names (Option1, Text2, Command1) the dialogs
+// carry, counts and options held as double (ClassCount, PermutationCount,
+// AnalysisOption), flags held as int 0/1 (NoPermutation, DataLoaded), and
+// every report, dialog and message text in double quotes, misspellings
+// included ("band shairing index", "NEI' s distance is not definined ...
+// commen!", "Maximum  No. of alleles per locus" with two blanks). Do not
+// "correct" them; each verbatim text is marked where it is written.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +91,9 @@ struct DataSetFields {
     std::vector<int> AlleleCount; // [locus] alleles including the residual allele
     FrequencyTable AlleleFreq;
     Table<double> TraitValues; // [sample][trait]: standardised trait, or band 1/0
+    // What the loader read but did not use (data after the announced
+    // records), for the user once the file is loaded.
+    std::vector<std::string> LoadWarnings;
 };
 
 // How pairs are sorted into distance classes. Width: K classes of one size

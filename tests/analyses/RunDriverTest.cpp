@@ -98,6 +98,31 @@ INSTANTIATE_TEST_SUITE_P(
             WayOut::LowerMinAlleleFreqOrOtherLoci}),
     [](const auto& info) { return info.param.name; });
 
+TEST(RunOutcomes, WarnAboutCodesTheMeasureDoesNotCountAsTheUserWouldExpect) {
+    Workspace moran = MakeWorkspace({SampleDataKind::Multilocus, 12, false, 3});
+    moran.Options.AnalysisOption = 2;
+    moran.Data.Allele1(3, 0) = 0;
+    moran.Data.Allele2(5, 3) = 0;
+    moran.Data.Allele1(2, 2) = 0; // locus 3 is not selected: no word of it
+    const RunOutcome zero = RunWith(moran);
+    ASSERT_EQ(zero.status, RunStatus::Finished) << zero.message;
+    EXPECT_EQ(zero.warnings,
+              (std::vector<std::string>{"Loci 1 (AAP-B), 4 (IDH) hold allele code 0: code 0 is not "
+                                        "counted by this measure; recode alleles from 1."}));
+
+    Workspace common = MakeWorkspace({SampleDataKind::Multilocus, 12, false, 3});
+    common.Options.AnalysisOption = 5;
+    common.Data.Allele1(3, 1) = -1;
+    common.Data.Allele2(3, 1) = -1;
+    const RunOutcome missing = RunWith(common);
+    ASSERT_EQ(missing.status, RunStatus::Finished) << missing.message;
+    EXPECT_EQ(missing.warnings,
+              (std::vector<std::string>{
+                  "Missing alleles (-1) at locus 2 (PGI-B) in 1 individual: alleles in common "
+                  "compares the missing code like any allele, so two individuals missing at a "
+                  "locus count as sharing it."}));
+}
+
 TEST(RunOutcomes, FinishedReplacesResultsAndSetsFlags) {
     Workspace ws = MakeWorkspace({SampleDataKind::RAPD, 12, false, 4});
     ws.Options.AnalysisOption = 2;

@@ -229,19 +229,11 @@ TEST(CommandLine, MissingDataFileIsAUsageError) {
 TEST(CommandLine, HelpDocumentsEveryOptionWithAnExample) {
     const test::CliRun run = RunTool({"--help"});
     EXPECT_EQ(run.exitCode, kExitSuccess);
-    for (const char* option : {"--kind",         "--measure",
-                               "DATAFILE",       "--coords",
-                               "--classes",      "--class-size",
-                               "--permutations", "--no-permutation",
-                               "--confidence",   "--skip",
-                               "--ploidy",       "--min-allele-freq",
-                               "--max-alleles",  "--seed",
-                               "--threads",      "--report",
-                               "--csv",          "--json",
-                               "--pairs",        "--quiet",
-                               "Examples:",      "tolmara-cli --kind multilocus"}) {
+    std::vector<std::string> expected = OptionNames();
+    EXPECT_GE(expected.size(), 24u); // every option the parser knows, the new ones too
+    expected.insert(expected.end(), {"Examples:", "tolmara-cli --kind multilocus"});
+    for (const std::string& option : expected)
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
-    }
     EXPECT_EQ(run.err, "");
 }
 

@@ -129,5 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "loci."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LoadWarnings, RecordsAfterTheAnnouncedOnesAreNamedWithTheFileAndLine) {
+    const fs::path file = fs::temp_directory_path() / "tolmara-message-unread.txt";
+    std::ofstream(file, std::ios::binary) << "t\n2\n1\nh\n1 0 0 1\n2 1 0 2\n3 2 0 3\n";
+    const test::CliRun run = test::RunTool(
+        {"--kind", "traits", "--measure", "block", "--no-permutation", file.string()});
+    fs::remove(file);
+    EXPECT_EQ(run.exitCode, kExitSuccess);
+    EXPECT_EQ(run.err.rfind("tolmara-cli: warning: " + file.string() +
+                                ", line 7: 1 more record after the 2 announced were not read.\n",
+                            0),
+              0u)
+        << run.err;
+}
+
 } // namespace
 } // namespace tolmara::cli

@@ -108,6 +108,39 @@ TEST(MultilocusLoader, NameLinesAreWholeAndValuesBeyondTheLastRecordAreIgnored) 
     EXPECT_EQ(data.LocusNames, (std::vector<std::string>{"locus one, with blanks ", "\"quoted\""}));
     EXPECT_EQ(data.Allele1(0, 0), -1);
     EXPECT_EQ(data.Allele2(0, 1), 6);
+    // Still ignored, but the user hears of it.
+    EXPECT_EQ(data.LoadWarnings,
+              (std::vector<std::string>{
+                  "f, line 5: 1 more record after the 1 announced were not read."}));
+}
+
+TEST(Loaders, RecordsAfterTheAnnouncedOnesAreNamedWithTheirLineAndCount) {
+    const struct {
+        const char* name;
+        DataSetFields (*parse)(std::string_view, const std::string&);
+        const char* text;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        {"traits", ParseTraitFile, "t\n2\n1\nh\n1 0 0 1\n2 1 0 2\n3 2 0 3\n4 3 0 4\n5 4 0 5\n",
+         "f, line 7: 3 more records after the 2 announced were not read."},
+        {"traits, nothing after", ParseTraitFile, "t\n2\n1\nh\n1 0 0 1\n2 1 0 2\n\n\n", nullptr},
+        {"bands", ParseBandFile, "b\n1\n2\n1 0 0 1 0\n2 1 0 0 1\n",
+         "f, line 5: 1 more record after the 1 announced were not read."},
+        {"frequencies", ParseAlleleFrequencyFile,
+         "p\n1\n1\nL, 2\n1 0 0 0.5 0.5\n2 1 1 0.5 0.5\n3 1 1 0.5 0.5\n",
+         "f, line 6: 2 more records after the 1 announced were not read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DataSetFields data = c.parse(c.text, "f");
+        EXPECT_EQ(data.LoadWarnings,
+                  c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    }
+    // An allele frequency file read as genotypes: the loader runs, and says
+    // that most of the file was not read.
+    const DataSetFields misread = ParseMultilocusFile(FixtureText("frequency-example.txt"), "f");
+    ASSERT_EQ(misread.LoadWarnings.size(), 1u);
+    EXPECT_NE(misread.LoadWarnings[0].find("more record"), std::string::npos);
 }
 
 TEST(Loaders, ZeroCountsLoadEmptyDataSets) {

@@ -54,7 +54,7 @@ class WorkspaceComparison {
 
     void CompareData(const DataSetFields& a, const DataSetFields& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
-                                      f15] = a;
+                                      f15, f16] = a;
         Compare("DataKind", a.DataKind, b.DataKind);
         Compare("DataSetName", a.DataSetName, b.DataSetName);
         Compare("SampleCount", a.SampleCount, b.SampleCount);
@@ -70,6 +70,7 @@ class WorkspaceComparison {
         Compare("AlleleCount", a.AlleleCount, b.AlleleCount);
         Compare("AlleleFreq", a.AlleleFreq, b.AlleleFreq);
         Compare("TraitValues", a.TraitValues, b.TraitValues);
+        Compare("LoadWarnings", a.LoadWarnings, b.LoadWarnings);
     }
 
     void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {
