@@ -17,6 +17,7 @@ void InstallDataSet(Workspace& workspace, DataSetFields&& loaded) {
     data.PosX = std::move(loaded.PosX);
     data.PosY = std::move(loaded.PosY);
     data.LocusSelected = std::move(loaded.LocusSelected);
+    data.LoadWarnings = std::move(loaded.LoadWarnings);
 
     switch (loaded.DataKind) {
     case SampleDataKind::Multilocus:
