@@ -8,6 +8,7 @@
 #include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 #include "ui/frmStart.h"
+#include "workspace/SettingsValidation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -418,8 +419,13 @@ void frmGenerel::FinishOk(PreparedSettings& prepared) {
     if (counting_)
         SetCounting(false);
     cancelCounting_.reset();
-    if (!prepared.error.empty()) {
-        ShowMessage(CoreText(prepared.error));
+    // The data set's own fault comes first: without a pair the proposed
+    // class size is 0 as well, which is not what the user must fix.
+    std::string error = CheckDataSetForRun(workspace_.Data);
+    if (error.empty())
+        error = prepared.error;
+    if (!error.empty()) {
+        ShowMessage(CoreText(error));
         return;
     }
     // The draft goes in with its classes: settings, selection and limits
