@@ -99,11 +99,14 @@ void TimePhases(const Workspace& ws, int threads, std::vector<double>& numbers) 
     watch.Append(numbers);
 }
 
-RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbers) {
+RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbers,
+                    bool mantel = false, bool mantelLog = false) {
     RunControl control;
     RunRequest request;
     request.seed = kPermutationSeed;
     request.threads = threads;
+    request.mantel = mantel;
+    request.mantelLog = mantelLog;
     const Stopwatch watch;
     RunOutcome outcome = RunAnalysis(ws, request, control);
     watch.Append(numbers);
@@ -224,6 +227,28 @@ PermutationScaling MeasurePermutationScaling(const CaseShape& shape,
     for (std::size_t i = 0; i + 1 < child.numbers.size(); i += 2) {
         result.runSeconds.push_back(child.numbers[i]);
         result.runCpu.push_back(child.numbers[i + 1]);
+    }
+    result.ok = true;
+    return result;
+}
+
+MantelCost MeasureMantelCost(const CaseShape& shape) {
+    const ChildResult child = RunInChild([&] {
+        const Workspace ws = MakeBenchWorkspace(shape);
+        std::vector<double> numbers; // wall and CPU seconds per run
+        TimedRun(ws, 0, numbers);
+        TimedRun(ws, 0, numbers, true, false);
+        TimedRun(ws, 0, numbers, false, true);
+        return numbers;
+    });
+    MantelCost result;
+    if (!child.ok || child.numbers.size() != 6) {
+        result.error = child.ok ? "unexpected output" : child.error;
+        return result;
+    }
+    for (int i = 0; i < 3; ++i) {
+        result.runSeconds[i] = child.numbers[2 * i];
+        result.runCpu[i] = child.numbers[2 * i + 1];
     }
     result.ok = true;
     return result;

@@ -65,6 +65,17 @@ struct PermutationScaling {
 PermutationScaling MeasurePermutationScaling(const CaseShape& shape,
                                              const std::vector<int>& permutations);
 
+// Whole runs of one case (all cores) without the Mantel test, with it
+// against the distance and with it against ln distance, in this order, in
+// one child process.
+struct MantelCost {
+    bool ok = false;
+    std::string error;
+    double runSeconds[3] = {0, 0, 0};
+    double runCpu[3] = {0, 0, 0};
+};
+MantelCost MeasureMantelCost(const CaseShape& shape);
+
 // Number of sample pairs.
 inline double PairsOf(int n) {
     return n * (n - 1.0) / 2.0;

@@ -267,6 +267,25 @@ void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows) {
     std::fprintf(out, "\n");
 }
 
+void PrintMantelCost(std::FILE* out, const MantelCost& cost, const CaseShape& shape) {
+    std::fprintf(
+        out, "### Mantel test (%s, N = %d, %d permutations, %s, all cores, whole runs)\n\n",
+        shape.measure->name.c_str(), shape.samples, shape.permutations, RuleName(shape.geographic));
+    if (!cost.ok) {
+        std::fprintf(out, "failed: %s\n\n", cost.error.c_str());
+        return;
+    }
+    std::fprintf(out, "| Mantel test | whole run (s) | CPU time (s) | CPU time / without |\n"
+                      "|---|---:|---:|---:|\n");
+    const char* names[] = {"off", "distance", "ln distance"};
+    for (int i = 0; i < 3; ++i) {
+        std::fprintf(out, "| %s | %s | %s | %s |\n", names[i], Seconds(cost.runSeconds[i]).c_str(),
+                     Seconds(cost.runCpu[i]).c_str(),
+                     Format("%.2f", cost.runCpu[i] / cost.runCpu[0]).c_str());
+    }
+    std::fprintf(out, "\n");
+}
+
 void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
                              const CaseShape& shape) {
     std::fprintf(out, "### Scaling with P (%s, N = %d, %s, all cores, whole runs)\n\n",

@@ -47,7 +47,8 @@ prints the tables as Markdown.
                            the observed pass and one permutation would take
                            more than S seconds (default 6)
   --no-literal             leave the literal loop out
-  --no-extras              leave out the P scaling and the large whole run
+  --no-extras              leave out the P scaling, the Mantel test's cost
+                           and the large whole run
 
   --kernel                 time the permutation phase alone, --repeats times,
                            for the first of --measures and --sizes, with
@@ -294,11 +295,15 @@ int Run(int argc, char** argv) {
 
     PermutationScaling scaling;
     CaseShape scalingShape{FindMeasure("multilocus/moran"), 2000, false, kPermutations, 1};
+    MantelCost mantelCost;
+    const CaseShape mantelShape{FindMeasure("multilocus/gregorius"), 2000, false, kPermutations, 1};
     EngineCase largeRun;
     CaseShape largeShape{FindMeasure("multilocus/moran"), 10000, false, kPermutations, 1};
     if (options.extras) {
         std::fprintf(stderr, "P scaling...\n");
         scaling = MeasurePermutationScaling(scalingShape, {99, 249, 499, 999, 1999});
+        std::fprintf(stderr, "Mantel test...\n");
+        mantelCost = MeasureMantelCost(mantelShape);
         std::fprintf(stderr, "whole run at N = %d...\n", largeShape.samples);
         largeRun = MeasureEngine(largeShape, kPermutations, {options.threads});
     }
@@ -308,6 +313,7 @@ int Run(int argc, char** argv) {
     PrintSizeScaling(stdout, rows);
     if (options.extras) {
         PrintPermutationScaling(stdout, scaling, scalingShape);
+        PrintMantelCost(stdout, mantelCost, mantelShape);
         PrintLargeRun(stdout, largeShape, largeRun);
     }
     PrintMemoryLimit(stdout, 24);

@@ -42,6 +42,9 @@ class AllelesInCommon final : public PairMeasure {
         return {sum / (pairCount * selectedLoci_), true};
     }
 
+    bool SimilarityLike() const override { return true; }
+    std::optional<double> MantelFactor() const override { return 1 / selectedLoci_; }
+
     double ReferenceValue(const PairValues& values) const override {
         double sum = 0;
         for (double value : values.first)

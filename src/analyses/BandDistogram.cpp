@@ -28,6 +28,9 @@ class BandDistogram final : public PairMeasure {
     double ReferenceValue(const PairValues& values) const override {
         return tanimoto_ ? MeanOfAllPairs(values.first) : 0;
     }
+    double CrossingReference(const PairValues& values) const override {
+        return MeanOfAllPairs(values.first);
+    }
 
   private:
     double BandDistance(std::size_t i, std::size_t j) const {

@@ -42,6 +42,8 @@ class FstDistogram final : public PairMeasure {
     }
 
     double ReferenceValue(const PairValues&) const override { return reference_; }
+    // Fst is a ratio of class sums, not a mean of pair terms.
+    std::optional<double> MantelFactor() const override { return std::nullopt; }
 
   private:
     double WithinDiversity(std::size_t i, std::size_t l) const {

@@ -162,6 +162,10 @@ class AlleleShareCorrelogram final : public PairMeasure {
     }
 
     double ReferenceValue(const PairValues&) const override { return moran_ ? -1 / (n_ - 1) : 1; }
+    bool SimilarityLike() const override { return moran_; }
+    std::optional<double> MantelFactor() const override {
+        return moran_ ? n_ / deviationSum_ : (n_ - 1) / (2 * deviationSum_);
+    }
 
   private:
     // Every selected locus with missing alleles is named at once, so that

@@ -10,6 +10,7 @@
 #include "workspace/Workspace.h"
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,19 @@ class PairMeasure {
     // What the user should know about the data of a finished run, one text
     // each (e.g. a code the measure does not count).
     virtual std::vector<std::string> Warnings() const { return {}; }
+    // The value the class values cross where spatial structure fades; the
+    // reference value unless the report's reference is not that value.
+    virtual double CrossingReference(const PairValues& values) const {
+        return ReferenceValue(values);
+    }
+    // The Mantel test's pair value is this factor times the first pair value:
+    // the pair term whose mean over a class is the class value. Null for a
+    // statistic that is not a mean of pair terms. A measure with a second
+    // value that counts the pair (0: no value) leaves such pairs out.
+    virtual std::optional<double> MantelFactor() const { return 1.0; }
+    // Whether a pair value grows with likeness (the class values then start
+    // above the reference and fall), rather than with distance.
+    virtual bool SimilarityLike() const { return false; }
     // Pairs that have no value and were left out of every mean.
     virtual long long LeftOutPairs() const { return 0; }
     // Whether the analysis recounts the pairs per class of the settings.

@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/MantelTest.h"
 #include "permutation/ConfidenceLimits.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/RandomStreams.h"
@@ -41,8 +42,10 @@ std::string GiB(std::uint64_t bytes) {
     return text;
 }
 
-void CheckMemory(std::uint64_t n, int classCount, bool twoValues, std::uint64_t permutations) {
-    const std::uint64_t needed = EstimateRunBytes(n, classCount, twoValues, permutations);
+void CheckMemory(std::uint64_t n, int classCount, bool twoValues, std::uint64_t permutations,
+                 std::uint64_t extraBytes) {
+    const std::uint64_t needed =
+        EstimateRunBytes(n, classCount, twoValues, permutations) + extraBytes;
     const std::uint64_t available = AvailableMemoryBytes();
     if (needed > available) {
         throw AnalysisRefusal("This run needs about " + GiB(needed) + " of memory for " +
@@ -121,8 +124,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                          : static_cast<int>(settings.ClassCount);
         permutations =
             settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
+        const bool mantel = request.mantel || request.mantelLog;
         CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount,
-                    measure->HasSecondValue(), static_cast<std::uint64_t>(permutations));
+                    measure->HasSecondValue(), static_cast<std::uint64_t>(permutations),
+                    mantel ? MantelTest::BytesNeeded(static_cast<std::uint64_t>(data.SampleCount))
+                           : 0);
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Refused, refusal);
     }
@@ -183,6 +189,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         ClassStatistics(*measure, observed.pairCounts, observed.sums, false,
                         results.Observed.data(), results.NoValue.data());
         results.ReferenceValue = measure->ReferenceValue(values);
+        results.CrossingReference = measure->CrossingReference(values);
+        results.SimilarityLike = measure->SimilarityLike();
         results.LeftOutPairs = measure->LeftOutPairs();
         results.Scheme = settings.Scheme.Kind;
         results.Boundary = limits.Boundary;
@@ -196,6 +204,17 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         results.ParticipationCv = diagnostics.participationCv;
         results.CILower.assign(classCount, 0.0);
         results.CIUpper.assign(classCount, 0.0);
+
+        std::optional<MantelTest> mantel;
+        if (request.mantel || request.mantelLog) {
+            mantel.emplace(*measure, values, data, settings.CoordKind, request.mantelLog,
+                           limits.MaxDistance > 0 ? &classifier : nullptr);
+            if (!mantel->BuildDistances(request.threads, cancel))
+                return Stopped(RunStatus::Cancelled);
+            results.Mantel = mantel->Observed();
+            if (!mantel->Defined() || !results.Mantel.R)
+                mantel.reset(); // nothing to test
+        }
 
         if (permutations > 0 && request.permutationStatistics) {
             const Table<double>& given = *request.permutationStatistics;
@@ -219,9 +238,17 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             run.permutations = range.count;
             run.threads = request.threads;
             run.progress = request.progress;
+            if (mantel) {
+                run.crossDistances = mantel->Distances();
+                results.Mantel.PermutedR.assign(static_cast<std::size_t>(permutations), 0.0);
+            }
             run.reduce = [&](int p, const ClassSums& sums) {
                 ClassStatistics(*measure, observed.pairCounts, sums, true,
                                 &results.PermStats(static_cast<std::size_t>(p), 0), nullptr);
+                if (mantel) {
+                    results.Mantel.PermutedR[static_cast<std::size_t>(p)] =
+                        mantel->PermutedR(results.Seed, p, sums.cross);
+                }
             };
             if (!RunPermutations(classes, values, run, cancel))
                 return Stopped(RunStatus::Cancelled);

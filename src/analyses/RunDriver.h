@@ -53,6 +53,10 @@ struct RunRequest {
     // the shards of this run: the run takes them instead of running the
     // permutations, so its results equal those of one whole run.
     const Table<double>* permutationStatistics = nullptr;
+    // The Mantel test of the pair values against the distance, or against
+    // ln distance (which implies it), with the run's permutations.
+    bool mantel = false;
+    bool mantelLog = false;
 };
 
 // Refused: the run did not start (undefined statistic, unusable settings);

@@ -9,6 +9,7 @@
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
 #include "output/ResultsText.h"
+#include "output/RunSummary.h"
 #include "permutation/RandomStreams.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SettingsConfirmation.h"
@@ -166,6 +167,24 @@ void WriteOutput(const NamedOutput& output, const std::string& content, std::ost
     WriteTextFile(*output.path, content);
 }
 
+// The settings a summary lists beyond those the results record.
+SummaryOptions SummaryOptionsOf(const CliSettings& settings) {
+    SummaryOptions options;
+    options.correction = settings.correction;
+    std::string skipped;
+    for (const std::string& entry : settings.skip)
+        skipped += (skipped.empty() ? "" : ", ") + entry;
+    options.extraSettings.emplace_back("left out", skipped.empty() ? "none" : skipped);
+    if (settings.kind && settings.kind->dataKind == SampleDataKind::Multilocus) {
+        options.extraSettings.emplace_back("ploidy", std::to_string(settings.ploidy));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", settings.minAlleleFreq);
+        options.extraSettings.emplace_back("min allele freq", text);
+        options.extraSettings.emplace_back("max alleles", std::to_string(settings.maxAlleles));
+    }
+    return options;
+}
+
 class BatchRun {
   public:
     // `merged`: the permutations of the shards of this run, for a merge.
@@ -220,7 +239,9 @@ int BatchRun::Run() {
                                    {"CSV file", settings_.csvPath},
                                    {"JSON file", settings_.jsonPath},
                                    {"plot", settings_.plotPath},
-                                   {"partial result", settings_.partialPath}};
+                                   {"partial result", settings_.partialPath},
+                                   {"summary", settings_.summaryPath},
+                                   {"table", settings_.tablePath}};
     for (const NamedOutput& output : outputs) {
         const std::string problem = DestinationProblem(output);
         if (!problem.empty())
@@ -253,6 +274,8 @@ int BatchRun::Run() {
                                        settings_.shardCount);
         request.onlyPermutations = shardRange;
     }
+    request.mantel = settings_.mantel;
+    request.mantelLog = settings_.mantelLog;
     if (settings_.seed) {
         request.seed = *settings_.seed;
     } else if (settings_.noPermutation) {
@@ -320,11 +343,18 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         // Everything is composed before the first file is written.
         const std::string report = settings_.reportPath ? FormatReport(results, decimal) : "";
         const std::string csv = settings_.csvPath ? FormatCsv(results, decimal) : "";
-        const std::string json = settings_.jsonPath ? FormatResultsJson(results) : "";
-        const std::string plot = settings_.plotPath ? RenderPlot(results, *settings_.plotPath) : "";
+        const Correction correction = settings_.correction;
+        const std::string json = settings_.jsonPath ? FormatResultsJson(results, correction) : "";
+        const std::string plot =
+            settings_.plotPath ? RenderPlot(results, *settings_.plotPath, correction) : "";
+        const std::string summary =
+            settings_.summaryPath ? FormatSummary(results, SummaryOptionsOf(settings_)) : "";
+        const std::string table = settings_.tablePath ? FormatTidyTable(results, correction) : "";
         WriteOutput({"report", settings_.reportPath}, report, out_);
         WriteOutput({"CSV file", settings_.csvPath}, csv, out_);
         WriteOutput({"JSON file", settings_.jsonPath}, json, out_);
+        WriteOutput({"summary", settings_.summaryPath}, summary, out_);
+        WriteOutput({"table", settings_.tablePath}, table, out_);
         if (settings_.plotPath)
             WriteTextFile(*settings_.plotPath, plot);
         if (settings_.printPairs)

@@ -25,10 +25,18 @@ std::string DescribeSettings(const CliSettings& settings) {
         text << (i > 0 ? ", " : "") << settings.skip[i];
     }
     text << '\n';
+    text << "correction: " << CorrectionName(settings.correction) << '\n';
+    text << "mantel: "
+         << (settings.mantelLog ? "ln distance"
+             : settings.mantel  ? "distance"
+                                : "off")
+         << '\n';
     text << "report: " << Destination(settings.reportPath) << '\n';
     text << "csv: " << Destination(settings.csvPath) << '\n';
     text << "json: " << Destination(settings.jsonPath) << '\n';
     text << "plot: " << Destination(settings.plotPath) << '\n';
+    text << "summary: " << Destination(settings.summaryPath) << '\n';
+    text << "table: " << Destination(settings.tablePath) << '\n';
     text << "pairs: " << (settings.printPairs ? "yes" : "no") << '\n';
     text << "quiet: " << (settings.quiet ? "yes" : "no") << '\n';
     return text.str();

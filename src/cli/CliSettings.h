@@ -9,6 +9,7 @@
 
 #include "analyses/MeasureCatalog.h"
 #include "analyses/RunSettings.h"
+#include "inference/MultipleTesting.h"
 #include "output/PartialResult.h"
 
 #include <optional>
@@ -36,11 +37,19 @@ struct CliSettings : RunSettings {
     std::string dataFile;
     std::vector<std::string> skip; // loci, traits or bands left out: numbers or names
 
+    // Marks significance in the summary, the table and the plot.
+    Correction correction = Correction::Holm;
+    // The Mantel test, against the distance or its logarithm (which implies it).
+    bool mantel = false;
+    bool mantelLog = false;
+
     // Output destinations; "-" is standard output.
     std::optional<std::string> reportPath;
     std::optional<std::string> csvPath;
     std::optional<std::string> jsonPath;
     std::optional<std::string> plotPath; // the chart; its extension names the format
+    std::optional<std::string> summaryPath;
+    std::optional<std::string> tablePath;
     bool printPairs = false;
     bool quiet = false;
 

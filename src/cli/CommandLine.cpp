@@ -50,6 +50,11 @@ struct RawOptions {
     std::string csv;
     std::string json;
     std::string plot;
+    std::string summary;
+    std::string table;
+    std::string correction;
+    bool mantel = false;
+    bool mantelLog = false;
     bool pairs = false;
     bool quiet = false;
     std::string shard;
@@ -228,6 +233,27 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "permutation envelope into FILE; the extension\n"
                    "names the format: .svg, .png or .pdf")
         ->type_name("FILE");
+    app.add_option("--summary", raw.summary,
+                   "Write a readable summary to FILE ('-' = standard\n"
+                   "output): the settings, each class with its p-values\n"
+                   "raw and corrected, the Mantel test, Oden's\n"
+                   "criterion and the x-intercept")
+        ->type_name("FILE");
+    app.add_option("--table", raw.table,
+                   "Write one CSV row per class with every value of\n"
+                   "the JSON results to FILE ('-' = standard output)")
+        ->type_name("FILE");
+    app.add_option("--correction", raw.correction,
+                   "Correction for testing many classes that marks\n"
+                   "significance in the summary, the table and the plot.\n"
+                   "Default: holm")
+        ->type_name("none|bonferroni|holm|progressive");
+    app.add_flag("--mantel", raw.mantel,
+                 "Mantel test of the pair values against the distance,\n"
+                 "with the same permutations as the classes");
+    app.add_flag("--mantel-log", raw.mantelLog,
+                 "Mantel test against ln distance (pairs at distance 0\n"
+                 "left out); implies --mantel");
     app.add_flag("--pairs", raw.pairs,
                  "Print the number of sample pairs per distance\n"
                  "class on standard output");
@@ -573,15 +599,26 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     if (settings.plotPath && !BuildHasPlotting()) {
         Fail("--plot: this build has no plotting (it was built without Qt)");
     }
+    settings.summaryPath = OutputPath(app, "--summary", raw.summary);
+    settings.tablePath = OutputPath(app, "--table", raw.table);
+    if (app.count("--correction") > 0) {
+        const std::optional<Correction> correction = CorrectionByName(raw.correction);
+        if (!correction) {
+            Fail("--correction: expected none, bonferroni, holm or progressive, found " +
+                 Quoted(raw.correction));
+        }
+        settings.correction = *correction;
+    }
+    settings.mantelLog = raw.mantelLog;
+    settings.mantel = raw.mantel || raw.mantelLog;
     if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));
     }
     const std::pair<const char*, const std::optional<std::string>*> files[] = {
-        {"--report", &settings.reportPath},
-        {"--csv", &settings.csvPath},
-        {"--json", &settings.jsonPath},
-        {"--plot", &settings.plotPath}};
+        {"--report", &settings.reportPath},   {"--csv", &settings.csvPath},
+        {"--json", &settings.jsonPath},       {"--plot", &settings.plotPath},
+        {"--summary", &settings.summaryPath}, {"--table", &settings.tablePath}};
     for (std::size_t a = 0; a < std::size(files); ++a) {
         for (std::size_t b = a + 1; b < std::size(files); ++b) {
             const auto& first = *files[a].second;
@@ -598,7 +635,8 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.numberSettings = NumberSettings(app);
     // Without any output asked for, the report goes to standard output.
     if (!settings.shard && !settings.reportPath && !settings.csvPath && !settings.jsonPath &&
-        !settings.plotPath && !settings.printPairs) {
+        !settings.plotPath && !settings.summaryPath && !settings.tablePath &&
+        !settings.printPairs) {
         settings.reportPath = "-";
     }
     return settings;

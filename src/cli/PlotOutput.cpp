@@ -35,12 +35,12 @@ bool BuildHasPlotting() {
     return true;
 }
 
-std::string RenderPlot(const Results& results, const std::string& path) {
+std::string RenderPlot(const Results& results, const std::string& path, Correction correction) {
     const std::optional<ChartFormat> format = ChartFormatOfPath(path);
     if (!format)
         throw OutputError("cannot write the plot to '" + path + "': unknown chart format");
     EnsureApplication();
-    return RenderChart(BuildChartModel(results), *format);
+    return RenderChart(BuildChartModel(results, correction), *format);
 }
 
 } // namespace tolmara::cli

@@ -3,6 +3,7 @@
 // drawn with Qt; a build without Qt (for clusters) has no plotting, and its
 // RenderPlot is never reached because --plot is refused on the command line.
 
+#include "inference/MultipleTesting.h"
 #include "workspace/Workspace.h"
 
 #include <string>
@@ -13,7 +14,8 @@ namespace tolmara::cli {
 bool BuildHasPlotting();
 
 // The chart of the results in the format the path's extension names, as
-// the bytes of the file.
-std::string RenderPlot(const Results& results, const std::string& path);
+// the bytes of the file; filled markers are the classes significant after
+// `correction`.
+std::string RenderPlot(const Results& results, const std::string& path, Correction correction);
 
 } // namespace tolmara::cli

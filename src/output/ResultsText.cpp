@@ -1,6 +1,7 @@
 #include "output/ResultsText.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "inference/RunInference.h"
 
 #include "output/NumberText.h"
 
@@ -183,6 +184,10 @@ OrderedJson JsonCount(double value) {
     return OrderedJson(value);
 }
 
+OrderedJson JsonOptional(const std::optional<double>& value) {
+    return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+
 OrderedJson JsonValueOrNull(bool present, const std::vector<double>& values, std::size_t k) {
     if (!present || k >= values.size())
         return OrderedJson(nullptr);
@@ -349,6 +354,11 @@ std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int clas
 }
 
 std::string FormatResultsJson(const Results& results) {
+    return FormatResultsJson(results, kDefaultCorrection);
+}
+
+std::string FormatResultsJson(const Results& results, Correction correction) {
+    const RunInference inference = InferFromResults(results, correction);
     const bool tested = results.NoPermutation == 0;
     OrderedJson json;
     json["kind"] = JsonTextOrNull(KindKey(results.DataKind));
@@ -376,16 +386,43 @@ std::string FormatResultsJson(const Results& results) {
             HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
         row["ci_lower"] = JsonValueOrNull(tested, results.CILower, k);
         row["ci_upper"] = JsonValueOrNull(tested, results.CIUpper, k);
-        row["p_below"] = JsonValueOrNull(tested, results.PBelowLower, k);
-        row["p_above"] = JsonValueOrNull(tested, results.PAboveUpper, k);
+        const ClassInference* p = k < inference.classes.size() ? &inference.classes[k] : nullptr;
+        row["p_below"] = JsonOptional(tested && p ? p->shareBelow : std::nullopt);
+        row["p_above"] = JsonOptional(tested && p ? p->shareAbove : std::nullopt);
         row["mean_distance"] = JsonFiniteOrNull(results.MeanDistance, k);
         row["min_distance"] = JsonFiniteOrNull(results.MinDistance, k);
         row["max_distance"] = JsonFiniteOrNull(results.MaxDistanceInClass, k);
         row["participation"] = JsonFiniteOrNull(results.ParticipationPct, k);
         row["participation_cv"] = JsonFiniteOrNull(results.ParticipationCv, k);
+        const std::optional<PermutationPValues> raw = p ? p->p : std::nullopt;
+        row["p_upper"] = raw ? OrderedJson(raw->upper) : OrderedJson(nullptr);
+        row["p_lower"] = raw ? OrderedJson(raw->lower) : OrderedJson(nullptr);
+        row["p_two"] = raw ? OrderedJson(raw->two) : OrderedJson(nullptr);
+        row["p_bonferroni"] = JsonOptional(p ? p->bonferroni : std::nullopt);
+        row["p_holm"] = JsonOptional(p ? p->holm : std::nullopt);
+        row["p_progressive"] = JsonOptional(p ? p->progressive : std::nullopt);
         classes.push_back(std::move(row));
     }
     json["classes"] = std::move(classes);
+    json["correction"] = CorrectionName(correction);
+    json["oden_p"] = JsonOptional(inference.oden);
+    json["x_intercept"] = JsonOptional(inference.xIntercept.distance);
+    json["x_intercept_note"] = inference.xIntercept.note;
+    if (results.Mantel.Run) {
+        const MantelResults& m = results.Mantel;
+        OrderedJson mantel;
+        mantel["r"] = JsonOptional(m.R);
+        mantel["p_upper"] = inference.mantel ? OrderedJson(inference.mantel->upper) : nullptr;
+        mantel["p_lower"] = inference.mantel ? OrderedJson(inference.mantel->lower) : nullptr;
+        mantel["p_two"] = inference.mantel ? OrderedJson(inference.mantel->two) : nullptr;
+        mantel["log_distance"] = m.LogDistance;
+        mantel["pairs"] = m.Pairs;
+        mantel["zero_distance_pairs"] = m.ZeroDistancePairs;
+        mantel["slope"] = JsonOptional(m.Slope);
+        mantel["slope_log"] = JsonOptional(m.SlopeLog);
+        mantel["note"] = m.Note;
+        json["mantel"] = std::move(mantel);
+    }
     // The data set name comes from the file in whatever code page it was
     // written; bytes that are not UTF-8 become U+FFFD instead of failing.
     return json.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";

@@ -4,6 +4,7 @@
 // (and its own snapshot of the run's settings) and change nothing. Rows run
 // over the classes the result arrays really hold.
 
+#include "inference/MultipleTesting.h"
 #include "workspace/Workspace.h"
 
 #include <string>
@@ -28,7 +29,9 @@ std::string FormatCsv(const Results& results, char decimalSymbol);
 std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int classCount,
                                             char decimalSymbol);
 
-// Full-precision results for scripts (see docs/cli.md).
+// Full-precision results for scripts (see docs/cli.md); `correction` is the
+// one named as chosen (all of them are written).
 std::string FormatResultsJson(const Results& results);
+std::string FormatResultsJson(const Results& results, Correction correction);
 
 } // namespace tolmara

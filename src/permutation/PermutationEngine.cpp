@@ -49,6 +49,7 @@ struct BatchSums {
     std::size_t stride = 0;
     std::vector<double> first;
     std::vector<double> both;
+    std::array<double, kBatch> cross{}; // with cross distances only
 };
 
 using TwoDoubles = double __attribute__((vector_size(2 * sizeof(double))));
@@ -67,11 +68,13 @@ inline void AddTwo(double* sums, TwoDoubles values) {
 // (0: use sums.stride). The class
 // rows of the next sample are fetched ahead, spread over the current row:
 // they are rows of the position matrix chosen at random, which the
-// hardware cannot predict. Returns false when cancelled.
-template <class Index, std::size_t Stride, bool WithSecond>
+// hardware cannot predict. With cross distances each permutation also adds
+// the first value times the distance of the position pair the pair is
+// dealt, from row at[i] of the distances. Returns false when cancelled.
+template <class Index, std::size_t Stride, bool WithSecond, bool WithCross>
 bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values,
-                    const std::vector<std::uint32_t>& positions, BatchSums& sums,
-                    const std::atomic<bool>& cancel) {
+                    const std::vector<std::uint32_t>& positions, const double* crossDistances,
+                    BatchSums& sums, const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
     const std::size_t stride = Stride ? Stride : sums.stride;
     const double* first = values.first.data();
@@ -83,10 +86,18 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
     std::array<const Index*, kBatch> row;
     for (int b = 0; b < kBatch; ++b)
         row[b] = RowOf<Index>(classes, at[b]);
+    // Kept apart from the class sums, which the compiler cannot keep in
+    // registers across their stores.
+    std::array<double, kBatch> cross{};
     std::size_t index = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % kCancelStride == 0 && cancel.load(std::memory_order_relaxed))
             return false;
+        std::array<const double*, kBatch> distanceRow{};
+        if constexpr (WithCross) {
+            for (int b = 0; b < kBatch; ++b)
+                distanceRow[b] = crossDistances + std::size_t{at[i * kBatch + b]} * n;
+        }
         std::array<const char*, kBatch> next{};
         const bool fetchAhead = i + 1 < n;
         if (fetchAhead) {
@@ -114,6 +125,8 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
                     } else {
                         firstSum[slot] += v1;
                     }
+                    if constexpr (WithCross)
+                        cross[b] += v1 * distanceRow[b][position[b]];
                 }
             }
             if (fetchAhead && line < rowLines) {
@@ -127,25 +140,37 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
                 row[b] = reinterpret_cast<const Index*>(next[b]);
         }
     }
+    sums.cross = cross;
     return true;
 }
 
-template <class Index>
+template <class Index, bool WithCross>
 bool AccumulateWith(const PositionPairClasses& classes, const PairValues& values,
-                    const std::vector<std::uint32_t>& positions, BatchSums& sums,
-                    const std::atomic<bool>& cancel) {
+                    const std::vector<std::uint32_t>& positions, const double* crossDistances,
+                    BatchSums& sums, const std::atomic<bool>& cancel) {
     constexpr std::size_t kFixed = sizeof(Index) == 1 ? kNarrowSlots : 0;
     return values.HasSecond()
-               ? AccumulatePass<Index, kFixed, true>(classes, values, positions, sums, cancel)
-               : AccumulatePass<Index, kFixed, false>(classes, values, positions, sums, cancel);
+               ? AccumulatePass<Index, kFixed, true, WithCross>(classes, values, positions,
+                                                                crossDistances, sums, cancel)
+               : AccumulatePass<Index, kFixed, false, WithCross>(classes, values, positions,
+                                                                 crossDistances, sums, cancel);
 }
 
+// The cross sum is an instantiation of its own, so a pass without it runs
+// exactly the loop it would without the option.
 bool Accumulate(const PositionPairClasses& classes, const PairValues& values,
-                const std::vector<std::uint32_t>& positions, BatchSums& sums,
-                const std::atomic<bool>& cancel) {
-    return classes.Narrow()
-               ? AccumulateWith<std::uint8_t>(classes, values, positions, sums, cancel)
-               : AccumulateWith<std::uint16_t>(classes, values, positions, sums, cancel);
+                const std::vector<std::uint32_t>& positions, const double* crossDistances,
+                BatchSums& sums, const std::atomic<bool>& cancel) {
+    if (crossDistances) {
+        return classes.Narrow() ? AccumulateWith<std::uint8_t, true>(classes, values, positions,
+                                                                     crossDistances, sums, cancel)
+                                : AccumulateWith<std::uint16_t, true>(classes, values, positions,
+                                                                      crossDistances, sums, cancel);
+    }
+    return classes.Narrow() ? AccumulateWith<std::uint8_t, false>(classes, values, positions,
+                                                                  nullptr, sums, cancel)
+                            : AccumulateWith<std::uint16_t, false>(classes, values, positions,
+                                                                   nullptr, sums, cancel);
 }
 
 ClassSums ZeroSums(int classCount, bool withSecond) {
@@ -229,10 +254,11 @@ bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classe
     } else {
         sums.first.assign(kBatch * sums.stride, 0.0);
     }
-    if (!Accumulate(classes, values, positions, sums, cancel))
+    if (!Accumulate(classes, values, positions, run.crossDistances, sums, cancel))
         return false;
     ClassSums one;
     for (int b = 0; b < count; ++b) {
+        one.cross = sums.cross[b];
         const std::size_t begin = b * sums.stride;
         if (values.HasSecond()) {
             one.first.resize(slots);

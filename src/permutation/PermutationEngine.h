@@ -53,6 +53,9 @@ bool ComputePairValues(
 struct ClassSums {
     std::vector<double> first;
     std::vector<double> second;
+    // Sum over all pairs of the first value times the position pair's entry
+    // of PermutationRun::crossDistances; 0 without them.
+    double cross = 0;
 };
 
 // The observed pass: sums and pair counts per class (index 0 = no class).
@@ -74,6 +77,10 @@ struct PermutationRun {
     // row p of the caller's table. Called from worker threads, for
     // different p at the same time.
     std::function<void(int p, const ClassSums& sums)> reduce;
+    // When set, an n x n matrix (row a: position pair (a, 0..n-1)) whose
+    // entries each pass also sums, weighted by the pairs' first values, into
+    // ClassSums::cross: one more multiply-add per pair for a global test.
+    const double* crossDistances = nullptr;
     // Permutations done and the total of this run; serialised by the engine.
     std::function<void(int done, int total)> progress;
 };

@@ -1,6 +1,7 @@
 #include "plot/ChartModel.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "inference/RunInference.h"
 #include "output/ResultsText.h"
 #include "spatial/SpatialDistance.h"
 
@@ -31,8 +32,32 @@ std::string StatisticLabel(SampleDataKind kind, double option) {
     return measure ? measure->axisLabel : "Class statistic";
 }
 
+namespace {
+
+std::string SignificantLabel(Correction correction) {
+    switch (correction) {
+    case Correction::Bonferroni:
+        return "Significant (Bonferroni)";
+    case Correction::Holm:
+        return "Significant (Holm)";
+    case Correction::Progressive:
+        return "Significant (progressive)";
+    case Correction::None:
+        break;
+    }
+    return "Significant (uncorrected)";
+}
+
+} // namespace
+
 ChartModel BuildChartModel(const Results& results) {
+    return BuildChartModel(results, kDefaultCorrection);
+}
+
+ChartModel BuildChartModel(const Results& results, Correction correction) {
+    const RunInference inference = InferFromResults(results, correction);
     ChartModel model;
+    model.significantLabel = SignificantLabel(correction);
     model.title = ReportTitle(results.DataKind, results.AnalysisOption);
     model.dataSet = results.DataSetName;
     model.xLabel = IsPlanar(results.CoordKind) ? "Distance (co-ordinate units)" : "Distance (km)";
@@ -65,7 +90,7 @@ ChartModel BuildChartModel(const Results& results) {
         if (c.hasEnvelope) {
             c.envelopeLower = results.CILower[k];
             c.envelopeUpper = results.CIUpper[k];
-            c.significant = c.observed < c.envelopeLower || c.observed > c.envelopeUpper;
+            c.significant = IsSignificant(inference, k);
         }
         model.classes.push_back(c);
     }

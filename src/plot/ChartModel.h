@@ -4,6 +4,7 @@
 // values, the permutation envelope, the significant classes, the reference
 // line and the pairs per class. The renderer turns it into a picture.
 
+#include "inference/MultipleTesting.h"
 #include "workspace/Workspace.h"
 
 #include <optional>
@@ -23,7 +24,7 @@ struct ChartClass {
     bool hasEnvelope = false; // the permutation test ran
     double envelopeLower = 0;
     double envelopeUpper = 0;
-    bool significant = false; // observed outside the envelope
+    bool significant = false; // two-sided p-value at most alpha after the correction
 };
 
 struct ChartModel {
@@ -33,6 +34,7 @@ struct ChartModel {
     std::string yLabel;
     double reference = 0;
     bool permutationTest = false;
+    std::string significantLabel; // legend entry of the significant classes
     std::vector<ChartClass> classes;
 };
 
@@ -45,6 +47,9 @@ std::optional<ChartFormat> ChartFormatOfPath(const std::string& path);
 // The label of the class statistic, e.g. "Moran's I" or "Fst".
 std::string StatisticLabel(SampleDataKind kind, double analysisOption);
 
+// Significance is marked after `correction` (Holm's when not given) and the
+// legend names it.
 ChartModel BuildChartModel(const Results& results);
+ChartModel BuildChartModel(const Results& results, Correction correction);
 
 } // namespace tolmara

@@ -158,7 +158,7 @@ QChart* StatisticChart(const ChartModel& model) {
         HideFromLegend(chart, line); // the markers below name the observed values
     }
     auto* significant = new QScatterSeries;
-    significant->setName("Significant");
+    significant->setName(QString::fromStdString(model.significantLabel));
     significant->setMarkerSize(6);
     significant->setColor(Qt::black);
     significant->setBorderColor(Qt::black);

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,33 @@ struct AnalysisOptions {
     double Ploidy = 0;             // 1 haploid, 2 diploid
 };
 
+// The Mantel test of a run: the correlation between the pair values and the
+// distance (or its logarithm) over all analysed pairs, tested with the same
+// permutations as the classes. Null values come with a note saying why.
+struct MantelResults {
+    bool Run = false;
+    bool LogDistance = false;
+    std::optional<double> R;
+    std::optional<double> Slope;     // of the pair values on the distance
+    std::optional<double> SlopeLog;  // of the pair values on ln distance
+    long long Pairs = 0;             // pairs the correlation is taken over
+    long long ZeroDistancePairs = 0; // left out of the logarithm
+    std::string Note;
+    std::vector<double> PermutedR; // one per permutation, in permutation order
+};
+
+// The jackknife over loci (traits, bands): standard errors of the class
+// values, the reference value and the Mantel r from the statistic
+// recomputed with each locus left out. A null error comes with the note.
+struct JackknifeResults {
+    bool Run = false;
+    int Loci = 0;                               // loci with a defined leave-one-out value
+    std::vector<std::optional<double>> ClassSE; // [class]
+    std::optional<double> ReferenceSE;
+    std::optional<double> MantelRSE;
+    std::string Note;
+};
+
 // Results of the last completed run. A run fills a fresh Results and the
 // run driver moves it into the Workspace only when the run completed, so the
 // fields below always belong together and to one run.
@@ -200,6 +228,14 @@ struct Results {
     std::vector<double> MaxDistanceInClass;
     std::vector<double> ParticipationPct;
     std::vector<double> ParticipationCv;
+    // Where spatial structure fades: the value the class values cross (the
+    // reference of the correlograms, the all-pairs mean of the distograms)
+    // and whether they start above it (similarity-like measures) or below.
+    double CrossingReference = 0;
+    bool SimilarityLike = false;
+
+    MantelResults Mantel;
+    JackknifeResults Jackknife;
 };
 
 // State flags that record how far the user has come.

@@ -47,6 +47,19 @@ class WorkspaceComparison {
             names_.emplace_back(name);
     }
 
+    static bool Same(const MantelResults& a, const MantelResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9] = a;
+        return a.Run == b.Run && a.LogDistance == b.LogDistance && a.R == b.R &&
+               a.Slope == b.Slope && a.SlopeLog == b.SlopeLog && a.Pairs == b.Pairs &&
+               a.ZeroDistancePairs == b.ZeroDistancePairs && a.Note == b.Note &&
+               a.PermutedR == b.PermutedR;
+    }
+    static bool Same(const JackknifeResults& a, const JackknifeResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6] = a;
+        return a.Run == b.Run && a.Loci == b.Loci && a.ClassSE == b.ClassSE &&
+               a.ReferenceSE == b.ReferenceSE && a.MantelRSE == b.MantelRSE && a.Note == b.Note;
+    }
+
     template <class T> void Compare(const char* name, const T& a, const T& b) {
         if (!Same(a, b))
             names_.push_back(name);
@@ -114,7 +127,7 @@ class WorkspaceComparison {
     void CompareResults(const Results& a, const Results& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
-                                      f27, f28, f29, f30, f31, f32, f33] = a;
+                                      f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -148,6 +161,10 @@ class WorkspaceComparison {
         CompareNumbers("Result.MaxDistanceInClass", a.MaxDistanceInClass, b.MaxDistanceInClass);
         CompareNumbers("Result.ParticipationPct", a.ParticipationPct, b.ParticipationPct);
         CompareNumbers("Result.ParticipationCv", a.ParticipationCv, b.ParticipationCv);
+        Compare("Result.CrossingReference", a.CrossingReference, b.CrossingReference);
+        Compare("Result.SimilarityLike", a.SimilarityLike, b.SimilarityLike);
+        Compare("Result.Mantel", a.Mantel, b.Mantel);
+        Compare("Result.Jackknife", a.Jackknife, b.Jackknife);
     }
 
     void CompareFlags(const StateFlags& a, const StateFlags& b) {

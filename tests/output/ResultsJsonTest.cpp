@@ -53,12 +53,38 @@ TEST(ResultsJson, NumbersReadBackExactly) {
     EXPECT_EQ(first["observed"].get<double>(), r.Observed[0]);
     EXPECT_EQ(first["ci_lower"].get<double>(), r.CILower[0]);
     EXPECT_EQ(first["ci_upper"].get<double>(), r.CIUpper[0]);
-    EXPECT_EQ(first["p_below"].get<double>(), r.PBelowLower[0]);
+    // Both shares are written from their count: 2 of 999, not 1 - 997/999.
+    EXPECT_EQ(first["p_below"].get<double>(), 2.0 / 999);
     EXPECT_EQ(first["p_above"].get<double>(), r.PAboveUpper[0]);
     const json& second = parsed["classes"][1];
     EXPECT_EQ(second["upper"].get<double>(), r.ClassUpper[1]);
     EXPECT_TRUE(second["observed"].is_null()); // flagged without a value
     EXPECT_EQ(second["p_below"].get<double>(), 1.0);
+}
+
+TEST(ResultsJson, PValuesCorrectionsAndSummaries) {
+    Results r = TwoClassRun();
+    // 997 permuted values below the observed 1/3, two above.
+    r.PermStats = Table<double>(999, 2, 0.0);
+    r.PermStats(997, 0) = r.PermStats(998, 0) = 0.5;
+    r.CrossingReference = 0.5;
+    const json parsed = json::parse(FormatResultsJson(r, Correction::Progressive));
+    const json& first = parsed["classes"][0];
+    EXPECT_DOUBLE_EQ(first["p_upper"].get<double>(), 3.0 / 1000);
+    EXPECT_DOUBLE_EQ(first["p_lower"].get<double>(), 998.0 / 1000);
+    EXPECT_DOUBLE_EQ(first["p_two"].get<double>(), 6.0 / 1000);
+    for (const char* corrected : {"p_bonferroni", "p_holm", "p_progressive"})
+        EXPECT_DOUBLE_EQ(first[corrected].get<double>(), 6.0 / 1000) << "one tested class";
+    for (const char* key :
+         {"p_upper", "p_lower", "p_two", "p_bonferroni", "p_holm", "p_progressive"}) {
+        EXPECT_TRUE(parsed["classes"][1][key].is_null()) << key << ": a class without a value";
+    }
+    EXPECT_EQ(parsed["correction"], "progressive");
+    EXPECT_DOUBLE_EQ(parsed["oden_p"].get<double>(), 6.0 / 1000);
+    // A distance below the all-pairs mean and no other class: no crossing.
+    EXPECT_TRUE(parsed["x_intercept"].is_null());
+    EXPECT_EQ(parsed["x_intercept_note"], "not defined (no crossing up to the last class)");
+    EXPECT_FALSE(parsed.contains("mantel")) << "only when asked for";
 }
 
 TEST(ResultsJson, TestOffGivesNullLimitsAndShares) {

@@ -19,8 +19,16 @@ Results ThreeClasses() {
     r.NoValue = {0, 1, 0};
     r.ReferenceValue = -0.02;
     r.PermutationsDone = 99;
+    r.AlphaPct = 5;
     r.CILower = {-0.1, 0, -0.1};
     r.CIUpper = {0.1, 0, 0.1};
+    // Permuted values spread evenly over -0.1 .. 0.1: class 1 lies above all
+    // of them (two-sided p 0.02, 0.04 after Holm over two tested classes),
+    // class 3 in the middle.
+    r.PermStats = Table<double>(99, 3, 0.0);
+    for (std::size_t p = 0; p < 99; ++p) {
+        r.PermStats(p, 0) = r.PermStats(p, 2) = -0.1 + 0.2 * static_cast<double>(p) / 98;
+    }
     return r;
 }
 
@@ -36,6 +44,17 @@ TEST(ChartModel, PointsEnvelopeSignificanceAndGaps) {
     EXPECT_FALSE(model.classes[1].hasEnvelope);
     EXPECT_TRUE(model.classes[2].hasEnvelope);
     EXPECT_FALSE(model.classes[2].significant);
+    EXPECT_EQ(model.significantLabel, "Significant (Holm)");
+}
+
+TEST(ChartModel, SignificanceFollowsTheChosenCorrection) {
+    Results r = ThreeClasses();
+    r.AlphaPct = 3; // 0.02 passes uncorrected, 0.04 after a correction does not
+    EXPECT_TRUE(BuildChartModel(r, Correction::None).classes[0].significant);
+    EXPECT_EQ(BuildChartModel(r, Correction::None).significantLabel, "Significant (uncorrected)");
+    EXPECT_FALSE(BuildChartModel(r, Correction::Bonferroni).classes[0].significant);
+    // The progressive correction leaves the nearest class as it is.
+    EXPECT_TRUE(BuildChartModel(r, Correction::Progressive).classes[0].significant);
 }
 
 TEST(ChartModel, NoEnvelopeWithoutTestAndNoRowsPastShortArrays) {

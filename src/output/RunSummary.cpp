@@ -1,0 +1,207 @@
+#include "output/RunSummary.h"
+
+#include "analyses/MeasureCatalog.h"
+#include "inference/RunInference.h"
+#include "output/ResultsText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace tolmara {
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string ExactText(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+// Empty for no value, as R and pandas read a missing field.
+std::string OptionalText(const std::optional<double>& value) {
+    return value && std::isfinite(*value) ? ExactText(*value) : std::string();
+}
+
+std::optional<double> At(const std::vector<double>& values, std::size_t k) {
+    if (k < values.size())
+        return values[k];
+    return std::nullopt;
+}
+
+// Six significant digits for the columns of the summary.
+std::string Short(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string ShortOr(const std::optional<double>& value, const char* absent) {
+    return value ? Short(*value) : std::string(absent);
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : std::string(width - text.size(), ' ') + text + " ";
+}
+
+const char* KindText(const Results& r) {
+    const KindInfo* kind = FindKindOf(r.DataKind);
+    return kind ? kind->name : "none";
+}
+
+const char* MeasureText(const Results& r) {
+    const MeasureInfo* measure = FindMeasureOf(r.DataKind, r.AnalysisOption);
+    return measure ? measure->name : "none";
+}
+
+std::string PValueHeading(Correction correction) {
+    return correction == Correction::None ? "" : std::string("p_") + CorrectionName(correction);
+}
+
+} // namespace
+
+std::string FormatSummary(const Results& r, const SummaryOptions& options) {
+    const RunInference inference = InferFromResults(r, options.correction);
+    const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
+    std::string out = "Tolmara " TOLMARA_VERSION " summary\n\n";
+    const auto setting = [&](const std::string& name, const std::string& value) {
+        out += "  " + name + ":" + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') +
+               value + "\n";
+    };
+    out += "Settings\n";
+    setting("data set", r.DataSetName);
+    setting("kind", KindText(r));
+    setting("measure",
+            std::string(MeasureText(r)) + " (" + ReportTitle(r.DataKind, r.AnalysisOption) + ")");
+    setting("samples", std::to_string(r.SampleCount));
+    setting("coordinates", r.CoordKind == 1 ? "planar" : "geographic (km)");
+    setting("distance classes", std::to_string(r.ClassCount));
+    setting("permutations", tested ? std::to_string(r.PermutationsDone) : "off");
+    setting("seed", std::to_string(r.Seed));
+    setting("confidence", Short(100 - r.AlphaPct) + " %");
+    setting("correction", std::string(CorrectionName(options.correction)) +
+                              " (significant: p <= " + Short(inference.alpha) + ")");
+    setting("mantel test", !r.Mantel.Run          ? "off"
+                           : r.Mantel.LogDistance ? "on, ln distance"
+                                                  : "on, distance");
+    for (const auto& [name, value] : options.extraSettings)
+        setting(name, value);
+    setting("version", TOLMARA_VERSION);
+    out += "\nReference value (no spatial structure): " + Short(r.ReferenceValue) + "\n\n";
+
+    const std::string corrected = PValueHeading(options.correction);
+    std::string heading = Padded("Class", 5) + Padded("Lower", 10) + Padded("Upper", 10) +
+                          Padded("Pairs", 9) + Padded("Mean d", 10) + Padded("Partic%", 8) +
+                          Padded("Observed", 12) + Padded("CI low", 12) + Padded("CI high", 12) +
+                          Padded("p_upper", 12) + Padded("p_lower", 12) + Padded("p_two", 12);
+    if (!corrected.empty())
+        heading += Padded(corrected, 13);
+    heading += "Sig";
+    out += heading + "\n" + std::string(heading.size(), '-') + "\n";
+    for (std::size_t k = 0; k < inference.classes.size(); ++k) {
+        const ClassInference& c = inference.classes[k];
+        const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
+        std::string line = Padded(std::to_string(k + 1), 5) + Padded(Short(r.ClassLower[k]), 10) +
+                           Padded(Short(r.ClassUpper[k]), 10) +
+                           Padded(Short(r.PairsPerClass[k]), 9) +
+                           Padded(Short(inference.classDistances[k]), 10) +
+                           Padded(ShortOr(At(r.ParticipationPct, k), "-"), 8) +
+                           Padded(hasValue ? Short(r.Observed[k]) : "n/a", 12);
+        line += Padded(tested ? Short(r.CILower[k]) : "-", 12);
+        line += Padded(tested ? Short(r.CIUpper[k]) : "-", 12);
+        line += Padded(c.p ? Short(c.p->upper) : "-", 12);
+        line += Padded(c.p ? Short(c.p->lower) : "-", 12);
+        line += Padded(c.p ? Short(c.p->two) : "-", 12);
+        if (!corrected.empty())
+            line += Padded(ShortOr(CorrectedPValue(c, options.correction), "-"), 13);
+        line += c.p ? (IsSignificant(inference, k) ? "*" : "") : "n/a";
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + "\n";
+    }
+    out += "\n";
+    if (tested) {
+        out += "* significant after the " + std::string(CorrectionName(options.correction)) +
+               " correction at p <= " + Short(inference.alpha) +
+               " (two-sided). Classes without a value are not tested (n/a).\n\n";
+    }
+
+    if (r.Mantel.Run) {
+        const MantelResults& m = r.Mantel;
+        out += std::string("Mantel test (pair values against ") +
+               (m.LogDistance ? "ln distance" : "distance") + ")\n";
+        out += "  r = " + ShortOr(m.R, "n/a");
+        if (inference.mantel) {
+            out += ", p_upper = " + Short(inference.mantel->upper) +
+                   ", p_lower = " + Short(inference.mantel->lower) +
+                   ", p_two = " + Short(inference.mantel->two);
+        }
+        out += "\n  pairs = " + std::to_string(m.Pairs);
+        if (m.LogDistance)
+            out += " (" + std::to_string(m.ZeroDistancePairs) + " at distance 0 left out)";
+        out += "\n  slope on distance = " + ShortOr(m.Slope, "n/a") +
+               ", slope on ln distance = " + ShortOr(m.SlopeLog, "n/a") + "\n";
+        if (!m.Note.empty())
+            out += "  " + m.Note + "\n";
+        out += "\n";
+    }
+    if (tested) {
+        out += "Oden's criterion (whole correlogram): p = " + ShortOr(inference.oden, "n/a");
+        if (inference.oden)
+            out += *inference.oden <= inference.alpha ? " (significant)" : " (not significant)";
+        out += "\n";
+    }
+    out += "x-intercept: ";
+    out += inference.xIntercept.distance
+               ? Short(*inference.xIntercept.distance) + " (crossing of " +
+                     Short(r.CrossingReference) + ", interpolated on the classes' mean distances)"
+               : inference.xIntercept.note;
+    out += "\n";
+    return out;
+}
+
+std::string FormatTidyTable(const Results& r, Correction correction) {
+    const RunInference inference = InferFromResults(r, correction);
+    const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
+    std::string out = "class,lower,upper,pairs,observed,ci_lower,ci_upper,p_below,p_above,"
+                      "mean_distance,min_distance,max_distance,participation,participation_cv,"
+                      "p_upper,p_lower,p_two,p_bonferroni,p_holm,p_progressive,significant\n";
+    for (std::size_t k = 0; k < inference.classes.size(); ++k) {
+        const ClassInference& c = inference.classes[k];
+        const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
+        const std::optional<double> none;
+        const auto field = [&](const std::optional<double>& value) {
+            out += ',';
+            out += OptionalText(value);
+        };
+        out += std::to_string(k + 1);
+        field(r.ClassLower[k]);
+        field(r.ClassUpper[k]);
+        field(r.PairsPerClass[k]);
+        field(hasValue ? std::optional<double>(r.Observed[k]) : none);
+        field(tested ? std::optional<double>(r.CILower[k]) : none);
+        field(tested ? std::optional<double>(r.CIUpper[k]) : none);
+        field(c.shareBelow);
+        field(c.shareAbove);
+        field(At(r.MeanDistance, k));
+        field(At(r.MinDistance, k));
+        field(At(r.MaxDistanceInClass, k));
+        field(At(r.ParticipationPct, k));
+        field(At(r.ParticipationCv, k));
+        field(c.p ? std::optional<double>(c.p->upper) : none);
+        field(c.p ? std::optional<double>(c.p->lower) : none);
+        field(c.p ? std::optional<double>(c.p->two) : none);
+        field(c.bonferroni);
+        field(c.holm);
+        field(c.progressive);
+        out += ",";
+        if (c.p)
+            out += IsSignificant(inference, k) ? "1" : "0";
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace tolmara

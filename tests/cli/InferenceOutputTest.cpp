@@ -1,0 +1,111 @@
+// The inference outputs of tolmara-cli: p-values and corrections in the
+// JSON, the summary and the tidy table, and the fixed outputs left as they
+// were.
+
+#include "cli/CliApp.h"
+#include "cli/CliTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tolmara::cli {
+namespace {
+
+using test::CliRun;
+using test::RunTool;
+
+std::vector<std::string> MoranRun(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--kind",         "multilocus", "--measure", "moran",
+                                     "--permutations", "999",        "--seed",    "7",
+                                     "--quiet"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(std::string(TOLMARA_EXAMPLES_DIR) + "/genotypes.txt");
+    return args;
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = line.find(',', start);
+            fields.push_back(line.substr(start, comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+TEST(InferenceOutput, NewOptionsLeaveTheReportAndCsvAsTheyWere) {
+    const CliRun plain = RunTool(MoranRun({"--report", "-", "--csv", "-"}));
+    ASSERT_EQ(plain.exitCode, kExitSuccess) << plain.err;
+    const CliRun withAll =
+        RunTool(MoranRun({"--report", "-", "--csv", "-", "--correction", "bonferroni"}));
+    ASSERT_EQ(withAll.exitCode, kExitSuccess) << withAll.err;
+    EXPECT_EQ(plain.out, withAll.out);
+}
+
+TEST(InferenceOutput, TableAndJsonAgreeAndNameTheCorrection) {
+    const CliRun json = RunTool(MoranRun({"--json", "-", "--correction", "progressive"}));
+    ASSERT_EQ(json.exitCode, kExitSuccess) << json.err;
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["correction"], "progressive");
+    const CliRun table = RunTool(MoranRun({"--table", "-", "--correction", "progressive"}));
+    ASSERT_EQ(table.exitCode, kExitSuccess) << table.err;
+    const auto rows = CsvRows(table.out);
+    ASSERT_EQ(rows.size(), parsed["classes"].size() + 1);
+    const std::vector<std::string>& header = rows[0];
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+        const nlohmann::json& row = parsed["classes"][k];
+        for (std::size_t c = 1; c < header.size(); ++c) {
+            if (!row.contains(header[c]))
+                continue; // the table's own columns: class, distance, significant
+            const std::string& field = rows[k + 1][c];
+            if (row[header[c]].is_null()) {
+                EXPECT_EQ(field, "") << header[c] << " class " << k + 1;
+            } else {
+                EXPECT_EQ(std::stod(field), row[header[c]].get<double>())
+                    << header[c] << " class " << k + 1;
+            }
+        }
+        // 999 permutations: every share is a count over 999, written exactly.
+        const double above = row["p_above"].get<double>();
+        EXPECT_EQ(above, std::round(above * 999) / 999);
+        EXPECT_EQ(row["p_below"].get<double>(), (999 - std::round(above * 999)) / 999);
+    }
+    // The nearest classes of the bundled beech trees are clearly structured.
+    EXPECT_EQ(rows[1].back(), "1");
+    EXPECT_NEAR(parsed["oden_p"].get<double>(), 10 * 2.0 / 1000, 1e-12);
+}
+
+TEST(InferenceOutput, SummaryListsSettingsClassesAndGlobalResults) {
+    const CliRun run = RunTool(MoranRun({"--summary", "-", "--skip", "3"}));
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    for (const char* expected :
+         {"seed:", "7\n", "correction:", "holm", "left out:", "3\n", "p_holm", "Sig",
+          "Oden's criterion (whole correlogram): p = 0.02 (significant)",
+          "x-intercept: ", "version:"}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+}
+
+TEST(InferenceOutput, UnknownCorrectionIsAUsageError) {
+    const CliRun run = RunTool(MoranRun({"--correction", "Holm"}));
+    EXPECT_EQ(run.exitCode, kExitUsage);
+    EXPECT_NE(run.err.find("--correction: expected none, bonferroni, holm or progressive, found "
+                           "'Holm'"),
+              std::string::npos)
+        << run.err;
+}
+
+} // namespace
+} // namespace tolmara::cli
