@@ -140,7 +140,8 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
                 row[b] = reinterpret_cast<const Index*>(next[b]);
         }
     }
-    sums.cross = cross;
+    if constexpr (WithCross)
+        sums.cross = cross;
     return true;
 }
 
