@@ -392,7 +392,8 @@ void frmStart::SaveCsv() {
 }
 
 void frmStart::SaveJson() {
-    SaveResults(QStringLiteral("JSON files (*.json)"), &FormatResultsJson);
+    SaveResults(QStringLiteral("JSON files (*.json)"),
+                [](const Results& results) { return FormatResultsJson(results); });
 }
 
 void frmStart::StartEditor() {
