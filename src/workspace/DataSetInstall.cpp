@@ -18,6 +18,7 @@ void InstallDataSet(Workspace& workspace, DataSetFields&& loaded) {
     data.PosY = std::move(loaded.PosY);
     data.LocusSelected = std::move(loaded.LocusSelected);
     data.LoadWarnings = std::move(loaded.LoadWarnings);
+    data.Origin = std::move(loaded.Origin);
 
     switch (loaded.DataKind) {
     case SampleDataKind::Multilocus:

@@ -73,6 +73,15 @@ struct FrequencyTable {
     }
 };
 
+// Where an imported data set came from, kept for the JSON results; empty for
+// a native file.
+struct ImportOrigin {
+    std::string SourceFormat;             // "genepop", "genalex" or "spagedi"
+    std::vector<std::string> SampleNames; // ids of the samples or populations, in data order
+    // [locus][code - 1]: the file's own code of each recoded allele
+    std::vector<std::vector<std::string>> AlleleCodes;
+};
+
 // The data set fields, written by the loaders.
 struct DataSetFields {
     SampleDataKind DataKind = SampleDataKind::None;
@@ -95,6 +104,7 @@ struct DataSetFields {
     // What the loader read but did not use (data after the announced
     // records), for the user once the file is loaded.
     std::vector<std::string> LoadWarnings;
+    ImportOrigin Origin;
 };
 
 // How pairs are sorted into distance classes. Width: K classes of one size
