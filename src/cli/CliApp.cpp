@@ -8,6 +8,7 @@
 #include "input/InputError.h"
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
+#include "output/NativeDataText.h"
 #include "output/ResultsText.h"
 #include "output/RunSummary.h"
 #include "permutation/RandomStreams.h"
@@ -201,8 +202,12 @@ class BatchRun {
     void Warn(const std::string& message) { err_ << kWarningPrefix << message << '\n'; }
     int WriteOutputs(const Workspace& workspace);
     void WritePairsList(const Workspace& workspace);
+    DataSetFields LoadData();
 
-    const CliSettings& settings_;
+    // The settings as given, completed once the data file is read: the kind
+    // and measure when --kind was left out, the co-ordinates and ploidy an
+    // imported file brings.
+    CliSettings settings_;
     std::ostream& out_;
     std::ostream& err_;
     const CliEnvironment& environment_;
@@ -210,12 +215,52 @@ class BatchRun {
     std::string* partialText_;
 };
 
+// A native file is read by the loader of its kind; a file of another
+// program is imported, its summary written to stderr.
+DataSetFields BatchRun::LoadData() {
+    const DataFileFormat format =
+        settings_.format ? *settings_.format : RecognizeFileFormat(settings_.dataFile);
+    if (format == DataFileFormat::Native) {
+        if (!settings_.kind) {
+            throw UsageError("--kind is required for a native data file (" +
+                             std::string(settings_.dataFile) +
+                             "): multilocus, frequencies, traits or bands");
+        }
+        if (settings_.samplesPath)
+            throw UsageError("--samples applies to imported files only; " + settings_.dataFile +
+                             " is a native file");
+        return LoadDataFile(settings_.kind->dataKind, settings_.dataFile);
+    }
+    if (!settings_.kind) {
+        settings_.kind = FindKindOf(SampleDataKind::Multilocus);
+        settings_.measure = ResolveMeasure(*settings_.kind, settings_.measureName);
+    }
+    const SampleDataKind kind = settings_.kind->dataKind;
+    if (kind != SampleDataKind::Multilocus && kind != SampleDataKind::Allel) {
+        throw UsageError(std::string("--kind: the genotypes of a ") + FormatTitle(format) +
+                         " file are analysed as multilocus or frequencies, not " +
+                         settings_.kind->name);
+    }
+    ImportedDataSet imported = ImportDataFile(
+        settings_.dataFile, format, kind, settings_.samplesPath,
+        settings_.coordsGiven ? std::optional<double>(settings_.coordKind) : std::nullopt);
+    settings_.coordKind = imported.coordKind;
+    if (!settings_.ploidyGiven)
+        settings_.ploidy = imported.ploidy;
+    for (const std::string& line : imported.summary)
+        err_ << "import: " << line << '\n';
+    err_ << std::flush;
+    return std::move(imported.data);
+}
+
 int BatchRun::Run() {
     Workspace workspace;
     try {
-        InstallDataSet(workspace, LoadDataFile(settings_.kind->dataKind, settings_.dataFile));
+        InstallDataSet(workspace, LoadData());
     } catch (const InputError& error) {
         return Failure(err_, error.what());
+    } catch (const UsageError& error) {
+        return UsageFailure(err_, error.what());
     }
     for (const std::string& warning : workspace.Data.LoadWarnings)
         Warn(warning);
@@ -241,7 +286,8 @@ int BatchRun::Run() {
                                    {"plot", settings_.plotPath},
                                    {"partial result", settings_.partialPath},
                                    {"summary", settings_.summaryPath},
-                                   {"table", settings_.tablePath}};
+                                   {"table", settings_.tablePath},
+                                   {"native data file", settings_.exportNativePath}};
     for (const NamedOutput& output : outputs) {
         const std::string problem = DestinationProblem(output);
         if (!problem.empty())
@@ -255,7 +301,7 @@ int BatchRun::Run() {
         Warn(warning);
     // The pairs list alone needs only the settings step, not an analysis.
     if (settings_.printPairs && !settings_.reportPath && !settings_.csvPath &&
-        !settings_.jsonPath && !settings_.plotPath) {
+        !settings_.jsonPath && !settings_.plotPath && !settings_.exportNativePath) {
         try {
             WritePairsList(workspace);
         } catch (const OutputError& error) {
@@ -344,12 +390,15 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         const std::string report = settings_.reportPath ? FormatReport(results, decimal) : "";
         const std::string csv = settings_.csvPath ? FormatCsv(results, decimal) : "";
         const Correction correction = settings_.correction;
-        const std::string json = settings_.jsonPath ? FormatResultsJson(results, correction) : "";
+        const std::string json =
+            settings_.jsonPath ? FormatResultsJson(results, correction, &workspace.Data) : "";
         const std::string plot =
             settings_.plotPath ? RenderPlot(results, *settings_.plotPath, correction) : "";
         const std::string summary =
             settings_.summaryPath ? FormatSummary(results, SummaryOptionsOf(settings_)) : "";
         const std::string table = settings_.tablePath ? FormatTidyTable(results, correction) : "";
+        const std::string native =
+            settings_.exportNativePath ? FormatNativeDataFile(workspace.Data) : "";
         WriteOutput({"report", settings_.reportPath}, report, out_);
         WriteOutput({"CSV file", settings_.csvPath}, csv, out_);
         WriteOutput({"JSON file", settings_.jsonPath}, json, out_);
@@ -357,6 +406,7 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         WriteOutput({"table", settings_.tablePath}, table, out_);
         if (settings_.plotPath)
             WriteTextFile(*settings_.plotPath, plot);
+        WriteOutput({"native data file", settings_.exportNativePath}, native, out_);
         if (settings_.printPairs)
             WritePairsList(workspace);
     } catch (const OutputError& error) {

@@ -39,6 +39,9 @@ std::string DescribeSettings(const CliSettings& settings) {
     text << "table: " << Destination(settings.tablePath) << '\n';
     text << "pairs: " << (settings.printPairs ? "yes" : "no") << '\n';
     text << "quiet: " << (settings.quiet ? "yes" : "no") << '\n';
+    text << "format: " << (settings.format ? FormatName(*settings.format) : "recognised") << '\n';
+    text << "samples: " << settings.samplesPath.value_or("none") << '\n';
+    text << "export native: " << settings.exportNativePath.value_or("none") << '\n';
     return text.str();
 }
 

@@ -10,6 +10,7 @@
 #include "analyses/MeasureCatalog.h"
 #include "analyses/RunSettings.h"
 #include "inference/MultipleTesting.h"
+#include "input/Importers.h"
 #include "output/PartialResult.h"
 
 #include <optional>
@@ -34,7 +35,14 @@ inline const MeasureChoice* FindMeasure(const KindChoice& kind, std::string_view
 }
 
 struct CliSettings : RunSettings {
+    // Without --kind, kind and measure stay null until the data file is read.
+    std::string measureName; // as given
     std::string dataFile;
+    std::optional<DataFileFormat> format; // absent: recognised from the content
+    std::optional<std::string> samplesPath;
+    std::optional<std::string> exportNativePath;
+    bool coordsGiven = false; // --coords given: an imported file's own choice gives way
+    bool ploidyGiven = false;
     std::vector<std::string> skip; // loci, traits or bands left out: numbers or names
 
     // Marks significance in the summary, the table and the plot.

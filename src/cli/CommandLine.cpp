@@ -2,6 +2,7 @@
 
 #include "analyses/RunDriver.h"
 #include "cli/PlotOutput.h"
+#include "input/Importers.h"
 #include "plot/ChartModel.h"
 #include "workspace/SettingsValidation.h"
 
@@ -59,6 +60,9 @@ struct RawOptions {
     bool quiet = false;
     std::string shard;
     std::string partial;
+    std::string format;
+    std::string samples;
+    std::string exportNative;
 };
 
 // The options that do not change any number of the results: where outputs
@@ -66,8 +70,8 @@ struct RawOptions {
 // included, is part of a run's identity (CliSettings::numberSettings).
 const std::vector<std::string>& OptionsNotChangingNumbers() {
     static const std::vector<std::string> names = {
-        "--help", "--version", "--threads", "--quiet", "--report",  "--csv",
-        "--json", "--plot",    "--pairs",   "--shard", "--partial", "DATAFILE"};
+        "--help", "--version", "--threads", "--quiet",   "--report",        "--csv",   "--json",
+        "--plot", "--pairs",   "--shard",   "--partial", "--export-native", "DATAFILE"};
     return names;
 }
 
@@ -123,7 +127,7 @@ std::string MeasureHelp() {
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_usage(const CLI::App*, std::string) const override {
-        return "Usage: tolmara-cli --kind KIND --measure MEASURE [options] DATAFILE\n";
+        return "Usage: tolmara-cli [--kind KIND] --measure MEASURE [options] DATAFILE\n";
     }
 };
 
@@ -137,10 +141,27 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
     formatter->label("REQUIRED", "(required)");
     app.formatter(formatter);
 
-    app.add_option("--kind", raw.kind, KindHelp())->type_name("KIND")->required();
+    app.add_option("--kind", raw.kind,
+                   KindHelp() + "\nRequired for native files; imported genotypes are\n"
+                                "multilocus by default, frequencies pools them per\n"
+                                "population")
+        ->type_name("KIND");
     app.add_option("--measure", raw.measure, MeasureHelp())->type_name("MEASURE")->required();
     app.add_option("DATAFILE", raw.dataFile, "The data file")->type_name("")->required();
 
+    app.add_option("--format", raw.format,
+                   "Format of the data file: native, or genotypes of\n"
+                   "Genepop, GenAlEx (CSV/tab text) or SPAGeDi.\n"
+                   "Default: recognised from the content")
+        ->type_name("native|genepop|genalex|spagedi");
+    app.add_option("--samples", raw.samples,
+                   "Sample sheet of an imported file (CSV or tab text:\n"
+                   "id, pop, x and y or lon and lat), matched by id")
+        ->type_name("SHEET");
+    app.add_option("--export-native", raw.exportNative,
+                   "Write the loaded data as a native file of the\n"
+                   "kind (multilocus or frequencies) to FILE")
+        ->type_name("FILE");
     app.add_option("--coords", raw.coords,
                    "planar: X/Y co-ordinates, distances in their unit;\n"
                    "geographic: longitude and latitude in decimal\n"
@@ -502,17 +523,40 @@ std::vector<RunSetting> NumberSettings(const CLI::App& app) {
 CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     CliSettings settings;
 
-    settings.kind = FindKind(raw.kind);
-    if (!settings.kind) {
-        Fail("--kind: expected " + KindNames() + ", found " + Quoted(raw.kind));
-    }
-    settings.measure = FindMeasure(*settings.kind, raw.measure);
-    if (!settings.measure) {
-        Fail("--measure: " + Quoted(raw.measure) + " is not a measure of --kind " +
-             settings.kind->name + "; expected " + MeasureNames(*settings.kind));
+    // Without --kind the kind follows from the file's format, known only
+    // once it is read: the measure is checked then.
+    settings.measureName = raw.measure;
+    if (app.count("--kind") > 0) {
+        settings.kind = FindKind(raw.kind);
+        if (!settings.kind) {
+            Fail("--kind: expected " + KindNames() + ", found " + Quoted(raw.kind));
+        }
+        settings.measure = ResolveMeasure(*settings.kind, raw.measure);
     }
     settings.dataFile = raw.dataFile;
+    if (app.count("--format") > 0) {
+        settings.format = FormatByName(raw.format);
+        if (!settings.format) {
+            Fail("--format: expected native, genepop, genalex or spagedi, found " +
+                 Quoted(raw.format));
+        }
+    }
+    if (app.count("--samples") > 0) {
+        if (raw.samples.empty())
+            Fail("--samples: expected a file name, found an empty name");
+        if (settings.format == DataFileFormat::Native)
+            Fail("--samples applies to imported files only, not to --format native");
+        settings.samplesPath = raw.samples;
+    }
+    settings.exportNativePath = OutputPath(app, "--export-native", raw.exportNative);
+    if (settings.exportNativePath && settings.kind &&
+        settings.kind->dataKind != SampleDataKind::Multilocus &&
+        settings.kind->dataKind != SampleDataKind::Allel) {
+        Fail("--export-native applies to --kind multilocus and frequencies only");
+    }
 
+    settings.coordsGiven = app.count("--coords") > 0;
+    settings.ploidyGiven = app.count("--ploidy") > 0;
     if (app.count("--coords") > 0) {
         if (raw.coords == "planar") {
             settings.coordKind = 1;
@@ -551,7 +595,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     }
     settings.skip = SplitSkipList(raw.skip);
 
-    const bool multilocus = settings.kind->dataKind == SampleDataKind::Multilocus;
+    const bool multilocus = !settings.kind || settings.kind->dataKind == SampleDataKind::Multilocus;
     for (const char* option : {"--ploidy", "--min-allele-freq", "--max-alleles"}) {
         if (app.count(option) > 0 && !multilocus) {
             Fail(std::string(option) + " applies to --kind multilocus only");
@@ -616,9 +660,13 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
              Quoted(*settings.plotPath));
     }
     const std::pair<const char*, const std::optional<std::string>*> files[] = {
-        {"--report", &settings.reportPath},   {"--csv", &settings.csvPath},
-        {"--json", &settings.jsonPath},       {"--plot", &settings.plotPath},
-        {"--summary", &settings.summaryPath}, {"--table", &settings.tablePath}};
+        {"--report", &settings.reportPath},
+        {"--csv", &settings.csvPath},
+        {"--json", &settings.jsonPath},
+        {"--plot", &settings.plotPath},
+        {"--summary", &settings.summaryPath},
+        {"--table", &settings.tablePath},
+        {"--export-native", &settings.exportNativePath}};
     for (std::size_t a = 0; a < std::size(files); ++a) {
         for (std::size_t b = a + 1; b < std::size(files); ++b) {
             const auto& first = *files[a].second;
@@ -693,43 +741,50 @@ MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv) {
         }
     }
     return merge;
-}
-
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
-    CLI::App app;
-    RawOptions raw;
-    BuildApp(app, raw);
-
-    CommandLine result;
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        result.action = CommandLine::Action::ShowHelp;
-        result.text = app.help();
-        return result;
-    } catch (const CLI::CallForVersion& version) {
-        result.action = CommandLine::Action::ShowVersion;
-        result.text = std::string(version.what()) + "\n";
-        return result;
-    } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
+    const MeasureChoice* ResolveMeasure(const KindChoice& kind, const std::string& name) {
+        const MeasureChoice* measure = FindMeasure(kind, name);
+        if (!measure) {
+            Fail("--measure: " + Quoted(name) + " is not a measure of --kind " + kind.name +
+                 "; expected " + MeasureNames(kind));
+        }
+        return measure;
     }
-    result.settings = CheckedSettings(app, raw);
-    return result;
-}
 
-std::vector<std::string> OptionNames() {
-    CLI::App app;
-    RawOptions raw;
-    BuildApp(app, raw);
-    std::vector<std::string> names;
-    for (const CLI::Option* option : app.get_options()) {
-        if (option->get_lnames().empty())
-            names.push_back(option->get_name());
-        for (const std::string& name : option->get_lnames())
-            names.push_back("--" + name);
+    CommandLine ParseCommandLine(int argc, const char* const* argv) {
+        CLI::App app;
+        RawOptions raw;
+        BuildApp(app, raw);
+
+        CommandLine result;
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp&) {
+            result.action = CommandLine::Action::ShowHelp;
+            result.text = app.help();
+            return result;
+        } catch (const CLI::CallForVersion& version) {
+            result.action = CommandLine::Action::ShowVersion;
+            result.text = std::string(version.what()) + "\n";
+            return result;
+        } catch (const CLI::ParseError& error) {
+            throw UsageError(error.what());
+        }
+        result.settings = CheckedSettings(app, raw);
+        return result;
     }
-    return names;
-}
+
+    std::vector<std::string> OptionNames() {
+        CLI::App app;
+        RawOptions raw;
+        BuildApp(app, raw);
+        std::vector<std::string> names;
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_lnames().empty())
+                names.push_back(option->get_name());
+            for (const std::string& name : option->get_lnames())
+                names.push_back("--" + name);
+        }
+        return names;
+    }
 
 } // namespace tolmara::cli

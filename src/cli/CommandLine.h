@@ -1,7 +1,7 @@
 #pragma once
 // Reading tolmara-cli's command line into a CliSettings:
 //
-//     tolmara-cli --kind KIND --measure MEASURE [options] DATAFILE
+//     tolmara-cli [--kind KIND] --measure MEASURE [options] DATAFILE
 //
 // Every option is checked here, except --skip names, which can only be
 // matched against the loaded data. A command line that cannot be used throws
@@ -40,6 +40,9 @@ struct MergeCommandLine {
 };
 
 MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv);
+// The measure of --measure for a kind known only once the data file was
+// read (no --kind given); UsageError when the kind has no such measure.
+const MeasureChoice* ResolveMeasure(const KindChoice& kind, const std::string& name);
 
 // The long name of every option and the name of the data file argument, as
 // the parser knows them: what the help must document.

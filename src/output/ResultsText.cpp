@@ -357,7 +357,8 @@ std::string FormatResultsJson(const Results& results) {
     return FormatResultsJson(results, kDefaultCorrection);
 }
 
-std::string FormatResultsJson(const Results& results, Correction correction) {
+std::string FormatResultsJson(const Results& results, Correction correction,
+                              const DataSetFields* imported) {
     const RunInference inference = InferFromResults(results, correction);
     const bool tested = results.NoPermutation == 0;
     OrderedJson json;
@@ -365,6 +366,19 @@ std::string FormatResultsJson(const Results& results, Correction correction) {
     json["measure"] = JsonTextOrNull(MeasureKey(results.DataKind, results.AnalysisOption));
     json["data_set"] = results.DataSetName;
     json["samples"] = results.SampleCount;
+    if (imported != nullptr && !imported->Origin.SourceFormat.empty()) {
+        const ImportOrigin& origin = imported->Origin;
+        json["sample_names"] = origin.SampleNames;
+        json["source_format"] = origin.SourceFormat;
+        OrderedJson codes = OrderedJson::array();
+        for (std::size_t l = 0; l < origin.AlleleCodes.size(); ++l) {
+            OrderedJson locus;
+            locus["locus"] = l < imported->LocusNames.size() ? imported->LocusNames[l] : "";
+            locus["codes"] = origin.AlleleCodes[l];
+            codes.push_back(std::move(locus));
+        }
+        json["allele_codes"] = std::move(codes);
+    }
     json["permutations"] = tested ? results.PermutationsDone : 0;
     json["confidence"] = 100 - results.AlphaPct;
     json["seed"] = results.Seed;

@@ -30,8 +30,11 @@ std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int clas
                                             char decimalSymbol);
 
 // Full-precision results for scripts (see docs/cli.md); `correction` is the
-// one named as chosen (all of them are written).
+// one named as chosen (all of them are written). With the data set of an
+// imported file, its sample names, source format and original allele codes
+// are written too.
 std::string FormatResultsJson(const Results& results);
-std::string FormatResultsJson(const Results& results, Correction correction);
+std::string FormatResultsJson(const Results& results, Correction correction,
+                              const DataSetFields* imported = nullptr);
 
 } // namespace tolmara

@@ -1,0 +1,28 @@
+// Importing a file of another program from disk: the file and its sample
+// sheet are read whole, then the reader of the format and the common import
+// steps run; nothing is kept unless all of it succeeded.
+
+#include "input/FileText.h"
+#include "input/Importers.h"
+
+namespace tolmara {
+
+DataFileFormat RecognizeFileFormat(const std::string& path) {
+    return RecognizeFormat(ReadWholeFile(path), path);
+}
+
+ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
+                               const std::optional<std::string>& sheetPath,
+                               std::optional<double> coordKind) {
+    ImportedGenotypes genotypes = ParseImportedFile(format, ReadWholeFile(path), path);
+    std::optional<SampleSheet> sheet;
+    if (sheetPath)
+        sheet = LoadSampleSheet(*sheetPath);
+    ImportChoices choices;
+    choices.kind = kind;
+    choices.sheet = sheet ? &*sheet : nullptr;
+    choices.coordKind = coordKind;
+    return BuildImportedDataSet(std::move(genotypes), choices);
+}
+
+} // namespace tolmara

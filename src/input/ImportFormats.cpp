@@ -1,0 +1,171 @@
+// The names of the data file formats and their recognition from content.
+// Recognition looks only at the signature of each format (its first lines),
+// so a file of a recognised format that is faulty further on gets the
+// reader's message about its fault, not a vague "unknown format".
+
+#include "input/Importers.h"
+#include "input/InputError.h"
+#include "input/ListDirectedReader.h"
+#include "input/TextLines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolmara {
+
+namespace {
+
+struct FormatNames {
+    DataFileFormat format;
+    const char* name;
+    const char* title;
+};
+
+constexpr FormatNames kFormats[] = {
+    {DataFileFormat::Native, "native", "native"},
+    {DataFileFormat::Genepop, "genepop", "Genepop"},
+    {DataFileFormat::Genalex, "genalex", "GenAlEx"},
+    {DataFileFormat::Spagedi, "spagedi", "SPAGeDi"},
+};
+
+bool IsWholeNumber(std::string_view text) {
+    const std::optional<double> number = NumberFromText(text);
+    return number && *number == std::floor(*number);
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t')
+            ++pos;
+        if (pos > start)
+            words.push_back(text.substr(start, pos - start));
+    }
+    return words;
+}
+
+// Each returns "" when the text has the format's signature, else why not.
+std::string SpagediMismatch(const std::vector<TextLine>& lines) {
+    for (const TextLine& line : lines) {
+        const std::string_view text = TrimBlanks(line.text);
+        if (text.empty() || text.substr(0, 2) == "//")
+            continue;
+        const std::vector<std::string_view> words = Words(text);
+        if (words.size() == 6 && std::all_of(words.begin(), words.end(), IsWholeNumber))
+            return {};
+        break;
+    }
+    return "its first line is not six whole numbers";
+}
+
+std::string GenalexMismatch(const std::vector<TextLine>& lines) {
+    for (const TextLine& line : lines) {
+        if (IsBlankText(line.text))
+            continue;
+        const std::vector<std::string> cells =
+            SplitCells(line.text, DetectCellSeparator(line.text));
+        if (cells.size() >= 3 &&
+            std::all_of(cells.begin(), cells.begin() + 3,
+                        [](const std::string& cell) { return IsWholeNumber(cell); })) {
+            return {};
+        }
+        break;
+    }
+    return "its first row does not open with the counts of loci, samples and populations";
+}
+
+std::string GenepopMismatch(const std::vector<TextLine>& lines) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view text = TrimBlanks(lines[i].text);
+        if (text.size() != 3 || (text[0] | 0x20) != 'p' || (text[1] | 0x20) != 'o' ||
+            (text[2] | 0x20) != 'p') {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            if (IsBlankText(lines[j].text))
+                continue;
+            if (lines[j].text.find(',') != std::string_view::npos)
+                return {};
+            break;
+        }
+        break;
+    }
+    return "it has no line 'Pop' followed by an individual 'name , genotypes'";
+}
+
+std::string NativeMismatch(std::string_view text) {
+    ListDirectedReader reader(text, "");
+    std::string_view title;
+    ListValue count;
+    if (reader.NextLine(title) && reader.NextValue(count) && !count.quoted &&
+        IsWholeNumber(count.text)) {
+        return {};
+    }
+    return "its title line is not followed by a count";
+}
+
+} // namespace
+
+const char* FormatName(DataFileFormat format) {
+    for (const FormatNames& names : kFormats) {
+        if (names.format == format)
+            return names.name;
+    }
+    return "";
+}
+
+const char* FormatTitle(DataFileFormat format) {
+    for (const FormatNames& names : kFormats) {
+        if (names.format == format)
+            return names.title;
+    }
+    return "";
+}
+
+std::optional<DataFileFormat> FormatByName(std::string_view name) {
+    for (const FormatNames& names : kFormats) {
+        if (name == names.name)
+            return names.format;
+    }
+    return std::nullopt;
+}
+
+DataFileFormat RecognizeFormat(std::string_view text, const std::string& fileName) {
+    const std::vector<TextLine> lines = SplitTextLines(text);
+    const std::string spagedi = SpagediMismatch(lines);
+    if (spagedi.empty())
+        return DataFileFormat::Spagedi;
+    const std::string genalex = GenalexMismatch(lines);
+    if (genalex.empty())
+        return DataFileFormat::Genalex;
+    const std::string genepop = GenepopMismatch(lines);
+    if (genepop.empty())
+        return DataFileFormat::Genepop;
+    const std::string native = NativeMismatch(text);
+    if (native.empty())
+        return DataFileFormat::Native;
+    throw InputError(fileName + ": the format of the file was not recognised; tried SPAGeDi (" +
+                     spagedi + "), GenAlEx (" + genalex + "), Genepop (" + genepop +
+                     ") and the native formats (" + native + ")");
+}
+
+ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text,
+                                    const std::string& fileName) {
+    switch (format) {
+    case DataFileFormat::Genepop:
+        return ParseGenepopFile(text, fileName);
+    case DataFileFormat::Genalex:
+        return ParseGenalexFile(text, fileName);
+    case DataFileFormat::Spagedi:
+        return ParseSpagediFile(text, fileName);
+    case DataFileFormat::Native:
+        break;
+    }
+    throw InputError(fileName + ": a native file is read by the loader of its kind");
+}
+
+} // namespace tolmara

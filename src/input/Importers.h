@@ -1,0 +1,61 @@
+#pragma once
+// The readers of other programs' genotype files and the recognition of a
+// data file's format from its content. Each reader returns the genotypes
+// with the file's own allele codes; BuildImportedDataSet (GenotypeImport.h)
+// makes them a data set. Every mismatch with the format throws an
+// InputError naming the file, the line and what was expected.
+//
+// - Genepop: title; locus names, one per line or comma-separated; a line
+//   "Pop" (any case) before each population; "name , genotypes" with 2 or 3
+//   digits per allele (4 or 6 digits per diploid genotype, 2 or 3 per
+//   haploid one), the width decided per locus; all zeros missing.
+// - GenAlEx: a CSV, semicolon- or tab-separated sheet with three header
+//   rows (counts and population sizes; title and population names; sample,
+//   pop and locus names), then one row per sample; codominant diploid (two
+//   columns per locus) or haploid (one); 0 missing; optional X/Y or
+//   Lat/Long columns after an empty column.
+// - SPAGeDi: a line of six counts, the class-limits line, the column
+//   labels, one row per individual and a line "END"; codominant markers,
+//   ploidy 1 or 2, at most two co-ordinates (latitude before longitude when
+//   the co-ordinate count is -2).
+
+#include "input/GenotypeImport.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolmara {
+
+enum class DataFileFormat { Native, Genepop, Genalex, Spagedi };
+
+// "native", "genepop", "genalex", "spagedi": the names of --format.
+const char* FormatName(DataFileFormat format);
+// "Genepop", "GenAlEx", "SPAGeDi", "native": for messages and menus.
+const char* FormatTitle(DataFileFormat format);
+std::optional<DataFileFormat> FormatByName(std::string_view name);
+
+// The format of a file, from its content. A file that matches none is an
+// InputError that says, format by format, why it was not taken for it.
+DataFileFormat RecognizeFormat(std::string_view text, const std::string& fileName);
+
+ImportedGenotypes ParseGenepopFile(std::string_view text, const std::string& fileName);
+ImportedGenotypes ParseGenalexFile(std::string_view text, const std::string& fileName);
+ImportedGenotypes ParseSpagediFile(std::string_view text, const std::string& fileName);
+
+// One of the three readers above, by format (not Native).
+ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text,
+                                    const std::string& fileName);
+
+// The format of a file on disk, from its content (RecognizeFormat).
+DataFileFormat RecognizeFileFormat(const std::string& path);
+
+// Reads a file of another program and, when `sheetPath` is given, its
+// sample sheet, and builds the data set of `kind` (Multilocus, or Allel for
+// the frequencies pooled per population). `coordKind` is the user's explicit
+// choice of co-ordinates, if any.
+ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
+                               const std::optional<std::string>& sheetPath,
+                               std::optional<double> coordKind);
+
+} // namespace tolmara

@@ -1,0 +1,132 @@
+// The same small data set written natively and in the formats of other
+// programs gives bit-identical results for every measure of its kind: the
+// importers, the allele recoding, the sheet matching and the pooling into
+// population frequencies lose and change nothing the analyses see.
+
+#include "analyses/MeasureCatalog.h"
+#include "analyses/RunDriver.h"
+#include "input/Importers.h"
+#include "input/Loaders.h"
+#include "output/NativeDataText.h"
+#include "spatial/SettingsConfirmation.h"
+#include "workspace/DataSetInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tolmara {
+namespace {
+
+std::string ImportFixture(const std::string& name) {
+    return std::string(TOLMARA_TEST_DATA_DIR) + "/input/import/" + name;
+}
+
+struct ImportCase {
+    const char* file;
+    DataFileFormat format;
+    const char* sheet; // nullptr: positions from the file
+};
+
+const ImportCase kImportCases[] = {
+    {"beech.gen", DataFileFormat::Genepop, "beech-sheet.csv"},
+    {"beech-genalex-xy.csv", DataFileFormat::Genalex, nullptr},
+    {"beech-genalex.txt", DataFileFormat::Genalex, "beech-sheet.csv"},
+    {"beech-spagedi.txt", DataFileFormat::Spagedi, nullptr},
+};
+
+// Moran's I and Geary's c need every allele typed: they run on Fs02 alone.
+bool NeedsTypedAlleles(const DataSetFields& data, double analysisOption) {
+    const MeasureName* measure = FindMeasureOf(*FindKindOf(data.DataKind), analysisOption);
+    const std::string name = measure ? measure->name : "";
+    return name == "moran" || name == "geary";
+}
+
+Results RunMeasure(DataSetFields data, double analysisOption) {
+    if (NeedsTypedAlleles(data, analysisOption))
+        data.LocusSelected = {0, 1, 0};
+    Workspace workspace;
+    InstallDataSet(workspace, std::move(data));
+    workspace.Settings.CoordKind = 1;
+    workspace.Settings.ClassCount = 4;
+    workspace.Settings.ClassSize = 350;
+    workspace.Settings.PermutationCount = 49;
+    workspace.Settings.AlphaPct = 5;
+    workspace.Options = {analysisOption, 0.05, 20, 2};
+    const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace);
+    EXPECT_EQ(confirmation.error, "");
+    RunControl control;
+    RunRequest request;
+    request.seed = 20261213;
+    request.threads = 2;
+    RunOutcome outcome = RunAnalysis(workspace, request, control);
+    EXPECT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
+    return std::move(outcome.results);
+}
+
+std::string AfterTitle(const std::string& text) {
+    return text.substr(text.find('\n'));
+}
+
+void ExpectSameNumbers(const Results& native, const Results& imported) {
+    EXPECT_EQ(imported.SampleCount, native.SampleCount);
+    EXPECT_EQ(imported.ClassLower, native.ClassLower);
+    EXPECT_EQ(imported.ClassUpper, native.ClassUpper);
+    EXPECT_EQ(imported.PairsPerClass, native.PairsPerClass);
+    EXPECT_EQ(imported.Observed, native.Observed);
+    EXPECT_EQ(imported.NoValue, native.NoValue);
+    EXPECT_EQ(imported.ReferenceValue, native.ReferenceValue);
+    EXPECT_EQ(imported.PermStats.cells, native.PermStats.cells);
+    EXPECT_EQ(imported.CILower, native.CILower);
+    EXPECT_EQ(imported.CIUpper, native.CIUpper);
+    EXPECT_EQ(imported.PAboveUpper, native.PAboveUpper);
+    EXPECT_EQ(imported.PBelowLower, native.PBelowLower);
+    EXPECT_EQ(imported.LeftOutPairs, native.LeftOutPairs);
+}
+
+TEST(ImportEquivalenceTest, EveryFormatGivesTheNativeResultsForEveryGenotypeMeasure) {
+    const DataSetFields native = LoadMultilocusFile(ImportFixture("beech-native.txt"));
+    const KindName& kind = *FindKindOf(SampleDataKind::Multilocus);
+    for (const ImportCase& c : kImportCases) {
+        const std::optional<std::string> sheet =
+            c.sheet ? std::optional<std::string>(ImportFixture(c.sheet)) : std::nullopt;
+        const ImportedDataSet imported = ImportDataFile(
+            ImportFixture(c.file), c.format, SampleDataKind::Multilocus, sheet, std::nullopt);
+        EXPECT_EQ(RecognizeFileFormat(ImportFixture(c.file)), c.format) << c.file;
+        EXPECT_EQ(imported.coordKind, 1);
+        EXPECT_EQ(imported.ploidy, 2);
+        EXPECT_EQ(imported.data.Origin.SampleNames,
+                  (std::vector<std::string>{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"}));
+        EXPECT_EQ(imported.data.Origin.AlleleCodes[0],
+                  (std::vector<std::string>{"154", "158", "160"}));
+        // Written as a native file, the import is the native file (titles
+        // differ: SPAGeDi and GenAlEx files have their own).
+        EXPECT_EQ(AfterTitle(FormatNativeDataFile(imported.data)),
+                  AfterTitle(FormatNativeDataFile(native)))
+            << c.file;
+        for (const MeasureName& measure : kind.measures) {
+            SCOPED_TRACE(std::string(c.file) + " " + measure.name);
+            ExpectSameNumbers(RunMeasure(native, measure.analysisOption),
+                              RunMeasure(imported.data, measure.analysisOption));
+        }
+    }
+}
+
+TEST(ImportEquivalenceTest, PooledGenotypesGiveTheNativeFrequencyResultsForEveryMeasure) {
+    const DataSetFields native = LoadAlleleFrequencyFile(ImportFixture("beech-pooled-native.txt"));
+    const ImportedDataSet pooled =
+        ImportDataFile(ImportFixture("beech.gen"), DataFileFormat::Genepop, SampleDataKind::Allel,
+                       ImportFixture("beech-sheet.csv"), std::nullopt);
+    EXPECT_EQ(pooled.data.Origin.SampleNames, (std::vector<std::string>{"B1", "B2"}));
+    EXPECT_EQ(FormatNativeDataFile(pooled.data), FormatNativeDataFile(native));
+    const KindName& kind = *FindKindOf(SampleDataKind::Allel);
+    for (const MeasureName& measure : kind.measures) {
+        SCOPED_TRACE(measure.name);
+        ExpectSameNumbers(RunMeasure(native, measure.analysisOption),
+                          RunMeasure(pooled.data, measure.analysisOption));
+    }
+}
+
+} // namespace
+} // namespace tolmara
