@@ -1,5 +1,6 @@
 #include "InputChecks.h"
 
+#include "input/Importers.h"
 #include "input/InputError.h"
 #include "input/ListDirectedReader.h"
 #include "input/Loaders.h"
@@ -248,7 +249,110 @@ std::string CheckReadingAs(std::string_view text, ReadMode mode) {
     return "";
 }
 
+// Importers and the sample sheet also complain about the file as a whole
+// ("NAME: the file holds no samples") and name columns after the line.
+std::string CheckImportMessage(const std::string& message, const std::string& fileName,
+                               int lastLine) {
+    const std::string_view text = message;
+    if (!Printable(text))
+        return "message with bytes that are not printable ASCII: " + Shown(text);
+    const std::string prefix = fileName + ", line ";
+    if (!text.starts_with(prefix))
+        return text.starts_with(fileName + ": ") ? ""
+                                                 : "message without the file name: " + Shown(text);
+    std::size_t i = prefix.size();
+    long long line = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && line <= lastLine)
+        line = line * 10 + (text[i++] - '0');
+    if (line < 1 || line > lastLine)
+        return "message naming line " + std::to_string(line) + " of a file of " +
+               std::to_string(lastLine) + " lines: " + Shown(text);
+    if (text.substr(i, 2) != ": " && text.substr(i, 9) != ", column ")
+        return "message without ': ' after the line: " + Shown(text);
+    return "";
+}
+
+// A sheet that places every sample of the genotypes, so that the import
+// goes on to the recoding and the pooling.
+SampleSheet SheetPlacingEverySample(const ImportedGenotypes& genotypes) {
+    SampleSheet sheet;
+    sheet.fileName = "sheet.csv";
+    sheet.positions = SheetPositionKind::Planar;
+    for (std::size_t i = 0; i < genotypes.samples.size(); ++i) {
+        const std::string& id = genotypes.samples[i].id;
+        if (sheet.rowById.emplace(id, sheet.rows.size()).second) {
+            sheet.rows.push_back(
+                {id, "", true, static_cast<double>(i % 13), static_cast<double>(i % 7), 1});
+        }
+    }
+    return sheet;
+}
+
 } // namespace
+
+std::string CheckImport(DataFileFormat format, std::string_view text, const std::string& fileName) {
+    const int lastLine = LastLine(text);
+    try {
+        const ImportedGenotypes genotypes = ParseImportedFile(format, text, fileName);
+        const std::size_t n = genotypes.samples.size();
+        const std::size_t loci = genotypes.locusNames.size();
+        if (genotypes.populationOfSample.size() != n ||
+            genotypes.allele1.cells.size() != n * loci ||
+            genotypes.allele2.cells.size() != n * loci ||
+            (genotypes.hasPositions && (genotypes.posX.size() != n || genotypes.posY.size() != n)))
+            return "imported genotypes whose sizes do not match the number of samples";
+        for (const int p : genotypes.populationOfSample) {
+            if (p < 0 || static_cast<std::size_t>(p) >= genotypes.populationNames.size())
+                return "a sample in a population that is not there";
+        }
+        const SampleSheet sheet = SheetPlacingEverySample(genotypes);
+        for (const SampleDataKind kind : {SampleDataKind::Multilocus, SampleDataKind::Allel}) {
+            ImportChoices choices;
+            choices.kind = kind;
+            choices.sheet = &sheet;
+            try {
+                ImportedGenotypes copy = genotypes;
+                const ImportedDataSet imported = BuildImportedDataSet(std::move(copy), choices);
+                if (std::string problem = CheckDataSet(imported.data, kind); !problem.empty())
+                    return problem;
+            } catch (const InputError& error) {
+                const std::string message = error.what();
+                if (!message.starts_with(fileName + ": ") && !message.starts_with("sheet.csv: "))
+                    return "import message without the file name: " + Shown(message);
+                if (!Printable(message))
+                    return "import message with bytes that are not printable ASCII";
+            }
+        }
+    } catch (const InputError& error) {
+        if (std::string problem = CheckImportMessage(error.what(), fileName, lastLine);
+            !problem.empty())
+            return problem;
+    } catch (const std::bad_alloc&) {
+        return "ran out of memory";
+    } catch (const std::exception& error) {
+        return std::string("threw an exception that is not an InputError: ") + error.what();
+    }
+    try {
+        const SampleSheet sheet = ParseSampleSheet(text, fileName);
+        for (const SampleSheetRow& row : sheet.rows) {
+            if (sheet.Find(row.id) != &row ||
+                (row.hasPosition && (!std::isfinite(row.x) || !std::isfinite(row.y))))
+                return "a sheet row that is not found by its id or has a position out of range";
+        }
+    } catch (const InputError& error) {
+        return CheckImportMessage(error.what(), fileName, lastLine);
+    } catch (const std::exception& error) {
+        return std::string("the sheet threw an exception that is not an InputError: ") +
+               error.what();
+    }
+    try {
+        RecognizeFormat(text, fileName);
+    } catch (const InputError& error) {
+        if (!std::string_view(error.what()).starts_with(fileName + ": "))
+            return "recognition message without the file name";
+    }
+    return "";
+}
 
 DataSetFields ParseDataText(SampleDataKind kind, std::string_view text,
                             const std::string& fileName) {

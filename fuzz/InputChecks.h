@@ -11,6 +11,7 @@
 //
 // Each check returns "" when all holds, otherwise what went wrong.
 
+#include "input/Importers.h"
 #include "workspace/Workspace.h"
 
 #include <functional>
@@ -35,6 +36,16 @@ std::string CheckParse(SampleDataKind kind, std::string_view text, const std::st
 // itself chooses, checking every value and line the reader hands out, and
 // the number form of every value.
 std::string CheckListReader(std::string_view text);
+
+// Reads the text as a file of `format` (not Native), imports it as
+// genotypes and as frequencies with a sheet that places every sample, and
+// reads it as a sample sheet and through the format recognition: each
+// returns a consistent data set or throws an InputError naming the file
+// (and a line of it when the fault has one), in printable ASCII.
+std::string CheckImport(DataFileFormat format, std::string_view text, const std::string& fileName);
+
+inline constexpr DataFileFormat kImportFormats[] = {
+    DataFileFormat::Genepop, DataFileFormat::Genalex, DataFileFormat::Spagedi};
 
 // The four kinds a data file can be read as.
 inline constexpr SampleDataKind kLoadableKinds[] = {

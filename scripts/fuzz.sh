@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the list-directed reader and the four data file loaders with
+# Fuzzes the list-directed reader, the four data file loaders and the
+# importers (Genepop, GenAlEx, SPAGeDi, the sample sheet) with
 # libFuzzer: builds the targets of fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) in build-fuzz/, then runs each target in
 # turn, one process at a time, for the given number of seconds.
@@ -7,7 +8,7 @@
 #   scripts/fuzz.sh [seconds per target] [target...]
 #
 # Targets: list_reader multilocus_loader frequency_loader trait_loader
-# band_loader (default: all, 60 seconds each). The seeds in fuzz/corpus/ are
+# band_loader importers (default: all, 60 seconds each). The seeds in fuzz/corpus/ are
 # read, never written; what a run learns is kept in build-fuzz/corpus/ for
 # the next run. An input that crashes, hangs or runs out of memory is saved
 # in build-fuzz/artifacts/; copy it into fuzz/corpus/ under a name saying
@@ -20,7 +21,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(list_reader multilocus_loader frequency_loader trait_loader band_loader)
+  targets=(list_reader multilocus_loader frequency_loader trait_loader band_loader importers)
 fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
   echo "fuzz: the time per target must be a whole number of seconds, not '$seconds'" >&2

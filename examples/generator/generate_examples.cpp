@@ -4,6 +4,8 @@
 //   frequencies.txt  allele frequencies of 300 populations, longitude/latitude
 //   traits.txt       three quantitative traits of 300 trees, planar X/Y in km
 //   bands.txt        32 RAPD/AFLP bands of 300 individuals, longitude/latitude
+//   oaks.gen         Genepop file: 8 microsatellites of 240 oaks in 12 stands
+//   oaks-samples.csv its sample sheet: id, pop, lon, lat
 //
 // The data are simulated with spatial structure, so that an analysis with
 // the default settings finds the short distance classes more alike than
@@ -27,6 +29,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -307,17 +310,81 @@ DataFile Bands(Random& random) {
     return file;
 }
 
+// A Genepop file as population geneticists exchange them (3-digit allele
+// sizes, one "Pop" per stand, a few missing genotypes) and the sample sheet
+// that places its trees, in another order than the file's.
+std::pair<DataFile, DataFile> GenepopWithSheet(Random& random) {
+    const std::vector<std::string> loci = {"QrZAG11",  "QrZAG20", "QrZAG96", "QpZAG9",
+                                           "QpZAG110", "MSQ13",   "QrZAG7",  "QrZAG87"};
+    constexpr int kStands = 12;
+    constexpr int kTreesPerStand = 20;
+    // Stand centres in a box of about 90 km by 70 km; trees within ~300 m.
+    std::vector<Site> centres = GeographicSites(random, 14.0, 15.2, 47.6, 48.25);
+    centres.resize(kStands);
+    std::vector<FrequencySurface> surfaces;
+    std::vector<int> firstSize;
+    for (std::size_t l = 0; l < loci.size(); ++l) {
+        surfaces.emplace_back(random, random.Integer(5, 12), 30, 0.9);
+        firstSize.push_back(2 * random.Integer(45, 110));
+    }
+
+    DataFile genepop;
+    genepop.Line("Oak stands, 240 trees in 12 stands at 8 microsatellites (simulated)");
+    for (const std::string& name : loci)
+        genepop.Line(name);
+    std::vector<std::string> sheetRows;
+    for (int stand = 0; stand < kStands; ++stand) {
+        genepop.Line("Pop");
+        const Site& centre = centres[stand];
+        const std::string standName = Format("S%02.0f", stand + 1);
+        for (int tree = 0; tree < kTreesPerStand; ++tree) {
+            Site site = centre;
+            const double eastKm = random.Normal() * 0.3;
+            const double northKm = random.Normal() * 0.3;
+            site.x += eastKm / (111.32 * std::cos(centre.y * kPi / 180));
+            site.y += northKm / 110.57;
+            site.xKm += eastKm;
+            site.yKm += northKm;
+            const std::string id = standName + Format("-%02.0f", tree + 1);
+            std::string record = id + " ,";
+            for (std::size_t l = 0; l < loci.size(); ++l) {
+                const std::vector<double> frequencies = surfaces[l].At(site);
+                const bool missing = random.Uniform() < 0.03;
+                std::string genotype;
+                for (int copy = 0; copy < 2; ++copy) {
+                    const int size = firstSize[l] + 2 * static_cast<int>(random.Pick(frequencies));
+                    genotype += missing ? "000" : Format("%03.0f", size);
+                }
+                record += " " + genotype;
+            }
+            genepop.Line(record);
+            sheetRows.push_back(id + "," + standName + "," + Format("%.5f", site.x) + "," +
+                                Format("%.5f", site.y));
+        }
+    }
+    DataFile sheet;
+    sheet.Line("id,pop,lon,lat");
+    // Newest stand first: the sheet is matched by id, not by row order.
+    for (auto row = sheetRows.rbegin(); row != sheetRows.rend(); ++row)
+        sheet.Line(*row);
+    return {genepop, sheet};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "examples";
     Random random(kSeed);
     // Drawn in a fixed order, so each file depends only on the seed.
+    DataFile genotypes = Genotypes(random);
+    DataFile frequencies = Frequencies(random);
+    DataFile traits = Traits(random);
+    DataFile bands = Bands(random);
+    auto [genepop, sheet] = GenepopWithSheet(random);
     const std::pair<const char*, DataFile> files[] = {
-        {"genotypes.txt", Genotypes(random)},
-        {"frequencies.txt", Frequencies(random)},
-        {"traits.txt", Traits(random)},
-        {"bands.txt", Bands(random)},
+        {"genotypes.txt", genotypes}, {"frequencies.txt", frequencies},
+        {"traits.txt", traits},       {"bands.txt", bands},
+        {"oaks.gen", genepop},        {"oaks-samples.csv", sheet},
     };
     for (const auto& [name, file] : files) {
         const std::string path = folder + "/" + name;

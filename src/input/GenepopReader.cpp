@@ -91,7 +91,8 @@ void GenepopReader::ReadLocusNames() {
             names.emplace_back(TrimBlanks(line.text));
             continue;
         }
-        for (std::string& name : SplitCells(line.text, ',')) {
+        // A comma after the last name is a common slip, not a nameless locus.
+        for (std::string& name : WithoutTrailingEmptyCells(SplitCells(line.text, ','))) {
             if (name.empty())
                 Fail(line.number, "expected locus names separated by commas, found an empty name");
             names.push_back(std::move(name));

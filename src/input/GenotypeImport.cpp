@@ -15,6 +15,8 @@ namespace {
 constexpr double kPlanar = 1;
 constexpr double kGeographic = 2;
 constexpr double kDegree = 3.14159265358979323846 / 180;
+constexpr double kFrequencyCellsAlwaysAllowed = 1 << 27;
+constexpr double kFrequencyCellsPerGenotype = 16;
 
 std::string Quoted(std::string_view text) {
     return ListDirectedReader::QuotedForMessage(text);
@@ -271,6 +273,17 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
             const int k = static_cast<int>(recoding.codes[l].size());
             listed[l] = k >= 2 ? k - 1 : k;
             largestListed = std::max(largestListed, static_cast<std::size_t>(listed[l]));
+        }
+        // The table is dense: many populations and loci with many alleles
+        // each could ask for far more memory than the genotypes hold.
+        const double cells = static_cast<double>(populations) * static_cast<double>(loci) *
+                             static_cast<double>(largestListed + 1);
+        if (cells > std::max(kFrequencyCellsAlwaysAllowed,
+                             kFrequencyCellsPerGenotype * static_cast<double>(n * loci))) {
+            throw InputError(file + ": too many alleles for a frequency table of " +
+                             std::to_string(populations) + " populations and " +
+                             std::to_string(loci) + " loci (up to " +
+                             std::to_string(largestListed + 1) + " alleles at one locus)");
         }
         FrequencyTable& freq = data.AlleleFreq;
         freq.populations = populations;

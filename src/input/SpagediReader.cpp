@@ -232,6 +232,13 @@ ImportedGenotypes SpagediReader::Read() {
                                 labels.end());
     genotypes.title = "SPAGeDi data " + fileName_;
 
+    // One line per individual: a count the file cannot hold is refused
+    // before anything is allocated for it.
+    if (static_cast<std::size_t>(n) > lines_.size() - 3) {
+        Fail(countsLine.number, "expected " + std::to_string(n) +
+                                    " individuals as line 1 announces, but the file has " +
+                                    std::to_string(lines_.size() - 3) + " lines after its header");
+    }
     genotypes.allele1 = Table<int>(static_cast<std::size_t>(n), static_cast<std::size_t>(loci));
     genotypes.allele2 = Table<int>(static_cast<std::size_t>(n), static_cast<std::size_t>(loci));
     std::map<std::string, int> categoryIndex;
@@ -278,8 +285,8 @@ ImportedGenotypes SpagediReader::Read() {
             // Latitude comes first in the file; longitude is this program's x.
             if (std::fabs(position[0]) > 90 || std::fabs(position[1]) > 180) {
                 Fail(line.number, "expected latitude (-90..90) then longitude (-180..180) of " +
-                                      Quoted(id) + ", found " + fields[firstLocus - 2] + " and " +
-                                      fields[firstLocus - 1]);
+                                      Quoted(id) + ", found " + Quoted(fields[firstLocus - 2]) +
+                                      " and " + Quoted(fields[firstLocus - 1]));
             }
             std::swap(position[0], position[1]);
         }

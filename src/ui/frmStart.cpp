@@ -8,6 +8,7 @@
 #include "ui/EditorLauncher.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FileDialogs.h"
+#include "ui/ImportDialog.h"
 #include "ui/Messages.h"
 #include "ui/ProposedFileName.h"
 #include "ui/RunMessages.h"
@@ -55,7 +56,7 @@ constexpr AnalysisEntry kAnalysisEntries[] = {
     {MenuKind::Quantitative, "Quantitative_Traits"},
 };
 
-constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD"};
+constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD", "Import"};
 
 // The entries that need current results: "Show &Graph" and both saves are
 // usable exactly when "&Save as Text-File" is.
@@ -145,6 +146,7 @@ void frmStart::BuildMenus() {
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Kontinuierlich); });
     connect(AddEntry(load, "RAPD", QStringLiteral("&RAPD/AFLP Data of Individuals"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::RAPD); });
+    AddEntry(file, "Import", QStringLiteral("&Import..."), &frmStart::ImportFile);
     AddEntry(file, "Ende", QStringLiteral("&Exit"), nullptr)->setMenuRole(QAction::NoRole);
     connect(Entry("Ende"), &QAction::triggered, this, &QWidget::close);
 
@@ -281,6 +283,46 @@ void frmStart::LoadFile(SampleDataKind kind) {
     UpdateResultViews();
     for (const std::string& warning : workspace_.Data.LoadWarnings)
         ShowMessage(CoreText(warning));
+}
+
+void frmStart::ImportFile() {
+    if (run_.IsRunning())
+        return;
+    const QString fileName = ChooseOpenFileName(this);
+    if (fileName.isEmpty())
+        return;
+    std::optional<DataFileFormat> recognised;
+    QString recognition;
+    try {
+        recognised = RecognizeFileFormat(CorePath(fileName));
+    } catch (const InputError& error) {
+        recognition = CoreText(error.what());
+    }
+    ImportDialog dialog(this, fileName, recognised, recognition);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString summary;
+    try {
+        ImportedDataSet imported = ImportDataFile(CorePath(fileName), dialog.Format(),
+                                                  dialog.Kind(), dialog.SheetPath(), std::nullopt);
+        for (const std::string& line : imported.summary)
+            summary += CoreText(line) + QLatin1Char('\n');
+        InstallDataSet(workspace_, std::move(imported.data));
+        // The sheet or the file said which co-ordinates it gives, and the
+        // genotypes which ploidy: the settings and analysis dialogs start there.
+        workspace_.Settings.CoordKind = imported.coordKind;
+        workspace_.Options.Ploidy = imported.ploidy;
+    } catch (const InputError& error) {
+        ShowMessage(CoreText(error.what()));
+        return;
+    } catch (const std::exception& error) {
+        ShowMessage(
+            QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
+        return;
+    }
+    SetMenusAfterLoad();
+    UpdateStatusLine();
+    ShowMessage(summary.trimmed());
 }
 
 void frmStart::OpenGeneralSettings() {

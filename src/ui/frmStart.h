@@ -56,6 +56,9 @@ class frmStart : public QMainWindow {
     // The menu handlers. The menus call them; tests call them directly too,
     // as a menu system that still delivers a disabled entry would.
     void LoadFile(SampleDataKind kind);
+    // File > Import...: a Genepop, GenAlEx or SPAGeDi file, with an optional
+    // sample sheet; a summary of the import is shown after loading.
+    void ImportFile();
     void OpenGeneralSettings();
     void OpenAnalysisDialog(MenuKind kind);
     void ShowPairsPerClass();

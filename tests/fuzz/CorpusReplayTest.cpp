@@ -1,6 +1,6 @@
 // Every file of the fuzz corpus, read from disk as the front ends read it,
-// by every loader: it loads, or it gives a message that names the file and
-// the line. The list-directed reader's own checks run on it too.
+// by every loader and importer: it loads, or it gives a message that names
+// the file and the line. The list-directed reader's own checks run on it too.
 
 #include "InputChecks.h"
 
@@ -46,11 +46,14 @@ TEST_P(CorpusFile, LoadsOrGivesAMessageNamingFileAndLine) {
             << "read as " << DataKindText(kind);
     }
     EXPECT_EQ(CheckListReader(text), "");
+    for (const DataFileFormat format : kImportFormats)
+        EXPECT_EQ(CheckImport(format, text, path), "") << "imported as " << FormatName(format);
 }
 
 TEST(Corpus, HoldsSeedsOfEveryKind) {
     const std::vector<std::string> files = CorpusFiles();
-    for (const char* prefix : {"multilocus-", "frequency-", "trait-", "band-", "regression-"}) {
+    for (const char* prefix : {"multilocus-", "frequency-", "trait-", "band-", "regression-",
+                               "genepop-", "genalex-", "spagedi-", "sheet-"}) {
         EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& name) {
             return name.starts_with(prefix);
         })) << prefix;

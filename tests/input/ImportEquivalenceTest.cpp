@@ -38,7 +38,7 @@ const ImportCase kImportCases[] = {
 
 // Moran's I and Geary's c need every allele typed: they run on Fs02 alone.
 bool NeedsTypedAlleles(const DataSetFields& data, double analysisOption) {
-    const MeasureName* measure = FindMeasureOf(*FindKindOf(data.DataKind), analysisOption);
+    const MeasureInfo* measure = FindMeasureOf(*FindKindOf(data.DataKind), analysisOption);
     const std::string name = measure ? measure->name : "";
     return name == "moran" || name == "geary";
 }
@@ -87,7 +87,7 @@ void ExpectSameNumbers(const Results& native, const Results& imported) {
 
 TEST(ImportEquivalenceTest, EveryFormatGivesTheNativeResultsForEveryGenotypeMeasure) {
     const DataSetFields native = LoadMultilocusFile(ImportFixture("beech-native.txt"));
-    const KindName& kind = *FindKindOf(SampleDataKind::Multilocus);
+    const KindInfo& kind = *FindKindOf(SampleDataKind::Multilocus);
     for (const ImportCase& c : kImportCases) {
         const std::optional<std::string> sheet =
             c.sheet ? std::optional<std::string>(ImportFixture(c.sheet)) : std::nullopt;
@@ -105,7 +105,7 @@ TEST(ImportEquivalenceTest, EveryFormatGivesTheNativeResultsForEveryGenotypeMeas
         EXPECT_EQ(AfterTitle(FormatNativeDataFile(imported.data)),
                   AfterTitle(FormatNativeDataFile(native)))
             << c.file;
-        for (const MeasureName& measure : kind.measures) {
+        for (const MeasureInfo& measure : kind.measures) {
             SCOPED_TRACE(std::string(c.file) + " " + measure.name);
             ExpectSameNumbers(RunMeasure(native, measure.analysisOption),
                               RunMeasure(imported.data, measure.analysisOption));
@@ -120,8 +120,8 @@ TEST(ImportEquivalenceTest, PooledGenotypesGiveTheNativeFrequencyResultsForEvery
                        ImportFixture("beech-sheet.csv"), std::nullopt);
     EXPECT_EQ(pooled.data.Origin.SampleNames, (std::vector<std::string>{"B1", "B2"}));
     EXPECT_EQ(FormatNativeDataFile(pooled.data), FormatNativeDataFile(native));
-    const KindName& kind = *FindKindOf(SampleDataKind::Allel);
-    for (const MeasureName& measure : kind.measures) {
+    const KindInfo& kind = *FindKindOf(SampleDataKind::Allel);
+    for (const MeasureInfo& measure : kind.measures) {
         SCOPED_TRACE(measure.name);
         ExpectSameNumbers(RunMeasure(native, measure.analysisOption),
                           RunMeasure(pooled.data, measure.analysisOption));

@@ -1,0 +1,102 @@
+#include "ui/ImportDialog.h"
+
+#include "ui/FileDialogs.h"
+#include "ui/UserFormat.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolmara::ui {
+
+namespace {
+
+constexpr DataFileFormat kFormats[] = {DataFileFormat::Genepop, DataFileFormat::Genalex,
+                                       DataFileFormat::Spagedi};
+
+} // namespace
+
+ImportDialog::ImportDialog(QWidget* parent, const QString& fileName,
+                           std::optional<DataFileFormat> recognised, const QString& recognition)
+    : QDialog(parent) {
+    setObjectName(QString::fromLatin1(kName));
+    setWindowTitle(QStringLiteral("Import"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    auto* file = new QLabel(fileName, this);
+    file->setObjectName(QStringLiteral("File"));
+    form->addRow(QStringLiteral("File:"), file);
+
+    format_ = new QComboBox(this);
+    format_->setObjectName(QStringLiteral("Format"));
+    for (const DataFileFormat format : kFormats) {
+        format_->addItem(QString::fromLatin1(FormatTitle(format)), static_cast<int>(format));
+        if (recognised == format)
+            format_->setCurrentIndex(format_->count() - 1);
+    }
+    form->addRow(QStringLiteral("&Format:"), format_);
+    if (!recognised || *recognised == DataFileFormat::Native) {
+        auto* note = new QLabel(recognised ? QStringLiteral("The file looks like a native data "
+                                                            "file: File > Load reads it.")
+                                           : recognition,
+                                this);
+        note->setObjectName(QStringLiteral("Recognition"));
+        note->setWordWrap(true);
+        form->addRow(QString(), note);
+    }
+
+    kind_ = new QComboBox(this);
+    kind_->setObjectName(QStringLiteral("Kind"));
+    kind_->addItem(QStringLiteral("Multilocus genotypes of individuals"),
+                   static_cast<int>(SampleDataKind::Multilocus));
+    kind_->addItem(QStringLiteral("Allele frequencies of the populations (pooled)"),
+                   static_cast<int>(SampleDataKind::Allel));
+    form->addRow(QStringLiteral("&Analyse as:"), kind_);
+
+    auto* sheetRow = new QHBoxLayout;
+    sheet_ = new QLineEdit(this);
+    sheet_->setObjectName(QStringLiteral("SampleSheet"));
+    sheet_->setPlaceholderText(QStringLiteral("none: positions from the file"));
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
+    browse->setObjectName(QStringLiteral("BrowseSheet"));
+    connect(browse, &QPushButton::clicked, this, &ImportDialog::ChooseSheet);
+    sheetRow->addWidget(sheet_, 1);
+    sheetRow->addWidget(browse);
+    form->addRow(QStringLiteral("&Sample sheet:"), sheetRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+DataFileFormat ImportDialog::Format() const {
+    return static_cast<DataFileFormat>(format_->currentData().toInt());
+}
+
+SampleDataKind ImportDialog::Kind() const {
+    return static_cast<SampleDataKind>(kind_->currentData().toInt());
+}
+
+std::optional<std::string> ImportDialog::SheetPath() const {
+    const QString path = sheet_->text().trimmed();
+    if (path.isEmpty())
+        return std::nullopt;
+    return CorePath(path);
+}
+
+void ImportDialog::ChooseSheet() {
+    const QString fileName = ChooseOpenFileName(this);
+    if (!fileName.isEmpty())
+        sheet_->setText(fileName);
+}
+
+} // namespace tolmara::ui

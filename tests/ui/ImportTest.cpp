@@ -1,0 +1,129 @@
+// File > Import... driven through the scripted file dialog and the message
+// recorder: the format recognised and changeable, the optional sample sheet,
+// the summary after loading, the status line, and a failed import that
+// leaves the Workspace as it was.
+
+#include "UiTestSupport.h"
+
+#include "ui/ElidedLabel.h"
+#include "ui/ImportDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace tolmara;
+using namespace tolmara::ui;
+using namespace tolmara::ui::test;
+
+namespace {
+
+QString ImportFixture(const char* name) {
+    return Fixture("../input/import/") + QString::fromLatin1(name);
+}
+
+// Answers the import dialog once it is shown: `fill` sets its controls,
+// then the dialog is accepted (or rejected when `fill` returns false).
+void AnswerImportDialog(std::function<bool(ImportDialog&)> fill) {
+    QTimer::singleShot(0, [fill] {
+        auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
+        QVERIFY2(dialog != nullptr, "no import dialog shown");
+        if (fill(*dialog))
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class ImportTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { SilencePlatformNotices(); }
+    void init() { main_ = std::make_unique<frmStart>(); }
+    void cleanup() { main_.reset(); }
+
+    void genepopWithASheetLoadsAndSaysWhatWasImported();
+    void aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing();
+
+  private:
+    MessageRecorder messages_;
+    std::unique_ptr<frmStart> main_;
+};
+
+void ImportTest::genepopWithASheetLoadsAndSaysWhatWasImported() {
+    frmStart& main = *main_;
+    QString shownFormat;
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
+        // The sheet is chosen in the (scripted) open dialog of Browse...
+        SetNextFileName(ImportFixture("beech-sheet.csv"));
+        dialog.findChild<QPushButton*>(QStringLiteral("BrowseSheet"))->click();
+        return true;
+    });
+    SetNextFileName(ImportFixture("beech.gen"));
+    MenuEntry(main, "Import")->trigger();
+
+    QCOMPARE(shownFormat, QStringLiteral("Genepop"));
+    const QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    for (const char* line : {"samples: 8", "loci: 3", "populations: 2", "recoded loci: 3 of 3",
+                             ": 8 of 8", "1 sheet rows without a sample in the data: 'B1'"}) {
+        QVERIFY2(shown.first().contains(QString::fromLatin1(line)), qPrintable(shown.first()));
+    }
+    const Workspace& workspace = main.workspace();
+    QCOMPARE(workspace.Data.DataKind, SampleDataKind::Multilocus);
+    QCOMPARE(workspace.Data.SampleCount, 8);
+    QCOMPARE(workspace.Data.Origin.SourceFormat, std::string("genepop"));
+    QCOMPARE(workspace.Settings.CoordKind, 1.0);
+    QVERIFY(Enabled(main, "General"));
+    const QString status = main.findChild<ElidedLabel*>()->FullText();
+    QCOMPARE(status.left(46), QStringLiteral("Data set: Two beech stands, 3 microsatellites "));
+
+    // Pooled per population, the same file gives the frequencies of 2 stands.
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("Kind"))->setCurrentIndex(1);
+        dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
+            ->setText(ImportFixture("beech-sheet.csv"));
+        return true;
+    });
+    SetNextFileName(ImportFixture("beech.gen"));
+    main.ImportFile();
+    QCOMPARE(main.workspace().Data.DataKind, SampleDataKind::Allel);
+    QCOMPARE(main.workspace().Data.SampleCount, 2);
+    QVERIFY(messages_.Take().first().contains("pooled into the allele frequencies of 2"));
+}
+
+void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
+    frmStart& main = *main_;
+    AnswerImportDialog([](ImportDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("Format"))->setCurrentText("GenAlEx");
+        return true;
+    });
+    SetNextFileName(ImportFixture("beech.gen"));
+    main.ImportFile();
+    const QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().endsWith(
+                 "beech.gen, line 1, column 1: expected the number of loci (a whole number of at "
+                 "least 1), found 'Two beech stands'"),
+             qPrintable(shown.first()));
+    QCOMPARE(main.workspace().Flags.DataLoaded, 0);
+    QVERIFY(!Enabled(main, "analysis"));
+
+    // A cancelled dialog loads nothing and says nothing.
+    AnswerImportDialog([](ImportDialog&) { return false; });
+    SetNextFileName(ImportFixture("beech-spagedi.txt"));
+    main.ImportFile();
+    QVERIFY(messages_.Take().isEmpty());
+    QCOMPARE(main.workspace().Flags.DataLoaded, 0);
+}
+
+QTEST_MAIN(ImportTest)
+#include "ImportTest.moc"
