@@ -25,8 +25,8 @@ class ImportDialog : public QDialog {
 
     // `recognised` is the format found in the file's content, if any;
     // `recognition` says why none was found.
-    ImportDialog(QWidget* parent, const QString& fileName,
-                 std::optional<DataFileFormat> recognised, const QString& recognition);
+    ImportDialog(QWidget* parent, const QString& fileName, std::optional<DataFileFormat> recognised,
+                 const QString& recognition);
 
     DataFileFormat Format() const;
     SampleDataKind Kind() const;
