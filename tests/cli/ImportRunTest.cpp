@@ -131,5 +131,21 @@ TEST_F(ImportRunTest, KindAndFormatFaultsAreReportedClearly) {
     }
 }
 
+TEST(ImportExample, TheBundledGenepopFileRunsWithItsSheetAsTheReadmeShows) {
+    const std::string examples = TOLMARA_EXAMPLES_DIR;
+    const CliRun run =
+        RunTool({"--measure", "gregorius", "--no-permutation", "--samples",
+                 examples + "/oaks-samples.csv", "--json", "-", examples + "/oaks.gen"});
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    EXPECT_NE(run.err.find("import: samples matched to the sheet " + examples +
+                           "/oaks-samples.csv: 240 of 240\n"),
+              std::string::npos)
+        << run.err;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(run.out);
+    EXPECT_EQ(json["samples"], 240);
+    // Neighbouring trees are more alike than the average pair.
+    EXPECT_LT(json["classes"][0]["observed"].get<double>(), json["reference"].get<double>());
+}
+
 } // namespace
 } // namespace tolmara::cli
