@@ -741,37 +741,39 @@ MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv) {
         }
     }
     return merge;
-    const MeasureChoice* ResolveMeasure(const KindChoice& kind, const std::string& name) {
-        const MeasureChoice* measure = FindMeasure(kind, name);
-        if (!measure) {
-            Fail("--measure: " + Quoted(name) + " is not a measure of --kind " + kind.name +
-                 "; expected " + MeasureNames(kind));
-        }
-        return measure;
+}
+
+const MeasureChoice* ResolveMeasure(const KindChoice& kind, const std::string& name) {
+    const MeasureChoice* measure = FindMeasure(kind, name);
+    if (!measure) {
+        Fail("--measure: " + Quoted(name) + " is not a measure of --kind " + kind.name +
+             "; expected " + MeasureNames(kind));
     }
+    return measure;
+}
 
-    CommandLine ParseCommandLine(int argc, const char* const* argv) {
-        CLI::App app;
-        RawOptions raw;
-        BuildApp(app, raw);
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CLI::App app;
+    RawOptions raw;
+    BuildApp(app, raw);
 
-        CommandLine result;
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::CallForHelp&) {
-            result.action = CommandLine::Action::ShowHelp;
-            result.text = app.help();
-            return result;
-        } catch (const CLI::CallForVersion& version) {
-            result.action = CommandLine::Action::ShowVersion;
-            result.text = std::string(version.what()) + "\n";
-            return result;
-        } catch (const CLI::ParseError& error) {
-            throw UsageError(error.what());
-        }
-        result.settings = CheckedSettings(app, raw);
+    CommandLine result;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        result.action = CommandLine::Action::ShowHelp;
+        result.text = app.help();
         return result;
+    } catch (const CLI::CallForVersion& version) {
+        result.action = CommandLine::Action::ShowVersion;
+        result.text = std::string(version.what()) + "\n";
+        return result;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(error.what());
     }
+    result.settings = CheckedSettings(app, raw);
+    return result;
+}
 
     std::vector<std::string> OptionNames() {
         CLI::App app;
