@@ -775,18 +775,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return result;
 }
 
-    std::vector<std::string> OptionNames() {
-        CLI::App app;
-        RawOptions raw;
-        BuildApp(app, raw);
-        std::vector<std::string> names;
-        for (const CLI::Option* option : app.get_options()) {
-            if (option->get_lnames().empty())
-                names.push_back(option->get_name());
-            for (const std::string& name : option->get_lnames())
-                names.push_back("--" + name);
-        }
-        return names;
+std::vector<std::string> OptionNames() {
+    CLI::App app;
+    RawOptions raw;
+    BuildApp(app, raw);
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_lnames().empty())
+            names.push_back(option->get_name());
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
     }
+    return names;
+}
 
 } // namespace tolmara::cli
