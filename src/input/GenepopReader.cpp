@@ -26,21 +26,6 @@ bool IsPopLine(std::string_view line) {
            std::tolower(static_cast<unsigned char>(word[2])) == 'p';
 }
 
-std::vector<std::string_view> BlankSeparated(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-            ++pos;
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t')
-            ++pos;
-        if (pos > start)
-            words.push_back(text.substr(start, pos - start));
-    }
-    return words;
-}
-
 // The coding of a locus, from the width of its first token that is not all
 // zeros: 2 or 3 digits per allele, one or two alleles.
 struct LocusCoding {
@@ -173,7 +158,7 @@ void GenepopReader::ReadIndividual(std::size_t& index, int population) {
     std::string_view rest = first.text.substr(comma + 1);
     int line = first.number;
     for (;;) {
-        for (const std::string_view token : BlankSeparated(rest)) {
+        for (const std::string_view token : BlankSeparatedWords(rest)) {
             if (locus == loci) {
                 Fail(line, "expected " + std::to_string(loci) + " genotypes for " + Quoted(id) +
                                " (one per locus), found more: " + Quoted(token));

@@ -33,28 +33,13 @@ bool IsWholeNumber(std::string_view text) {
     return number && *number == std::floor(*number);
 }
 
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-            ++pos;
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t')
-            ++pos;
-        if (pos > start)
-            words.push_back(text.substr(start, pos - start));
-    }
-    return words;
-}
-
 // Each returns "" when the text has the format's signature, else why not.
 std::string SpagediMismatch(const std::vector<TextLine>& lines) {
     for (const TextLine& line : lines) {
         const std::string_view text = TrimBlanks(line.text);
         if (text.empty() || text.substr(0, 2) == "//")
             continue;
-        const std::vector<std::string_view> words = Words(text);
+        const std::vector<std::string_view> words = BlankSeparatedWords(text);
         if (words.size() == 6 && std::all_of(words.begin(), words.end(), IsWholeNumber))
             return {};
         break;

@@ -83,4 +83,19 @@ std::vector<std::string> WithoutTrailingEmptyCells(std::vector<std::string> cell
     return cells;
 }
 
+std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t')
+            ++pos;
+        if (pos > start)
+            words.push_back(text.substr(start, pos - start));
+    }
+    return words;
+}
+
 } // namespace tolmara

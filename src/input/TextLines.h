@@ -20,6 +20,9 @@ struct TextLine {
 // Every line of the text, empty ones included; a final line end opens no line.
 std::vector<TextLine> SplitTextLines(std::string_view text);
 
+// The words of a line separated by blanks and tabs, empty ones left out.
+std::vector<std::string_view> BlankSeparatedWords(std::string_view text);
+
 bool IsBlankText(std::string_view text);
 std::string_view TrimBlanks(std::string_view text);
 
