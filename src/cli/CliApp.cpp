@@ -229,6 +229,9 @@ DataSetFields BatchRun::LoadData() {
         if (settings_.samplesPath)
             throw UsageError("--samples applies to imported files only; " + settings_.dataFile +
                              " is a native file");
+        if (settings_.fileClasses)
+            throw UsageError("--file-classes applies to imported files only; " +
+                             settings_.dataFile + " is a native file");
         return LoadDataFile(settings_.kind->dataKind, settings_.dataFile);
     }
     if (!settings_.kind) {
@@ -243,8 +246,17 @@ DataSetFields BatchRun::LoadData() {
     }
     ImportedDataSet imported = ImportDataFile(
         settings_.dataFile, format, kind, settings_.samplesPath,
-        settings_.coordsGiven ? std::optional<double>(settings_.coordKind) : std::nullopt);
+        settings_.coordsGiven ? std::optional<double>(settings_.coordKind) : std::nullopt,
+        settings_.fileClasses);
     settings_.coordKind = imported.coordKind;
+    if (settings_.fileClasses) {
+        const ClassScheme cap = settings_.scheme;
+        settings_.scheme = imported.fileClasses->scheme;
+        settings_.scheme.MaxDistance = cap.MaxDistance;
+        settings_.scheme.MaxDistanceIsFraction = cap.MaxDistanceIsFraction;
+        if (settings_.scheme.Kind == ClassSchemeKind::Count)
+            settings_.classCount = imported.fileClasses->classCount;
+    }
     if (!settings_.ploidyGiven)
         settings_.ploidy = imported.ploidy;
     for (const std::string& line : imported.summary)

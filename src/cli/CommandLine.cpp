@@ -38,6 +38,7 @@ struct RawOptions {
     std::string limits;
     std::string maxDistance;
     std::string boundary;
+    bool fileClasses = false;
     std::string permutations;
     bool noPermutation = false;
     std::string confidence;
@@ -198,6 +199,10 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "(U(k-1), Uk]. width only; count and limits always\n"
                    "use upper. Default: strict")
         ->type_name("strict|upper");
+    app.add_flag("--file-classes", raw.fileClasses,
+                 "Use the distance classes a SPAGeDi file gives on\n"
+                 "its second line: its upper limits, or its number of\n"
+                 "classes of about equal pair counts");
     app.add_option("--permutations", raw.permutations,
                    "Number of permutations of the test. Default: " +
                        DefaultText(kDefaultPermutations))
@@ -577,6 +582,19 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.classSize = size;
     }
     settings.scheme = CheckedScheme(app, raw);
+    if (raw.fileClasses) {
+        for (const char* option : {"--class-scheme", "--limits", "--classes", "--class-size"}) {
+            if (app.count(option) > 0)
+                Fail(std::string("--file-classes takes the data file's classes; ") + option +
+                     " does not go with it");
+        }
+        if (settings.scheme.Boundary == BoundaryRule::Strict && app.count("--boundary") > 0)
+            Fail("--boundary strict does not go with --file-classes: the file's classes use the "
+                 "upper rule");
+        if (settings.format == DataFileFormat::Native)
+            Fail("--file-classes applies to imported files only, not to --format native");
+        settings.fileClasses = true;
+    }
     settings.noPermutation = raw.noPermutation;
     if (app.count("--permutations") > 0) {
         if (settings.noPermutation) {

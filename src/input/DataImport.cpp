@@ -13,7 +13,7 @@ DataFileFormat RecognizeFileFormat(const std::string& path) {
 
 ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
                                const std::optional<std::string>& sheetPath,
-                               std::optional<double> coordKind) {
+                               std::optional<double> coordKind, bool applyFileClasses) {
     ImportedGenotypes genotypes = ParseImportedFile(format, ReadWholeFile(path), path);
     std::optional<SampleSheet> sheet;
     if (sheetPath)
@@ -22,6 +22,7 @@ ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, S
     choices.kind = kind;
     choices.sheet = sheet ? &*sheet : nullptr;
     choices.coordKind = coordKind;
+    choices.applyFileClasses = applyFileClasses;
     return BuildImportedDataSet(std::move(genotypes), choices);
 }
 

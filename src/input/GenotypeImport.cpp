@@ -170,6 +170,10 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
         throw InputError(file + ": the file holds no samples");
     if (loci == 0)
         throw InputError(file + ": the file holds no loci");
+    if (choices.applyFileClasses && !genotypes.fileClasses) {
+        throw InputError(file + ": the file gives no distance classes to apply (only a SPAGeDi "
+                                "file whose second line is not 0 gives them)");
+    }
 
     ImportedDataSet result;
     std::vector<std::string>& summary = result.summary;
@@ -361,10 +365,17 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
     }
     for (std::string& line : leftOut)
         summary.push_back(std::move(line));
+    if (genotypes.fileClasses) {
+        summary.push_back(genotypes.fileClasses->wording +
+                          (choices.applyFileClasses
+                               ? " are applied"
+                               : " were read but not applied: the run uses its own classes"));
+    }
     for (std::string& line : genotypes.notes)
         summary.push_back(std::move(line));
     for (std::string& line : notes)
         summary.push_back(std::move(line));
+    result.fileClasses = std::move(genotypes.fileClasses);
     return result;
 }
 

@@ -25,6 +25,14 @@ namespace tolmara {
 
 inline constexpr int kMissingAllele = -1;
 
+// Distance classes a file of another program sets out for its own analyses
+// (SPAGeDi's class line): not applied unless the user asks for them.
+struct FileClasses {
+    ClassScheme scheme;  // Limits or Count, with the upper boundary rule
+    int classCount = 0;  // K of the Count scheme
+    std::string wording; // "the distance classes of line 2 (upper limits 10, 50, 200)"
+};
+
 struct ImportedGenotypes {
     std::string fileName;   // as the user gave it, for messages
     std::string formatName; // "genepop", "genalex" or "spagedi"
@@ -41,12 +49,14 @@ struct ImportedGenotypes {
     std::vector<double> posY;        // y, or latitude
     std::optional<double> coordKind; // the file says which: 1 planar, 2 geographic
     std::vector<std::string> notes;  // for the summary, e.g. what was not taken over
+    std::optional<FileClasses> fileClasses;
 };
 
 struct ImportChoices {
     SampleDataKind kind = SampleDataKind::Multilocus; // or Allel: pooled per population
     const SampleSheet* sheet = nullptr;
     std::optional<double> coordKind; // the user's explicit choice
+    bool applyFileClasses = false;   // the file must give classes; the summary says they apply
 };
 
 struct ImportedDataSet {
@@ -54,6 +64,7 @@ struct ImportedDataSet {
     double coordKind = 1;
     int ploidy = 2;
     std::vector<std::string> summary; // lines of the import summary
+    std::optional<FileClasses> fileClasses;
 };
 
 ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const ImportChoices& choices);

@@ -53,9 +53,11 @@ DataFileFormat RecognizeFileFormat(const std::string& path);
 // Reads a file of another program and, when `sheetPath` is given, its
 // sample sheet, and builds the data set of `kind` (Multilocus, or Allel for
 // the frequencies pooled per population). `coordKind` is the user's explicit
-// choice of co-ordinates, if any.
+// choice of co-ordinates, if any. With `applyFileClasses` the file must give
+// distance classes of its own (ImportedDataSet::fileClasses), which the
+// caller then applies.
 ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
                                const std::optional<std::string>& sheetPath,
-                               std::optional<double> coordKind);
+                               std::optional<double> coordKind, bool applyFileClasses = false);
 
 } // namespace tolmara

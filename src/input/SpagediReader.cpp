@@ -192,7 +192,7 @@ ImportedGenotypes SpagediReader::Read() {
     // Line 2: n upper class limits, -n equal-count classes, or 0.
     const TextLine& classLine = LineAt(1, "the line of distance classes");
     const std::vector<std::string> classes = Fields(classLine.text);
-    std::string classNote = "the distance classes of line " + std::to_string(classLine.number);
+    const std::string classNote = "the distance classes of line " + std::to_string(classLine.number);
     const std::optional<double> classCount =
         classes.empty() ? std::nullopt : NumberFromText(classes[0]);
     if (!classCount || *classCount != std::floor(*classCount)) {
@@ -201,20 +201,34 @@ ImportedGenotypes SpagediReader::Read() {
                                    (classes.empty() ? std::string("nothing") : Quoted(classes[0])));
     }
     if (*classCount > 0) {
-        std::string limits;
-        for (std::size_t k = 1; k < classes.size() && k <= *classCount; ++k)
-            limits += (k > 1 ? ", " : "") + classes[k];
         if (classes.size() < *classCount + 1) {
             Fail(classLine.number, "expected " + classes[0] +
                                        " class limits after the count, found " +
                                        std::to_string(classes.size() - 1));
         }
-        genotypes.notes.push_back(classNote + " (upper limits " + limits +
-                                  ") were read but not applied: the run uses its own classes");
+        FileClasses given;
+        given.scheme.Kind = ClassSchemeKind::Limits;
+        given.scheme.Boundary = BoundaryRule::Upper;
+        std::string limits;
+        for (std::size_t k = 1; k <= *classCount; ++k) {
+            const std::optional<double> limit = NumberFromText(classes[k]);
+            if (!limit) {
+                Fail(classLine.number, "expected class limit " + std::to_string(k) +
+                                           " to be a number, found " + Quoted(classes[k]));
+            }
+            given.scheme.Limits.push_back(*limit);
+            limits += (k > 1 ? ", " : "") + classes[k];
+        }
+        given.wording = classNote + " (upper limits " + limits + ")";
+        genotypes.fileClasses = std::move(given);
     } else if (*classCount < 0) {
-        genotypes.notes.push_back(classNote + " (" + classes[0].substr(1) +
-                                  " classes of about equal pair counts) were read but not "
-                                  "applied: the run uses its own classes");
+        FileClasses given;
+        given.scheme.Kind = ClassSchemeKind::Count;
+        given.scheme.Boundary = BoundaryRule::Upper;
+        given.classCount = static_cast<int>(-*classCount);
+        given.wording =
+            classNote + " (" + classes[0].substr(1) + " classes of about equal pair counts)";
+        genotypes.fileClasses = std::move(given);
     }
 
     const TextLine& labelLine = LineAt(2, "the line of column labels");

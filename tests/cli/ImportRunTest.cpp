@@ -131,6 +131,56 @@ TEST_F(ImportRunTest, KindAndFormatFaultsAreReportedClearly) {
     }
 }
 
+TEST_F(ImportRunTest, FileClassesApplyTheLimitsOfASpagediFile) {
+    const std::vector<std::string> common = {"--measure", "gregorius", "--seed", "7",
+                                             "--permutations", "19", "--json", "-"};
+    std::vector<std::string> fromFile = common;
+    fromFile.insert(fromFile.end(), {"--file-classes", ImportData("beech-spagedi.txt")});
+    std::vector<std::string> typed = common;
+    typed.insert(typed.end(), {"--class-scheme", "limits", "--limits", "10,50,200",
+                               ImportData("beech-spagedi.txt")});
+    const CliRun applied = RunTool(fromFile);
+    const CliRun given = RunTool(typed);
+    ASSERT_EQ(applied.exitCode, kExitSuccess) << applied.err;
+    ASSERT_EQ(given.exitCode, kExitSuccess) << given.err;
+    EXPECT_NE(applied.err.find("import: the distance classes of line 3 (upper limits 10, 50, 200) "
+                               "are applied\n"),
+              std::string::npos)
+        << applied.err;
+    EXPECT_NE(given.err.find("import: the distance classes of line 3 (upper limits 10, 50, 200) "
+                             "were read but not applied: the run uses its own classes\n"),
+              std::string::npos)
+        << given.err;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(applied.out);
+    EXPECT_EQ(json["class_scheme"], "limits");
+    EXPECT_EQ(json["classes"], nlohmann::ordered_json::parse(given.out)["classes"]);
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } refusals[] = {
+        {{"--measure", "gregorius", "--file-classes", "--samples", ImportData("beech-sheet.csv"),
+          ImportData("beech.gen")},
+         kExitFailure,
+         "beech.gen: the file gives no distance classes to apply (only a SPAGeDi file whose "
+         "second line is not 0 gives them)"},
+        {{"--measure", "gregorius", "--file-classes", "--classes", "4",
+          ImportData("beech-spagedi.txt")},
+         kExitUsage,
+         "--file-classes takes the data file's classes; --classes does not go with it"},
+        {{"--measure", "gregorius", "--kind", "multilocus", "--file-classes",
+          ImportData("beech-native.txt")},
+         kExitUsage,
+         "--file-classes applies to imported files only"},
+    };
+    for (const auto& c : refusals) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
 TEST(ImportExample, TheBundledGenepopFileRunsWithItsSheetAsTheReadmeShows) {
     const std::string examples = TOLMARA_EXAMPLES_DIR;
     const CliRun run =
