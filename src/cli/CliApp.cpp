@@ -142,17 +142,55 @@ std::string FileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string AbsolutePath(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
 // What the shards of one run share: the settings that change numbers and the
-// data file's contents.
+// contents of the data file and of the other files the run reads.
 RunIdentity IdentityOfRun(const CliSettings& settings) {
     const std::string bytes = FileBytes(settings.dataFile);
     RunIdentity run;
     run.programVersion = TOLMARA_VERSION;
     run.settings = settings.numberSettings;
-    run.dataFile = std::filesystem::absolute(settings.dataFile).lexically_normal().string();
+    run.dataFile = AbsolutePath(settings.dataFile);
     run.dataBytes = bytes.size();
     run.dataFingerprint = ContentFingerprint(bytes);
+    std::vector<RunSetting> contents;
+    for (RunSetting& setting : run.settings) {
+        const std::vector<std::string>& inputs = InputFileOptions();
+        if (std::find(inputs.begin(), inputs.end(), setting.option) == inputs.end())
+            continue;
+        RunSetting entry{ContentsEntryName(setting.option), {}};
+        for (std::string& path : setting.values) {
+            const std::string fileBytes = FileBytes(path);
+            entry.values.push_back(std::to_string(fileBytes.size()) + " bytes, fingerprint " +
+                                   ContentFingerprint(fileBytes));
+            path = AbsolutePath(path);
+        }
+        contents.push_back(std::move(entry));
+    }
+    run.settings.insert(run.settings.end(), contents.begin(), contents.end());
     return run;
+}
+
+// The input file of the merged run that differs from the one the shards read.
+std::optional<std::string> ChangedInputFile(const RunIdentity& now, const RunIdentity& shards) {
+    if (now.dataBytes != shards.dataBytes || now.dataFingerprint != shards.dataFingerprint)
+        return "the data file '" + shards.dataFile + "'";
+    for (const RunSetting& setting : shards.settings) {
+        if (!IsContentsEntry(setting))
+            continue;
+        if (std::find(now.settings.begin(), now.settings.end(), setting) != now.settings.end())
+            continue;
+        const std::string option = setting.option.substr(ContentsEntryName("").size());
+        for (const RunSetting& file : shards.settings) {
+            if (file.option == option && !file.values.empty())
+                return "the file '" + file.values.front() + "' of " + option;
+        }
+        return "the file of " + option;
+    }
+    return std::nullopt;
 }
 
 void WriteOutput(const NamedOutput& output, const std::string& content, std::ostream& out) {
@@ -285,10 +323,10 @@ int BatchRun::Run() {
     std::optional<RunIdentity> identity;
     if (settings_.shard > 0 || merged_) {
         identity = IdentityOfRun(settings_);
-        if (merged_ && (identity->dataBytes != merged_->run.dataBytes ||
-                        identity->dataFingerprint != merged_->run.dataFingerprint)) {
-            return Failure(err_, "the data file '" + settings_.dataFile +
-                                     "' has changed since the partial results were written");
+        if (merged_) {
+            if (const auto changed = ChangedInputFile(*identity, merged_->run))
+                return Failure(err_,
+                               *changed + " has changed since the partial results were written");
         }
     }
 

@@ -43,7 +43,7 @@ struct CliSettings : RunSettings {
     std::optional<std::string> exportNativePath;
     bool coordsGiven = false; // --coords given: an imported file's own choice gives way
     bool ploidyGiven = false;
-    bool fileClasses = false; // the imported file's own distance classes replace the scheme
+    bool fileClasses = false;      // the imported file's own distance classes replace the scheme
     std::vector<std::string> skip; // loci, traits or bands left out: numbers or names
 
     // Marks significance in the summary, the table and the plot.

@@ -119,10 +119,25 @@ MergedRun MergePartials(std::vector<NamedPartial> partials) {
     return merged;
 }
 
+const std::vector<std::string>& InputFileOptions() {
+    static const std::vector<std::string> options = {"--samples"};
+    return options;
+}
+
+std::string ContentsEntryName(const std::string& option) {
+    return "contents of " + option;
+}
+
+bool IsContentsEntry(const RunSetting& setting) {
+    return setting.option.starts_with(ContentsEntryName(""));
+}
+
 std::vector<std::string> MergedCommandLine(const RunIdentity& run,
                                            const std::vector<std::string>& outputOptions) {
     std::vector<std::string> words;
     for (const RunSetting& setting : run.settings) {
+        if (IsContentsEntry(setting))
+            continue;
         if (setting.values.empty())
             words.push_back(setting.option);
         for (const std::string& value : setting.values) {

@@ -42,6 +42,17 @@ MergedRun MergePartials(std::vector<NamedPartial> partials);
 std::vector<std::string> MergedCommandLine(const RunIdentity& run,
                                            const std::vector<std::string>& outputOptions);
 
+// Files a run reads besides its data file (a sample sheet) are part of its
+// identity twice: their option holds the absolute path, so that a merge
+// started in another folder finds them, and one more entry, named by
+// ContentsEntryName, holds the size and fingerprint of the file's bytes, so
+// that a file changed between the shards or before the merge is noticed like
+// a changed data file. Contents entries are no options: the merged command
+// line leaves them out.
+const std::vector<std::string>& InputFileOptions();
+std::string ContentsEntryName(const std::string& option);
+bool IsContentsEntry(const RunSetting& setting);
+
 // The partial result of a finished shard.
 PartialResult ShardPartial(const RunIdentity& run, const Results& results,
                            const PermutationRange& range);

@@ -192,7 +192,8 @@ ImportedGenotypes SpagediReader::Read() {
     // Line 2: n upper class limits, -n equal-count classes, or 0.
     const TextLine& classLine = LineAt(1, "the line of distance classes");
     const std::vector<std::string> classes = Fields(classLine.text);
-    const std::string classNote = "the distance classes of line " + std::to_string(classLine.number);
+    const std::string classNote =
+        "the distance classes of line " + std::to_string(classLine.number);
     const std::optional<double> classCount =
         classes.empty() ? std::nullopt : NumberFromText(classes[0]);
     if (!classCount || *classCount != std::floor(*classCount)) {

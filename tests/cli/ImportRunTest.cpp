@@ -132,8 +132,8 @@ TEST_F(ImportRunTest, KindAndFormatFaultsAreReportedClearly) {
 }
 
 TEST_F(ImportRunTest, FileClassesApplyTheLimitsOfASpagediFile) {
-    const std::vector<std::string> common = {"--measure", "gregorius", "--seed", "7",
-                                             "--permutations", "19", "--json", "-"};
+    const std::vector<std::string> common = {"--measure",      "gregorius", "--seed", "7",
+                                             "--permutations", "19",        "--json", "-"};
     std::vector<std::string> fromFile = common;
     fromFile.insert(fromFile.end(), {"--file-classes", ImportData("beech-spagedi.txt")});
     std::vector<std::string> typed = common;

@@ -158,6 +158,39 @@ TEST_F(ShardMerge, PartsOfOtherRunsGapsAndOverlapsAreRefusedWithoutOutput) {
     EXPECT_FALSE(fs::exists(Path("out.csv")));
 }
 
+TEST_F(ShardMerge, AnImportRunWithASheetMergesAndNoticesAChangedSheet) {
+    const std::string data = std::string(TOLMARA_TEST_DATA_DIR) + "/input/import/";
+    const std::string sheet = Path("sheet.csv");
+    fs::copy_file(data + "beech-sheet.csv", sheet);
+    const std::vector<std::string> run = {"--measure",      "gregorius", "--seed",    "5",
+                                          "--permutations", "31",        "--samples", sheet};
+    const std::string genepop = data + "beech.gen";
+    const CliRun whole = RunTool(Args(Args(run, {"--json", Path("whole.json")}), {genepop}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::vector<std::string> partials = {Shard(2, 2, run, genepop), Path("first.part")};
+    fs::rename(Shard(1, 2, run, genepop), partials[1]);
+    ASSERT_EQ(Merge(partials, {"--json", Path("merged.json")}).exitCode, 0);
+    EXPECT_EQ(ReadFile(Path("merged.json")), ReadFile(Path("whole.json")));
+
+    // A shard that read another sheet is no part of the run; nor is a merge
+    // after the sheet changed.
+    std::ofstream(sheet, std::ios::app) << "\n";
+    const std::string otherSheet = Path("other-sheet.part");
+    fs::rename(Shard(1, 2, run, genepop), otherSheet);
+    const CliRun mixed = Merge({otherSheet, partials[0]}, {"--json", Path("out.json")});
+    EXPECT_EQ(mixed.exitCode, kExitFailure);
+    EXPECT_NE(mixed.err.find("are not parts of the same run: contents of --samples is '"),
+              std::string::npos)
+        << mixed.err;
+    const CliRun changed = Merge(partials, {"--json", Path("out.json")});
+    EXPECT_EQ(changed.exitCode, kExitFailure);
+    EXPECT_NE(changed.err.find("the file '" + sheet +
+                               "' of --samples has changed since the partial results were written"),
+              std::string::npos)
+        << changed.err;
+    EXPECT_FALSE(fs::exists(Path("out.json")));
+}
+
 TEST_F(ShardMerge, ShardCommandLinesThatCannotBeUsed) {
     const std::string partial = Path("p.part");
     const struct {
