@@ -25,6 +25,10 @@ PACKAGES=(
   clang
   libclang-rt-14-dev
   clang-format
+  pkg-config
+  libhts-dev
+  bcftools
+  tabix
 )
 
 missing=()

@@ -9,7 +9,9 @@
 #include "permutation/PermutationEngine.h"
 #include "workspace/Workspace.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,14 @@ class PairMeasure {
     virtual ~PairMeasure() = default;
 
     virtual PairOrder Order() const { return PairOrder::UpperRows; }
+    // Work done once before the pair values, over all pairs at once (e.g.
+    // counts that are cheaper in tiles of pairs than pair by pair); false
+    // when cancelled.
+    virtual bool PreparePairValues(int /*threads*/, const std::atomic<bool>& /*cancel*/) {
+        return true;
+    }
+    // Memory that work takes beyond the pair values, in bytes.
+    virtual std::uint64_t WorkingBytes() const { return 0; }
     virtual bool HasSecondValue() const { return false; }
     // The pair values of samples i and j (0-based); called from several
     // threads at once.

@@ -125,10 +125,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         permutations =
             settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
         const bool mantel = request.mantel || request.mantelLog;
-        CheckMemory(static_cast<std::uint64_t>(data.SampleCount), classCount,
-                    measure->HasSecondValue(), static_cast<std::uint64_t>(permutations),
-                    mantel ? MantelTest::BytesNeeded(static_cast<std::uint64_t>(data.SampleCount))
-                           : 0);
+        CheckMemory(
+            static_cast<std::uint64_t>(data.SampleCount), classCount, measure->HasSecondValue(),
+            static_cast<std::uint64_t>(permutations),
+            (mantel ? MantelTest::BytesNeeded(static_cast<std::uint64_t>(data.SampleCount)) : 0) +
+                measure->WorkingBytes());
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Refused, refusal);
     }
@@ -138,6 +139,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
     RunOutcome outcome;
     Results& results = outcome.results;
     try {
+        if (!measure->PreparePairValues(request.threads, cancel))
+            return Stopped(RunStatus::Cancelled);
         PairValues values;
         values.order = measure->Order();
         const bool computed =

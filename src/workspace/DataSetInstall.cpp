@@ -19,6 +19,7 @@ void InstallDataSet(Workspace& workspace, DataSetFields&& loaded) {
     data.LocusSelected = std::move(loaded.LocusSelected);
     data.LoadWarnings = std::move(loaded.LoadWarnings);
     data.Origin = std::move(loaded.Origin);
+    data.Snps.reset();
 
     switch (loaded.DataKind) {
     case SampleDataKind::Multilocus:
@@ -26,6 +27,7 @@ void InstallDataSet(Workspace& workspace, DataSetFields&& loaded) {
         data.LocusNames = std::move(loaded.LocusNames);
         data.Allele1 = std::move(loaded.Allele1);
         data.Allele2 = std::move(loaded.Allele2);
+        data.Snps = std::move(loaded.Snps);
         break;
     case SampleDataKind::Allel:
         data.LocusCount = loaded.LocusCount;

@@ -23,9 +23,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "workspace/SnpMatrix.h"
 
 namespace tolmara {
 
@@ -105,6 +108,11 @@ struct DataSetFields {
     // records), for the user once the file is loaded.
     std::vector<std::string> LoadWarnings;
     ImportOrigin Origin;
+    // Multilocus genotypes of biallelic SNPs (VCF/BCF): set instead of
+    // Allele1/Allele2, which stay empty; LocusCount, LocusNames and
+    // LocusSelected then describe the SNPs. Shared, as it is never changed
+    // after loading and may be large.
+    std::shared_ptr<const SnpData> Snps;
 };
 
 // How pairs are sorted into distance classes. Width: K classes of one size

@@ -67,7 +67,7 @@ class WorkspaceComparison {
 
     void CompareData(const DataSetFields& a, const DataSetFields& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
-                                      f15, f16, f17] = a;
+                                      f15, f16, f17, f18] = a;
         Compare("DataKind", a.DataKind, b.DataKind);
         Compare("DataSetName", a.DataSetName, b.DataSetName);
         Compare("SampleCount", a.SampleCount, b.SampleCount);
@@ -88,6 +88,7 @@ class WorkspaceComparison {
         Compare("Origin.SourceFormat", a.Origin.SourceFormat, b.Origin.SourceFormat);
         Compare("Origin.SampleNames", a.Origin.SampleNames, b.Origin.SampleNames);
         Compare("Origin.AlleleCodes", a.Origin.AlleleCodes, b.Origin.AlleleCodes);
+        Compare("Snps", a.Snps, b.Snps);
     }
 
     void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {

@@ -1,0 +1,564 @@
+#include "input/VcfReader.h"
+
+#include "input/InputError.h"
+
+#include <htslib/bgzf.h>
+#include <htslib/hts.h>
+#include <htslib/synced_bcf_reader.h>
+#include <htslib/vcf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace tolmara {
+
+namespace {
+
+struct HtsFileCloser {
+    void operator()(htsFile* file) const { hts_close(file); }
+};
+struct HeaderFreer {
+    void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
+};
+struct RecordFreer {
+    void operator()(bcf1_t* record) const { bcf_destroy(record); }
+};
+struct SyncedReaderFreer {
+    void operator()(bcf_srs_t* readers) const { bcf_sr_destroy(readers); }
+};
+using HtsFilePtr = std::unique_ptr<htsFile, HtsFileCloser>;
+using HeaderPtr = std::unique_ptr<bcf_hdr_t, HeaderFreer>;
+using RecordPtr = std::unique_ptr<bcf1_t, RecordFreer>;
+
+// htslib writes its own diagnostics to stderr; the messages of this reader
+// say the same with the file and the record, once.
+void SilenceHtslib() {
+    hts_set_log_level(HTS_LOG_OFF);
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const std::size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+std::string FirstFew(const std::vector<std::string>& names) {
+    std::string text;
+    const std::size_t shown = std::min<std::size_t>(names.size(), 5);
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (k > 0)
+            text += k + 1 == shown && names.size() == shown ? " and " : ", ";
+        text += "'" + names[k] + "'";
+    }
+    if (names.size() > shown)
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    return text;
+}
+
+// Why a header could not be read, found by looking at its text lines (VCF
+// only; htslib reports no more than a failure).
+std::string HeaderFault(const std::string& path) {
+    HtsFilePtr file(hts_open(path.c_str(), "r"));
+    if (!file)
+        return "the header cannot be read";
+    kstring_t line = {0, 0, nullptr};
+    std::string fault = "the header has no #CHROM line (it must follow the ## lines and name "
+                        "the columns and the samples)";
+    int lineNumber = 0;
+    while (hts_getline(file.get(), '\n', &line) >= 0) {
+        ++lineNumber;
+        const std::string text(line.s, line.l);
+        if (text.rfind("##", 0) == 0)
+            continue;
+        if (text.rfind("#CHROM", 0) != 0) {
+            fault = "line " + std::to_string(lineNumber) +
+                    ": expected the #CHROM line after the ## header lines, found '" +
+                    text.substr(0, 40) + "'";
+            break;
+        }
+        std::set<std::string> seen;
+        std::size_t start = 0;
+        int column = 0;
+        while (start <= text.size()) {
+            const std::size_t tab = std::min(text.find('\t', start), text.size());
+            const std::string field = text.substr(start, tab - start);
+            if (++column > 9 && !seen.insert(field).second) {
+                fault = "line " + std::to_string(lineNumber) + ": sample '" + field +
+                        "' is named twice in the #CHROM line; sample names must be unique";
+                break;
+            }
+            start = tab + 1;
+        }
+        if (seen.size() + 9 == static_cast<std::size_t>(column) || column < 9)
+            fault = "line " + std::to_string(lineNumber) +
+                    ": the #CHROM line cannot be read (expected CHROM POS ID REF ALT QUAL "
+                    "FILTER INFO FORMAT and the sample names, separated by tabs)";
+        break;
+    }
+    free(line.s);
+    return fault;
+}
+
+std::string RecordPlace(const bcf_hdr_t* header, const bcf1_t* record) {
+    if (record->rid < 0 || record->rid >= header->n[BCF_DT_CTG])
+        return "";
+    return std::string(bcf_seqname_safe(header, record)) + ":" + std::to_string(record->pos + 1);
+}
+
+// The records of the whole file, or of the regions through the file's index.
+class RecordSource {
+  public:
+    RecordSource(const std::string& path, const std::string& regions) : path_(path) {
+        if (regions.empty()) {
+            errno = 0;
+            file_.reset(hts_open(path.c_str(), "r"));
+            if (!file_) {
+                throw InputError(path + ": cannot be opened: " +
+                                 (errno != 0 ? std::strerror(errno) : "unknown reason"));
+            }
+            const htsFormat* format = hts_get_format(file_.get());
+            if (format->format != vcf && format->format != bcf) {
+                throw InputError(path + ": not a VCF or BCF file (expected a first line "
+                                        "'##fileformat=VCFv4.x', plain or bgzipped, or a BCF "
+                                        "file)");
+            }
+            if (format->compression == bgzf && bgzf_check_EOF(hts_get_bgzfp(file_.get())) == 0) {
+                throw InputError(path + ": the bgzip file is truncated (its end-of-file block is "
+                                        "missing); nothing was loaded");
+            }
+            header_.reset(bcf_hdr_read(file_.get()));
+            if (!header_) {
+                throw InputError(path + ": " +
+                                 (format->format == vcf ? HeaderFault(path)
+                                                        : std::string("the BCF header cannot "
+                                                                      "be read")));
+            }
+            record_.reset(bcf_init());
+            return;
+        }
+        synced_.reset(bcf_sr_init());
+        bcf_sr_set_opt(synced_.get(), BCF_SR_REQUIRE_IDX);
+        if (bcf_sr_set_regions(synced_.get(), regions.c_str(), 0) < 0) {
+            throw InputError("--regions '" + regions +
+                             "': expected regions chr:from-to or chr, separated by commas");
+        }
+        if (!bcf_sr_add_reader(synced_.get(), path.c_str())) {
+            const int error = synced_->errnum;
+            if (error == noidx_error) {
+                throw InputError(path + ": --regions needs an index of the file (.csi or .tbi, "
+                                        "made with 'bcftools index'); none was found");
+            }
+            throw InputError(path + ": cannot be opened as an indexed VCF or BCF file: " +
+                             bcf_sr_strerror(error));
+        }
+        header_.reset(bcf_hdr_dup(bcf_sr_get_header(synced_.get(), 0)));
+    }
+
+    const bcf_hdr_t* Header() const { return header_.get(); }
+
+    // The next record, nullptr at the end; a record htslib cannot read is
+    // an InputError.
+    bcf1_t* Next(long long recordsSoFar, const std::string& lastPlace) {
+        if (synced_) {
+            if (bcf_sr_next_line(synced_.get()) > 0)
+                return bcf_sr_get_line(synced_.get(), 0);
+            if (synced_->errnum != 0) {
+                throw InputError(path_ + ", after record " + lastPlace + ": " +
+                                 bcf_sr_strerror(synced_->errnum) + "; nothing was loaded");
+            }
+            return nullptr;
+        }
+        const int status = bcf_read(file_.get(), header_.get(), record_.get());
+        if (status == -1)
+            return nullptr;
+        if (status < -1 || record_->errcode != 0)
+            throw InputError(path_ + ", " + FaultPlace(recordsSoFar, lastPlace) + ": " +
+                             RecordFault(record_->errcode) + "; nothing was loaded");
+        return record_.get();
+    }
+
+  private:
+    std::string FaultPlace(long long recordsSoFar, const std::string& lastPlace) const {
+        const std::string place = RecordPlace(header_.get(), record_.get());
+        const std::string number = "record " + std::to_string(recordsSoFar + 1);
+        if (record_->errcode != 0 && !place.empty())
+            return number + " (" + place + ")";
+        return lastPlace.empty() ? number : number + " (after " + lastPlace + ")";
+    }
+
+    static std::string RecordFault(int errcode) {
+        if (errcode & BCF_ERR_NCOLS)
+            return "the number of sample columns differs from the number of samples the "
+                   "#CHROM line names";
+        if (errcode & (BCF_ERR_TAG_INVALID | BCF_ERR_CHAR))
+            return "a value cannot be read (a GT must be allele numbers or '.' joined by '/' "
+                   "or '|')";
+        if (errcode & BCF_ERR_TAG_UNDEF)
+            return "a FORMAT or INFO tag is not defined in the header";
+        if (errcode & BCF_ERR_CTG_UNDEF)
+            return "the chromosome is not defined in the header";
+        if (errcode & BCF_ERR_LIMITS)
+            return "a value lies beyond what the format allows";
+        return "the record cannot be read (a malformed line, or a truncated or damaged file)";
+    }
+
+    std::string path_;
+    HtsFilePtr file_;
+    HeaderPtr header_;
+    RecordPtr record_;
+    std::unique_ptr<bcf_srs_t, SyncedReaderFreer> synced_;
+};
+
+bool IsBase(char base, const char* bases) {
+    return base != '\0' && std::strchr(bases, base) != nullptr;
+}
+
+// Kinds of records, in the order they are tested.
+enum class RecordKind { Snp, Multiallelic, NotSnp, NoGenotype };
+
+RecordKind Classify(bcf1_t* record) {
+    bcf_unpack(record, BCF_UN_STR);
+    if (record->n_allele > 2)
+        return RecordKind::Multiallelic;
+    if (record->n_allele < 2)
+        return RecordKind::NotSnp;
+    const char* ref = record->d.allele[0];
+    const char* alt = record->d.allele[1];
+    if (std::strlen(ref) != 1 || std::strlen(alt) != 1 || !IsBase(ref[0], "ACGTNacgtn") ||
+        !IsBase(alt[0], "ACGTacgt")) {
+        return RecordKind::NotSnp;
+    }
+    return RecordKind::Snp;
+}
+
+// Builds the rows of the matrix 64 SNPs at a time, as records come.
+class SnpRowsBuilder {
+  public:
+    explicit SnpRowsBuilder(std::size_t samples) : rows_(samples) {}
+
+    void Add(const std::vector<int>& dosages) {
+        const std::size_t bit = snps_ % 64;
+        if (bit == 0) {
+            for (auto& row : rows_)
+                row.insert(row.end(), SnpMatrix::kPlanes, 0);
+        }
+        const std::uint64_t mask = std::uint64_t{1} << bit;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const int dosage = dosages[i];
+            if (dosage == kMissingDosage)
+                continue;
+            std::uint64_t* group = rows_[i].data() + rows_[i].size() - SnpMatrix::kPlanes;
+            group[SnpMatrix::kCalled] |= mask;
+            if (dosage >= 1)
+                group[SnpMatrix::kHasAlt] |= mask;
+            if (dosage == 2)
+                group[SnpMatrix::kTwoAlt] |= mask;
+        }
+        ++snps_;
+    }
+
+    SnpMatrix Finish() {
+        SnpMatrix matrix(rows_.size(), snps_);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            std::copy(rows_[i].begin(), rows_[i].end(), matrix.Row(i));
+            rows_[i] = {};
+        }
+        return matrix;
+    }
+
+  private:
+    std::vector<std::vector<std::uint64_t>> rows_;
+    std::size_t snps_ = 0;
+};
+
+// Alleles per population and SNP, for pooled frequencies.
+struct PopulationCounts {
+    std::vector<std::size_t> populationOf; // per analysed sample
+    std::vector<std::string> names;
+    std::vector<double> altAlleles; // [snp][population]
+    std::vector<double> calledAlleles;
+};
+
+} // namespace
+
+std::vector<std::string> VcfImportSummary::Lines() const {
+    std::vector<std::string> lines;
+    lines.push_back("Records read: " + std::to_string(recordsRead));
+    lines.push_back("SNPs kept: " + std::to_string(snpsKept));
+    lines.push_back("Skipped, multiallelic: " + std::to_string(multiallelic));
+    lines.push_back("Skipped, not a SNP (indel, symbolic or no ALT): " + std::to_string(notSnp));
+    lines.push_back("Skipped, no GT: " + std::to_string(noGenotype));
+    lines.push_back("Left out by --max-missing: " + std::to_string(aboveMaxMissing));
+    lines.push_back("Left out by --min-maf: " + std::to_string(belowMinMaf));
+    lines.push_back("Samples in the file: " + std::to_string(samplesInFile) +
+                    ", analysed: " + std::to_string(samplesAnalysed) +
+                    ", left out (not in the sheet): " + std::to_string(samplesLeftOut));
+    if (!tableSamplesNotInFile.empty()) {
+        lines.push_back(
+            "Sheet samples not in the file: " + std::to_string(tableSamplesNotInFile.size()) +
+            " (" + FirstFew(tableSamplesNotInFile) + ")");
+    }
+    if (populations > 0)
+        lines.push_back("Populations: " + std::to_string(populations));
+    return lines;
+}
+
+bool LooksLikeVcf(const std::string& path) {
+    SilenceHtslib();
+    if (HtsFilePtr file{hts_open(path.c_str(), "r")}) {
+        const htsFormat* format = hts_get_format(file.get());
+        if (format->format == vcf || format->format == bcf)
+            return true;
+    }
+    return EndsWith(path, ".vcf") || EndsWith(path, ".vcf.gz") || EndsWith(path, ".bcf");
+}
+
+DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>& samples,
+                          const VcfReadOptions& options, VcfImportSummary& summary) {
+    SilenceHtslib();
+    summary = VcfImportSummary{};
+    RecordSource source(path, options.regions);
+    const bcf_hdr_t* header = source.Header();
+
+    // Match the file's samples to the table by id, in the file's order.
+    std::map<std::string, std::size_t> tableIndex;
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        tableIndex.emplace(samples[k].id, k);
+    const int fileSamples = bcf_hdr_nsamples(header);
+    summary.samplesInFile = fileSamples;
+    std::vector<int> columns;           // file column of each analysed sample
+    std::vector<std::size_t> tableRows; // table row of each analysed sample
+    std::vector<std::string> notInTable;
+    std::set<std::string> inFile;
+    for (int v = 0; v < fileSamples; ++v) {
+        const std::string id = header->samples[v];
+        inFile.insert(id);
+        const auto found = tableIndex.find(id);
+        if (found == tableIndex.end()) {
+            notInTable.push_back(id);
+            continue;
+        }
+        columns.push_back(v);
+        tableRows.push_back(found->second);
+    }
+    if (!notInTable.empty() && !options.samplesSubset) {
+        throw InputError(
+            path + ": " + std::to_string(notInTable.size()) +
+            " sample(s) of the file are not in the sample sheet: " + FirstFew(notInTable) +
+            "; add them to the sheet, or give --samples-subset to analyse only the "
+            "sheet's samples");
+    }
+    summary.samplesLeftOut = static_cast<int>(notInTable.size());
+    for (const VcfSample& sample : samples) {
+        if (inFile.count(sample.id) == 0)
+            summary.tableSamplesNotInFile.push_back(sample.id);
+    }
+    const std::size_t n = columns.size();
+    summary.samplesAnalysed = static_cast<int>(n);
+    if (n == 0) {
+        throw InputError(path + ": none of its " + std::to_string(fileSamples) +
+                         " sample(s) is in the sample sheet; the ids must be the same as in the "
+                         "#CHROM line");
+    }
+
+    PopulationCounts pools;
+    if (options.poolPopulations) {
+        std::map<std::string, std::size_t> poolIndex;
+        for (std::size_t row : tableRows) {
+            const std::string& name = samples[row].population;
+            if (name.empty()) {
+                throw InputError(path + ": sample '" + samples[row].id +
+                                 "' has no population in the sample sheet; pooling into allele "
+                                 "frequencies needs a population for every sample");
+            }
+            const auto [it, added] = poolIndex.emplace(name, pools.names.size());
+            if (added)
+                pools.names.push_back(name);
+            pools.populationOf.push_back(it->second);
+        }
+    }
+    const std::size_t poolCount = pools.names.size();
+
+    SnpRowsBuilder rows(options.poolPopulations ? 0 : n);
+    std::vector<SnpLocus> loci;
+    std::vector<int> dosages(n);
+    std::vector<int> ploidies(n);
+    int32_t* genotypes = nullptr;
+    int genotypeCapacity = 0;
+    struct FreeGenotypes {
+        int32_t*& buffer;
+        ~FreeGenotypes() { free(buffer); }
+    } freeGenotypes{genotypes};
+
+    std::string lastPlace;
+    for (;;) {
+        bcf1_t* record = source.Next(summary.recordsRead, lastPlace);
+        if (!record)
+            break;
+        ++summary.recordsRead;
+        const std::string place = RecordPlace(header, record);
+        lastPlace = place;
+        switch (Classify(record)) {
+        case RecordKind::Multiallelic:
+            ++summary.multiallelic;
+            continue;
+        case RecordKind::NotSnp:
+            ++summary.notSnp;
+            continue;
+        case RecordKind::NoGenotype:
+        case RecordKind::Snp:
+            break;
+        }
+        const int values = bcf_get_genotypes(const_cast<bcf_hdr_t*>(header), record, &genotypes,
+                                             &genotypeCapacity);
+        if (values <= 0) {
+            ++summary.noGenotype;
+            continue;
+        }
+        const int maxPloidy = values / fileSamples;
+        int missing = 0;
+        long long altAlleles = 0, calledAlleles = 0;
+        for (std::size_t s = 0; s < n; ++s) {
+            const int32_t* call = genotypes + static_cast<std::size_t>(columns[s]) * maxPloidy;
+            int ploidy = 0;
+            bool anyMissing = false;
+            int alt = 0;
+            for (int k = 0; k < maxPloidy && call[k] != bcf_int32_vector_end; ++k) {
+                ++ploidy;
+                if (bcf_gt_is_missing(call[k])) {
+                    anyMissing = true;
+                    continue;
+                }
+                const int allele = bcf_gt_allele(call[k]);
+                if (allele > 1) {
+                    throw InputError(path + ", record " + place + ", sample '" +
+                                     header->samples[columns[s]] + "': the GT names allele " +
+                                     std::to_string(allele) +
+                                     " but the record has one ALT allele; nothing was loaded");
+                }
+                alt += allele;
+            }
+            if (ploidy > 2) {
+                throw InputError(path + ", record " + place + ", sample '" +
+                                 header->samples[columns[s]] + "': a call of " +
+                                 std::to_string(ploidy) +
+                                 " alleles; only haploid and diploid calls can be read; nothing "
+                                 "was loaded");
+            }
+            if (anyMissing || ploidy == 0) {
+                dosages[s] = kMissingDosage;
+                ploidies[s] = 0;
+                ++missing;
+                continue;
+            }
+            // A haploid call stands for two copies of its allele, as a
+            // haploid genotype written twice in a multilocus file.
+            dosages[s] = ploidy == 1 ? 2 * alt : alt;
+            ploidies[s] = ploidy;
+            altAlleles += alt;
+            calledAlleles += ploidy;
+        }
+        if (options.maxMissing &&
+            static_cast<double>(missing) / static_cast<double>(n) > *options.maxMissing) {
+            ++summary.aboveMaxMissing;
+            continue;
+        }
+        if (options.minMaf > 0) {
+            const double altShare = calledAlleles > 0 ? static_cast<double>(altAlleles) /
+                                                            static_cast<double>(calledAlleles)
+                                                      : 0;
+            if (std::min(altShare, 1 - altShare) < options.minMaf || calledAlleles == 0) {
+                ++summary.belowMinMaf;
+                continue;
+            }
+        }
+        loci.push_back({bcf_seqname_safe(header, record), record->pos + 1, record->d.id});
+        if (options.poolPopulations) {
+            pools.altAlleles.resize(pools.altAlleles.size() + poolCount, 0.0);
+            pools.calledAlleles.resize(pools.calledAlleles.size() + poolCount, 0.0);
+            double* alt = pools.altAlleles.data() + pools.altAlleles.size() - poolCount;
+            double* called = pools.calledAlleles.data() + pools.calledAlleles.size() - poolCount;
+            for (std::size_t s = 0; s < n; ++s) {
+                if (dosages[s] == kMissingDosage)
+                    continue;
+                alt[pools.populationOf[s]] += ploidies[s] == 1 ? dosages[s] / 2 : dosages[s];
+                called[pools.populationOf[s]] += ploidies[s];
+            }
+        } else {
+            rows.Add(dosages);
+        }
+    }
+    summary.snpsKept = static_cast<long long>(loci.size());
+    if (loci.empty()) {
+        throw InputError(path + ": no biallelic SNP with GT calls is left (" +
+                         std::to_string(summary.recordsRead) +
+                         " record(s) read); nothing was loaded");
+    }
+
+    DataSetFields data;
+    const std::size_t slash = path.find_last_of('/');
+    data.DataSetName = slash == std::string::npos ? path : path.substr(slash + 1);
+    data.LocusCount = static_cast<int>(loci.size());
+    data.LocusSelected.assign(loci.size(), 1);
+    data.LocusNames.reserve(loci.size());
+    for (const SnpLocus& locus : loci)
+        data.LocusNames.push_back(SnpName(locus));
+
+    if (!options.poolPopulations) {
+        data.DataKind = SampleDataKind::Multilocus;
+        data.SampleCount = static_cast<int>(n);
+        for (std::size_t row : tableRows) {
+            data.PosX.push_back(samples[row].x);
+            data.PosY.push_back(samples[row].y);
+        }
+        auto snps = std::make_shared<SnpData>();
+        snps->genotypes = rows.Finish();
+        snps->loci = std::move(loci);
+        data.Snps = std::move(snps);
+        return data;
+    }
+
+    // One population per name; its position is the mean of its samples'.
+    data.DataKind = SampleDataKind::Allel;
+    data.SampleCount = static_cast<int>(poolCount);
+    summary.populations = static_cast<int>(poolCount);
+    data.PosX.assign(poolCount, 0.0);
+    data.PosY.assign(poolCount, 0.0);
+    std::vector<double> members(poolCount, 0.0);
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t p = pools.populationOf[s];
+        data.PosX[p] += samples[tableRows[s]].x;
+        data.PosY[p] += samples[tableRows[s]].y;
+        members[p] += 1;
+    }
+    for (std::size_t p = 0; p < poolCount; ++p) {
+        data.PosX[p] /= members[p];
+        data.PosY[p] /= members[p];
+    }
+    // REF and ALT listed, then the residual allele of the frequency layout,
+    // which takes what they leave to 1, as when read from a file.
+    data.AlleleCount.assign(loci.size(), 3);
+    FrequencyTable& freq = data.AlleleFreq;
+    freq.populations = poolCount;
+    freq.loci = loci.size();
+    freq.alleleSlots = 3;
+    freq.cells.assign(poolCount * loci.size() * 3, 0.0);
+    for (std::size_t l = 0; l < loci.size(); ++l) {
+        for (std::size_t p = 0; p < poolCount; ++p) {
+            const double called = pools.calledAlleles[l * poolCount + p];
+            const double alt = pools.altAlleles[l * poolCount + p];
+            if (called == 0)
+                continue;
+            freq(p, l, 0) = (called - alt) / called;
+            freq(p, l, 1) = alt / called;
+            const double sum = freq(p, l, 0) + freq(p, l, 1);
+            freq(p, l, 2) = sum > 0 ? 1 - sum : 0;
+        }
+    }
+    return data;
+}
+
+} // namespace tolmara

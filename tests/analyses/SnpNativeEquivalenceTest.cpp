@@ -1,0 +1,213 @@
+// SNP data read from a VCF gives the numbers of the same genotypes written as
+// a multilocus genotype file (REF = allele 1, ALT = allele 2, missing = -1):
+// Gregorius, alleles in common and Geary's c bit for bit, Moran's I within
+// 1e-12 relative. The VCFs use every kind of call, and enough samples and
+// SNPs for several tiles and words.
+
+#include "analyses/RunDriver.h"
+#include "input/Loaders.h"
+#include "input/VcfReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace tolmara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Calls of a biallelic record and how a multilocus file writes them.
+struct CallCase {
+    const char* gt;
+    const char* alleles;
+};
+constexpr CallCase kCalls[] = {
+    {"0/0", "1 1"}, {"0/1", "1 2"},   {"1/1", "2 2"}, {"./.", "-1 -1"},
+    {"0|1", "1 2"}, {"1|0", "2 1"},   {".", "-1 -1"}, {"0", "1 1"},
+    {"1", "2 2"},   {"./1", "-1 -1"}, {"1|1", "2 2"}, {"0|0", "1 1"},
+};
+constexpr std::size_t kTypedCalls = 3; // the first ones are typed diploid calls
+
+struct SnpFiles {
+    std::string vcfText;
+    std::string nativeText;
+    std::vector<VcfSample> samples;
+};
+
+// N samples on a small grid (many pairs exactly on class limits), L SNPs,
+// with records the reader skips in between: multiallelic (with a 1/2 call),
+// an indel and one without GT.
+SnpFiles MakeFiles(int n, int snps, bool withMissing, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    SnpFiles files;
+    std::ostringstream vcf;
+    vcf << "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n"
+           "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+           "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Depth\">\n"
+           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (int i = 0; i < n; ++i) {
+        const std::string id = "s" + std::to_string(i + 1);
+        vcf << '\t' << id;
+        files.samples.push_back({id, "", double(random() % 6), double(random() % 6)});
+    }
+    vcf << '\n';
+    std::vector<std::vector<std::string>> alleles(n);
+    std::vector<std::string> names;
+    const std::size_t choices = withMissing ? std::size(kCalls) : kTypedCalls;
+    for (int l = 0; l < snps; ++l) {
+        const int position = 100 + 10 * l;
+        if (l % 17 == 3) {
+            vcf << "chr1\t" << position - 5 << "\tmulti\tA\tC,G\t.\tPASS\t.\tGT";
+            for (int i = 0; i < n; ++i)
+                vcf << (i % 2 ? "\t1/2" : "\t0/1");
+            vcf << "\nchr1\t" << position - 4 << "\tindel\tA\tAT\t.\tPASS\t.\tGT";
+            for (int i = 0; i < n; ++i)
+                vcf << "\t0/1";
+            vcf << "\nchr1\t" << position - 3 << "\tnogt\tA\tT\t.\tPASS\t.\tDP";
+            for (int i = 0; i < n; ++i)
+                vcf << "\t7";
+            vcf << '\n';
+        }
+        names.push_back("snp" + std::to_string(l + 1));
+        vcf << "chr1\t" << position << '\t' << names.back() << "\tA\tG\t.\tPASS\t.\tGT";
+        for (int i = 0; i < n; ++i) {
+            const CallCase& call = kCalls[random() % choices];
+            vcf << '\t' << call.gt;
+            alleles[i].push_back(call.alleles);
+        }
+        vcf << '\n';
+    }
+    files.vcfText = vcf.str();
+
+    std::ostringstream native;
+    native << "SNPs\n" << n << '\n' << snps << '\n';
+    for (const std::string& name : names)
+        native << name << '\n';
+    for (int i = 0; i < n; ++i) {
+        native << i + 1 << ' ' << files.samples[i].x << ' ' << files.samples[i].y;
+        for (const std::string& pair : alleles[i])
+            native << ' ' << pair;
+        native << '\n';
+    }
+    files.nativeText = native.str();
+    return files;
+}
+
+Workspace WithSettings(DataSetFields data) {
+    Workspace ws;
+    ws.Data = std::move(data);
+    ws.Settings.CoordKind = 1;
+    ws.Settings.PermutationCount = 30;
+    ws.Settings.AlphaPct = 5;
+    ws.Settings.ClassCount = 5;
+    ws.Settings.ClassSize = 1;
+    ws.Options.MinAlleleFreq = 0.05;
+    ws.Options.MaxAllelesPerLocus = 20;
+    ws.Options.Ploidy = 2;
+    ws.Flags.DataLoaded = 1;
+    return ws;
+}
+
+Results RunSeeded(const Workspace& ws, int threads) {
+    RunControl control;
+    RunRequest request;
+    request.seed = 2024;
+    request.threads = threads;
+    RunOutcome outcome = RunAnalysis(ws, request, control);
+    EXPECT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
+    return std::move(outcome.results);
+}
+
+void ExpectClose(const std::vector<double>& snp, const std::vector<double>& native,
+                 const char* what) {
+    ASSERT_EQ(snp.size(), native.size()) << what;
+    for (std::size_t k = 0; k < snp.size(); ++k) {
+        const double scale = std::max(std::fabs(snp[k]), std::fabs(native[k]));
+        EXPECT_LE(std::fabs(snp[k] - native[k]), 1e-12 * scale) << what << " " << k;
+    }
+}
+
+struct EquivalenceCase {
+    const char* name;
+    double option;
+    bool withMissing;
+    double ploidy;
+    bool deselectSome;
+    bool exact; // bit for bit; else within 1e-12 relative
+};
+
+class SnpMatchesNative : public ::testing::TestWithParam<EquivalenceCase> {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tolmara-snp-" + std::to_string(getpid()) + "-" + GetParam().name);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path folder_;
+};
+
+TEST_P(SnpMatchesNative, SameResultsAsTheMultilocusFile) {
+    const EquivalenceCase& c = GetParam();
+    const SnpFiles files = MakeFiles(41, 150, c.withMissing, 7);
+    const fs::path vcfPath = folder_ / "snps.vcf";
+    std::ofstream(vcfPath) << files.vcfText;
+
+    VcfImportSummary summary;
+    Workspace snp = WithSettings(LoadVcfFile(vcfPath.string(), files.samples, {}, summary));
+    Workspace native = WithSettings(ParseMultilocusFile(files.nativeText, "native.txt"));
+    ASSERT_TRUE(snp.Data.Snps);
+    EXPECT_EQ(summary.snpsKept, 150);
+    EXPECT_EQ(summary.multiallelic, 9);
+    EXPECT_EQ(summary.notSnp, 9);
+    EXPECT_EQ(summary.noGenotype, 9);
+    for (Workspace* ws : {&snp, &native}) {
+        ws->Options.AnalysisOption = c.option;
+        ws->Options.Ploidy = c.ploidy;
+        if (c.deselectSome) {
+            for (std::size_t l = 0; l < ws->Data.LocusSelected.size(); l += 3)
+                ws->Data.LocusSelected[l] = 0;
+        }
+    }
+    const Results expected = RunSeeded(native, 1);
+    for (int threads : {1, 2}) {
+        const Results got = RunSeeded(snp, threads);
+        EXPECT_EQ(got.PairsPerClass, expected.PairsPerClass);
+        EXPECT_EQ(got.NoValue, expected.NoValue);
+        EXPECT_EQ(got.LeftOutPairs, expected.LeftOutPairs);
+        if (c.exact) {
+            EXPECT_EQ(got.Observed, expected.Observed);
+            EXPECT_EQ(got.ReferenceValue, expected.ReferenceValue);
+            EXPECT_EQ(got.PermStats.cells, expected.PermStats.cells);
+            EXPECT_EQ(got.CILower, expected.CILower);
+            EXPECT_EQ(got.CIUpper, expected.CIUpper);
+            EXPECT_EQ(got.PBelowLower, expected.PBelowLower);
+        } else {
+            ExpectClose(got.Observed, expected.Observed, "observed");
+            ExpectClose(got.PermStats.cells, expected.PermStats.cells, "permutation values");
+            EXPECT_EQ(got.ReferenceValue, expected.ReferenceValue);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Measures, SnpMatchesNative,
+    ::testing::Values(EquivalenceCase{"Gregorius", 1, true, 2, false, true},
+                      EquivalenceCase{"GregoriusSomeLociDeselected", 1, true, 2, true, true},
+                      EquivalenceCase{"GregoriusNoMissing", 1, false, 2, false, true},
+                      EquivalenceCase{"AllelesInCommon", 5, true, 2, false, true},
+                      EquivalenceCase{"AllelesInCommonHaploid", 5, true, 1, true, true},
+                      EquivalenceCase{"GearyExact", 3, false, 2, false, true},
+                      EquivalenceCase{"GearySomeLociDeselected", 3, false, 2, true, true},
+                      EquivalenceCase{"Moran", 2, false, 2, false, false},
+                      EquivalenceCase{"MoranSomeLociDeselected", 2, false, 2, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tolmara::testing
