@@ -129,6 +129,7 @@ class RecordSource {
                 throw InputError(path + ": the bgzip file is truncated (its end-of-file block is "
                                         "missing); nothing was loaded");
             }
+            compressed_ = format->compression != no_compression;
             header_.reset(bcf_hdr_read(file_.get()));
             if (!header_) {
                 throw InputError(path + ": " +
@@ -176,7 +177,7 @@ class RecordSource {
             return nullptr;
         if (status < -1 || record_->errcode != 0)
             throw InputError(path_ + ", " + FaultPlace(recordsSoFar, lastPlace) + ": " +
-                             RecordFault(record_->errcode) + "; nothing was loaded");
+                             RecordFault(record_->errcode, compressed_) + "; nothing was loaded");
         return record_.get();
     }
 
@@ -189,7 +190,7 @@ class RecordSource {
         return lastPlace.empty() ? number : number + " (after " + lastPlace + ")";
     }
 
-    static std::string RecordFault(int errcode) {
+    static std::string RecordFault(int errcode, bool compressed) {
         if (errcode & BCF_ERR_NCOLS)
             return "the number of sample columns differs from the number of samples the "
                    "#CHROM line names";
@@ -202,10 +203,14 @@ class RecordSource {
             return "the chromosome is not defined in the header";
         if (errcode & BCF_ERR_LIMITS)
             return "a value lies beyond what the format allows";
+        if (!compressed)
+            return "the line cannot be read as a record (a malformed field, e.g. a GT that is "
+                   "not allele numbers or '.' joined by '/' or '|')";
         return "the record cannot be read (a malformed line, or a truncated or damaged file)";
     }
 
     std::string path_;
+    bool compressed_ = true;
     HtsFilePtr file_;
     HeaderPtr header_;
     RecordPtr record_;
