@@ -9,6 +9,7 @@
 #include "LiteralLoops.h"
 #include "Report.h"
 #include "SettingsStepTiming.h"
+#include "SnpBench.h"
 #include "permutation/WorkerPool.h"
 
 #include <chrono>
@@ -50,6 +51,15 @@ prints the tables as Markdown.
   --no-extras              leave out the P scaling, the Mantel test's cost
                            and the large whole run
 
+  --no-snps                leave out the SNP cases
+  --snps-only              run the SNP cases alone
+  --snp-sizes N,N,...      SNP cases: sample counts (default 500,2000,5000)
+  --snp-counts L,L,...     SNP cases: SNP counts (default 10000,100000)
+  --snp-load N:L,...       SNP load cases, VCF against bcftools (default
+                           500:10000,2000:10000,2000:100000; the last one
+                           also runs whole from a BCF file)
+  --snp-folder DIR         where the SNP load cases write their files (/tmp)
+
   --kernel                 time the permutation phase alone, --repeats times,
                            for the first of --measures and --sizes, with
                            --permutations P and --threads T; before it
@@ -78,6 +88,8 @@ struct Options {
     std::string writeGenotypes;
     int samples = 2000;
     bool geographic = false;
+    bool snps = true, snpsOnly = false;
+    SnpBenchOptions snp;
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -174,6 +186,30 @@ Options Parse(int argc, char** argv) {
             options.writeGenotypes = value();
         } else if (arg == "--samples") {
             options.samples = WholeNumber(value(), "--samples");
+        } else if (arg == "--no-snps") {
+            options.snps = false;
+        } else if (arg == "--snps-only") {
+            options.snpsOnly = true;
+        } else if (arg == "--snp-sizes") {
+            options.snp.samples.clear();
+            for (const std::string& n : SplitList(value()))
+                options.snp.samples.push_back(WholeNumber(n, "--snp-sizes"));
+        } else if (arg == "--snp-counts") {
+            options.snp.snps.clear();
+            for (const std::string& n : SplitList(value()))
+                options.snp.snps.push_back(WholeNumber(n, "--snp-counts"));
+        } else if (arg == "--snp-load") {
+            options.snp.loadCases.clear();
+            for (const std::string& item : SplitList(value())) {
+                const std::size_t colon = item.find(':');
+                if (colon == std::string::npos)
+                    throw std::invalid_argument("--snp-load: expected N:L, found '" + item + "'");
+                options.snp.loadCases.emplace_back(
+                    WholeNumber(item.substr(0, colon), "--snp-load"),
+                    WholeNumber(item.substr(colon + 1), "--snp-load"));
+            }
+        } else if (arg == "--snp-folder") {
+            options.snp.folder = value();
         } else if (arg == "--geographic") {
             options.geographic = true;
         } else {
@@ -188,6 +224,9 @@ Options Parse(int argc, char** argv) {
         options.literalMax = 1.5;
         options.greatCircle.clear();
         options.extras = false;
+        options.snp.samples = {500, 2000};
+        options.snp.snps = {10000};
+        options.snp.loadCases = {{500, 10000}};
     }
     if (options.measures.empty())
         throw std::invalid_argument("--measures: no measure left");
@@ -291,6 +330,12 @@ int Run(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     PrintMachine(stdout);
     std::fflush(stdout);
+    SnpBenchOptions snp = options.snp;
+    snp.threads = options.threads;
+    if (options.snpsOnly) {
+        RunSnpBenchmark(stdout, snp);
+        return 0;
+    }
     const std::vector<CaseRow> rows = MeasureCases(options);
 
     PermutationScaling scaling;
@@ -317,6 +362,8 @@ int Run(int argc, char** argv) {
         PrintLargeRun(stdout, largeShape, largeRun);
     }
     PrintMemoryLimit(stdout, 24);
+    if (options.snps)
+        RunSnpBenchmark(stdout, snp);
     std::printf("Benchmark time: %.0f s; load average at the end %s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                 LoadAverage().c_str());

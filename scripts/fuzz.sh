@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the list-directed reader, the four data file loaders and the
-# importers (Genepop, GenAlEx, SPAGeDi, the sample sheet) with
+# Fuzzes the list-directed reader, the four data file loaders, the
+# importers (Genepop, GenAlEx, SPAGeDi, the sample sheet) and the VCF reader with
 # libFuzzer: builds the targets of fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) in build-fuzz/, then runs each target in
 # turn, one process at a time, for the given number of seconds.
@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh [seconds per target] [target...]
 #
 # Targets: list_reader multilocus_loader frequency_loader trait_loader
-# band_loader importers (default: all, 60 seconds each). The seeds in fuzz/corpus/ are
+# band_loader importers vcf_loader (default: all, 60 seconds each). The seeds in
+# fuzz/corpus/ (fuzz/corpus-vcf/ for the VCF reader) are
 # read, never written; what a run learns is kept in build-fuzz/corpus/ for
 # the next run. An input that crashes, hangs or runs out of memory is saved
 # in build-fuzz/artifacts/; copy it into fuzz/corpus/ under a name saying
@@ -21,7 +22,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(list_reader multilocus_loader frequency_loader trait_loader band_loader importers)
+  targets=(list_reader multilocus_loader frequency_loader trait_loader band_loader importers vcf_loader)
 fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
   echo "fuzz: the time per target must be a whole number of seconds, not '$seconds'" >&2
@@ -52,7 +53,9 @@ for target in "${targets[@]}"; do
   # -timeout: an input that takes longer is a hang; -rss_limit_mb and
   # -malloc_limit_mb: one that needs more memory is a fault too.
   status=0
-  "$program" "$learned" "$root/fuzz/corpus" \
+  seeds="$root/fuzz/corpus"
+  if [[ "$target" == vcf_loader ]]; then seeds="$root/fuzz/corpus-vcf"; fi
+  "$program" "$learned" "$seeds" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -max_len=8192 -dict="$root/fuzz/data-files.dict" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" 2>"$build/$target.log" || status=$?

@@ -6,6 +6,8 @@
 //   bands.txt        32 RAPD/AFLP bands of 300 individuals, longitude/latitude
 //   oaks.gen         Genepop file: 8 microsatellites of 240 oaks in 12 stands
 //   oaks-samples.csv its sample sheet: id, pop, lon, lat
+//   snps.vcf.gz      2000 biallelic SNPs of 240 trees (bgzipped VCF), with
+//   snps-samples.csv their sample sheet: id, stand (pop), planar X/Y in metres
 //
 // The data are simulated with spatial structure, so that an analysis with
 // the default settings finds the short distance classes more alike than
@@ -14,13 +16,18 @@
 //   random surface over the area (isolation by distance), and genes are
 //   drawn from the frequencies at the sample's position;
 // - traits: a regional trend plus a smooth random surface plus noise;
-// - bands: every band's presence probability follows a smooth surface.
+// - bands: every band's presence probability follows a smooth surface;
+// - SNPs: every SNP's ALT frequency follows a smooth surface, the trees
+//   stand in 24 stands, and a few calls are missing, haploid or phased; a
+//   few multiallelic records and indels show the reader's skip counts.
 //
 // Usage: tolmara-example-generator [FOLDER]   (default: examples)
 //
 // The output depends only on the fixed seed below: the uniform and normal
 // deviates are computed here from std::mt19937_64, which is the same on every
 // platform (the standard library's distributions are not).
+
+#include <htslib/bgzf.h>
 
 #include <cmath>
 #include <cstdint>
@@ -370,6 +377,95 @@ std::pair<DataFile, DataFile> GenepopWithSheet(Random& random) {
     return {genepop, sheet};
 }
 
+// A text file written bgzipped, as VCF tools expect.
+bool WriteBgzipped(const std::string& path, const std::string& text) {
+    BGZF* file = bgzf_open(path.c_str(), "w");
+    if (!file)
+        return false;
+    const bool written = bgzf_write(file, text.data(), text.size()) == ssize_t(text.size());
+    return bgzf_close(file) == 0 && written;
+}
+
+struct SnpFiles {
+    std::string vcf;
+    DataFile sheet;
+};
+
+SnpFiles Snps(Random& random) {
+    constexpr int kStands = 24;
+    constexpr int kTreesPerStand = 10;
+    constexpr int kSnps = 2000;
+    // Stands scattered over 3 km by 2 km; trees within 40 m of their stand's
+    // centre. ALT frequencies change over about 600 m.
+    std::vector<Site> trees;
+    std::vector<int> standOf;
+    for (int s = 0; s < kStands; ++s) {
+        const double cx = random.Uniform(100, 2900), cy = random.Uniform(100, 1900);
+        for (int t = 0; t < kTreesPerStand; ++t) {
+            Site site;
+            site.x = cx + random.Uniform(-40, 40);
+            site.y = cy + random.Uniform(-40, 40);
+            site.xKm = site.x * 0.001;
+            site.yKm = site.y * 0.001;
+            trees.push_back(site);
+            standOf.push_back(s + 1);
+        }
+    }
+    SnpFiles files;
+    files.sheet.Line("id,pop,x,y");
+    std::string header = "##fileformat=VCFv4.2\n";
+    for (int c = 1; c <= 4; ++c)
+        header += "##contig=<ID=chr" + std::to_string(c) + ",length=5000000>\n";
+    header += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+              "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        const std::string id = "T" + std::to_string(i + 1);
+        header += "\t" + id;
+        files.sheet.Line(id + ",S" + std::to_string(standOf[i]) + "," + Format("%.1f", trees[i].x) +
+                         "," + Format("%.1f", trees[i].y));
+    }
+    files.vcf = header + "\n";
+    const char* bases = "ACGT";
+    int position = 0;
+    for (int l = 0; l < kSnps; ++l) {
+        const int chromosome = 1 + l * 4 / kSnps;
+        position = l * 4 % kSnps == 0 ? 1000 : position + random.Integer(500, 3000);
+        const int ref = random.Integer(0, 3);
+        const int alt = (ref + random.Integer(1, 3)) % 4;
+        const double base = random.Normal() * 1.2;
+        const SmoothField field(random, 0.6);
+        const bool multiallelic = l % 250 == 7, indel = l % 250 == 11;
+        std::string altText(1, bases[alt]);
+        if (multiallelic)
+            altText += std::string(",") + bases[(alt + 1) % 4];
+        if (indel)
+            altText = std::string(1, bases[ref]) + "T"; // an insertion after REF
+        std::string record = "chr" + std::to_string(chromosome) + "\t" + std::to_string(position) +
+                             "\tsnp" + std::to_string(l + 1) + "\t" + bases[ref] + "\t" + altText +
+                             "\t.\tPASS\t.\tGT";
+        for (const Site& tree : trees) {
+            const double p = Logistic(base + 1.5 * field(tree.xKm, tree.yKm));
+            const int a1 = random.Uniform() < p ? 1 : 0;
+            const int a2 = random.Uniform() < p ? 1 : 0;
+            const double kind = random.Uniform();
+            std::string call;
+            if (kind < 0.01)
+                call = "./.";
+            else if (kind < 0.012)
+                call = std::to_string(a1); // a haploid call
+            else if (kind < 0.05)
+                call = std::to_string(a1) + "|" + std::to_string(a2);
+            else
+                call = std::to_string(std::min(a1, a2)) + "/" + std::to_string(std::max(a1, a2));
+            if (multiallelic && a1 == 1 && a2 == 1)
+                call = "1/2";
+            record += "\t" + call;
+        }
+        files.vcf += record + "\n";
+    }
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -394,5 +490,15 @@ int main(int argc, char** argv) {
         }
         std::cout << "wrote " << path << '\n';
     }
+    // Drawn after the other files, so they stay as they were.
+    const SnpFiles snps = Snps(random);
+    const std::string vcfPath = folder + "/snps.vcf.gz";
+    const std::string sheetPath = folder + "/snps-samples.csv";
+    if (!WriteBgzipped(vcfPath, snps.vcf) || !snps.sheet.Write(sheetPath)) {
+        std::cerr << "tolmara-example-generator: cannot write " << vcfPath << " or " << sheetPath
+                  << '\n';
+        return 1;
+    }
+    std::cout << "wrote " << vcfPath << "\nwrote " << sheetPath << '\n';
     return 0;
 }
