@@ -411,7 +411,7 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
-    throw AnalysisRefusal(kChooseMeasureMessage);
+    throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
 }
 
 } // namespace tolmara

@@ -54,7 +54,7 @@ class VcfReading : public ::testing::Test {
     std::string WriteBgzipped(const std::string& name, const std::string& text) {
         const std::string path = (folder_ / name).string();
         BGZF* file = bgzf_open(path.c_str(), "w");
-        bgzf_write(file, text.data(), text.size());
+        EXPECT_EQ(bgzf_write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
         bgzf_close(file);
         return path;
     }
