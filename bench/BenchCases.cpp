@@ -100,15 +100,17 @@ void TimePhases(const Workspace& ws, int threads, std::vector<double>& numbers) 
 }
 
 RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbers,
-                    bool mantel = false, bool mantelLog = false) {
+                    bool mantel = false, bool mantelLog = false, bool jackknife = false) {
     RunControl control;
     RunRequest request;
     request.seed = kPermutationSeed;
     request.threads = threads;
-    request.mantel = mantel;
-    request.mantelLog = mantelLog;
+    Workspace run = ws;
+    run.Settings.Inference.MantelTest = mantel;
+    run.Settings.Inference.MantelLogDistance = mantelLog;
+    run.Settings.Inference.JackknifeOverLoci = jackknife;
     const Stopwatch watch;
-    RunOutcome outcome = RunAnalysis(ws, request, control);
+    RunOutcome outcome = RunAnalysis(run, request, control);
     watch.Append(numbers);
     if (outcome.status != RunStatus::Finished)
         throw std::runtime_error("run did not finish: " + outcome.message);

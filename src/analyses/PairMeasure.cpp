@@ -6,6 +6,19 @@ std::string EntryPlural(std::string_view what) {
     return what == "locus" ? "loci" : std::string(what) + "s";
 }
 
+void ClassStatistics(const PairMeasure& measure, const std::vector<double>& pairCounts,
+                     const ClassSums& sums, bool permuted, double* values, std::uint8_t* noValue) {
+    const std::size_t classes = pairCounts.size() - 1;
+    for (std::size_t k = 0; k < classes; ++k) {
+        const double second = sums.second.empty() ? 0 : sums.second[k + 1];
+        const ClassStatistic statistic =
+            measure.Statistic(pairCounts[k + 1], sums.first[k + 1], second, permuted);
+        values[k] = statistic.value;
+        if (noValue)
+            noValue[k] = statistic.defined ? 0 : 1;
+    }
+}
+
 ClassStatistic ClassMean(double pairCount, double sum) {
     if (pairCount > 0)
         return {sum / pairCount, true};

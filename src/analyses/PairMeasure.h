@@ -73,6 +73,12 @@ class PairMeasure {
     virtual bool RecountsPairs() const { return false; }
 };
 
+// The class values of one pass from its sums (index 0 of the sums and
+// counts is the no-class slot); `noValue` (may be null) receives 1 for a
+// class without a value.
+void ClassStatistics(const PairMeasure& measure, const std::vector<double>& pairCounts,
+                     const ClassSums& sums, bool permuted, double* values, std::uint8_t* noValue);
+
 // Mean of the pair values of a class; 0 and undefined without pairs.
 ClassStatistic ClassMean(double pairCount, double sum);
 

@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
 #include "permutation/ConfidenceLimits.h"
 #include "permutation/PermutationEngine.h"
@@ -51,21 +52,6 @@ void CheckMemory(std::uint64_t n, int classCount, bool twoValues, std::uint64_t 
         throw AnalysisRefusal("This run needs about " + GiB(needed) + " of memory for " +
                               std::to_string(n) + " samples, but only " + GiB(available) +
                               " are available. Use fewer samples, or close other programs.");
-    }
-}
-
-// Fills the per-class fields of one pass from its sums (index 0 of the
-// sums is the no-class slot).
-void ClassStatistics(const PairMeasure& measure, const std::vector<double>& pairCounts,
-                     const ClassSums& sums, bool permuted, double* values, std::uint8_t* noValue) {
-    const std::size_t classes = pairCounts.size() - 1;
-    for (std::size_t k = 0; k < classes; ++k) {
-        const double second = sums.second.empty() ? 0 : sums.second[k + 1];
-        const ClassStatistic statistic =
-            measure.Statistic(pairCounts[k + 1], sums.first[k + 1], second, permuted);
-        values[k] = statistic.value;
-        if (noValue)
-            noValue[k] = statistic.defined ? 0 : 1;
     }
 }
 
@@ -124,12 +110,19 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                          : static_cast<int>(settings.ClassCount);
         permutations =
             settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
-        const bool mantel = request.mantel || request.mantelLog;
+        const InferenceSettings& inference = settings.Inference;
+        const bool mantel = inference.MantelTest || inference.MantelLogDistance;
+        const std::uint64_t n = static_cast<std::uint64_t>(data.SampleCount);
+        // The jackknife holds the pair values of one leave-one-out analysis
+        // beside those of the run.
+        const std::uint64_t jackknifeBytes =
+            inference.JackknifeOverLoci
+                ? PairCountOf(n) * sizeof(double) * (measure->HasSecondValue() ? 2 : 1) +
+                      measure->WorkingBytes()
+                : 0;
         CheckMemory(
-            static_cast<std::uint64_t>(data.SampleCount), classCount, measure->HasSecondValue(),
-            static_cast<std::uint64_t>(permutations),
-            (mantel ? MantelTest::BytesNeeded(static_cast<std::uint64_t>(data.SampleCount)) : 0) +
-                measure->WorkingBytes());
+            n, classCount, measure->HasSecondValue(), static_cast<std::uint64_t>(permutations),
+            (mantel ? MantelTest::BytesNeeded(n) : 0) + measure->WorkingBytes() + jackknifeBytes);
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Refused, refusal);
     }
@@ -208,15 +201,24 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         results.CILower.assign(classCount, 0.0);
         results.CIUpper.assign(classCount, 0.0);
 
+        const InferenceSettings& inference = settings.Inference;
+        const DistanceClassifier* cap = limits.MaxDistance > 0 ? &classifier : nullptr;
         std::optional<MantelTest> mantel;
-        if (request.mantel || request.mantelLog) {
-            mantel.emplace(*measure, values, data, settings.CoordKind, request.mantelLog,
-                           limits.MaxDistance > 0 ? &classifier : nullptr);
+        if (inference.MantelTest || inference.MantelLogDistance) {
+            mantel.emplace(*measure, values, data, settings.CoordKind, inference.MantelLogDistance,
+                           cap);
             if (!mantel->BuildDistances(request.threads, cancel))
                 return Stopped(RunStatus::Cancelled);
             results.Mantel = mantel->Observed();
             if (!mantel->Defined() || !results.Mantel.R)
                 mantel.reset(); // nothing to test
+        }
+        if (inference.JackknifeOverLoci) {
+            const std::optional<std::vector<LeaveOneOutValues>> leaveOneOut =
+                LeaveOneOutStatistics({workspace, results, classes, cap, request.threads}, cancel);
+            if (!leaveOneOut)
+                return Stopped(RunStatus::Cancelled);
+            results.Jackknife = JackknifeFromLeaveOneOut(results, *leaveOneOut);
         }
 
         if (permutations > 0 && request.permutationStatistics) {
@@ -227,6 +229,14 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                                "The permutation statistics do not fit this run.");
             }
             results.PermStats = given;
+            if (mantel) {
+                const std::vector<double>* mantelR = request.permutedMantelR;
+                if (!mantelR || mantelR->size() != static_cast<std::size_t>(permutations)) {
+                    return Stopped(RunStatus::Failed,
+                                   "The permutation statistics do not fit this run.");
+                }
+                results.Mantel.PermutedR = *mantelR;
+            }
         } else if (permutations > 0) {
             const PermutationRange range =
                 request.onlyPermutations.value_or(PermutationRange{0, permutations});

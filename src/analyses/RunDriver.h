@@ -53,10 +53,9 @@ struct RunRequest {
     // the shards of this run: the run takes them instead of running the
     // permutations, so its results equal those of one whole run.
     const Table<double>* permutationStatistics = nullptr;
-    // The Mantel test of the pair values against the distance, or against
-    // ln distance (which implies it), with the run's permutations.
-    bool mantel = false;
-    bool mantelLog = false;
+    // With them, the Mantel r of every permutation, for a run with a Mantel
+    // test.
+    const std::vector<double>* permutedMantelR = nullptr;
 };
 
 // Refused: the run did not start (undefined statistic, unusable settings);

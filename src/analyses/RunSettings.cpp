@@ -61,6 +61,13 @@ std::string DescribeRunSettings(const RunSettings& settings) {
     text << "ploidy: " << settings.ploidy << '\n';
     text << "min allele freq: " << NumberText(settings.minAlleleFreq) << '\n';
     text << "max alleles: " << settings.maxAlleles << '\n';
+    text << "correction: " << CorrectionName(settings.correction) << '\n';
+    text << "mantel: "
+         << (settings.mantelLog ? "ln distance"
+             : settings.mantel  ? "distance"
+                                : "off")
+         << '\n';
+    text << "jackknife: " << (settings.jackknife ? "over loci" : "off") << '\n';
     text << "seed: " << (settings.seed ? std::to_string(*settings.seed) : std::string("drawn"))
          << '\n';
     text << "threads: "
@@ -81,6 +88,10 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     general.PermutationCount =
         settings.noPermutation ? 0 : static_cast<double>(settings.permutations);
     general.AlphaPct = 100 - settings.confidencePct;
+    general.Inference.MarkedCorrection = settings.correction;
+    general.Inference.MantelTest = settings.mantel || settings.mantelLog;
+    general.Inference.MantelLogDistance = settings.mantelLog;
+    general.Inference.JackknifeOverLoci = settings.jackknife;
 
     AnalysisOptions& options = workspace.Options;
     if (settings.measure)
@@ -103,6 +114,10 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.noPermutation = general.NoPermutation == 1;
     settings.permutations = static_cast<long long>(general.PermutationCount);
     settings.confidencePct = 100 - general.AlphaPct;
+    settings.correction = general.Inference.MarkedCorrection;
+    settings.mantel = general.Inference.MantelTest || general.Inference.MantelLogDistance;
+    settings.mantelLog = general.Inference.MantelLogDistance;
+    settings.jackknife = general.Inference.JackknifeOverLoci;
     // Unset (0) analysis options run as their defaults.
     settings.ploidy = options.Ploidy == 1 ? 1 : kDefaultPloidy;
     settings.minAlleleFreq = options.MinAlleleFreq;

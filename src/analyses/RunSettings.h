@@ -12,6 +12,7 @@
 // parsing in each front end.
 
 #include "analyses/MeasureCatalog.h"
+#include "inference/MultipleTesting.h"
 #include "workspace/Workspace.h"
 
 #include <cstdint>
@@ -45,6 +46,14 @@ struct RunSettings {
     int ploidy = kDefaultPloidy; // multilocus only
     double minAlleleFreq = kDefaultMinAlleleFreq;
     int maxAlleles = kDefaultMaxAlleles;
+
+    // Beyond the classic report: the correction that marks significance, the
+    // Mantel test (against ln distance, which implies it) and the jackknife
+    // over loci (traits, bands).
+    Correction correction = Correction::Holm;
+    bool mantel = false;
+    bool mantelLog = false;
+    bool jackknife = false;
 
     std::optional<std::uint64_t> seed; // absent: drawn, and kept in the results
     int threads = 0;                   // 0 = all cores

@@ -362,16 +362,16 @@ int BatchRun::Run() {
 
     RunRequest request;
     request.threads = settings_.threads;
-    if (merged_)
+    if (merged_) {
         request.permutationStatistics = &merged_->statistics;
+        request.permutedMantelR = &merged_->mantelStatistics;
+    }
     std::optional<PermutationRange> shardRange;
     if (settings_.shard > 0) {
         shardRange = ShardPermutations(static_cast<int>(settings_.permutations), settings_.shard,
                                        settings_.shardCount);
         request.onlyPermutations = shardRange;
     }
-    request.mantel = settings_.mantel;
-    request.mantelLog = settings_.mantelLog;
     if (settings_.seed) {
         request.seed = *settings_.seed;
     } else if (settings_.noPermutation) {

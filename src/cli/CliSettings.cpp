@@ -25,12 +25,6 @@ std::string DescribeSettings(const CliSettings& settings) {
         text << (i > 0 ? ", " : "") << settings.skip[i];
     }
     text << '\n';
-    text << "correction: " << CorrectionName(settings.correction) << '\n';
-    text << "mantel: "
-         << (settings.mantelLog ? "ln distance"
-             : settings.mantel  ? "distance"
-                                : "off")
-         << '\n';
     text << "report: " << Destination(settings.reportPath) << '\n';
     text << "csv: " << Destination(settings.csvPath) << '\n';
     text << "json: " << Destination(settings.jsonPath) << '\n';

@@ -46,12 +46,6 @@ struct CliSettings : RunSettings {
     bool fileClasses = false;      // the imported file's own distance classes replace the scheme
     std::vector<std::string> skip; // loci, traits or bands left out: numbers or names
 
-    // Marks significance in the summary, the table and the plot.
-    Correction correction = Correction::Holm;
-    // The Mantel test, against the distance or its logarithm (which implies it).
-    bool mantel = false;
-    bool mantelLog = false;
-
     // Output destinations; "-" is standard output.
     std::optional<std::string> reportPath;
     std::optional<std::string> csvPath;

@@ -57,6 +57,7 @@ struct RawOptions {
     std::string correction;
     bool mantel = false;
     bool mantelLog = false;
+    bool jackknife = false;
     bool pairs = false;
     bool quiet = false;
     std::string shard;
@@ -71,8 +72,9 @@ struct RawOptions {
 // included, is part of a run's identity (CliSettings::numberSettings).
 const std::vector<std::string>& OptionsNotChangingNumbers() {
     static const std::vector<std::string> names = {
-        "--help", "--version", "--threads", "--quiet",   "--report",        "--csv",   "--json",
-        "--plot", "--pairs",   "--shard",   "--partial", "--export-native", "DATAFILE"};
+        "--help",  "--version", "--threads", "--quiet",         "--report",
+        "--csv",   "--json",    "--plot",    "--summary",       "--table",
+        "--pairs", "--shard",   "--partial", "--export-native", "DATAFILE"};
     return names;
 }
 
@@ -280,6 +282,10 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
     app.add_flag("--mantel-log", raw.mantelLog,
                  "Mantel test against ln distance (pairs at distance 0\n"
                  "left out); implies --mantel");
+    app.add_flag("--jackknife", raw.jackknife,
+                 "Jackknife over loci (traits, bands): standard errors\n"
+                 "of the class values, the reference and the Mantel r\n"
+                 "from the run repeated with each one left out");
     app.add_flag("--pairs", raw.pairs,
                  "Print the number of sample pairs per distance\n"
                  "class on standard output");
@@ -499,7 +505,8 @@ void CheckShard(const CLI::App& app, const RawOptions& raw, CliSettings& setting
         Fail("--shard splits the permutations; with --no-permutation there are none");
     if (!settings.seed)
         Fail("--shard needs --seed: every shard must draw the permutations of the same run");
-    for (const char* option : {"--report", "--csv", "--json", "--plot", "--pairs"}) {
+    for (const char* option :
+         {"--report", "--csv", "--json", "--plot", "--summary", "--table", "--pairs"}) {
         if (app.count(option) > 0) {
             Fail(std::string(option) +
                  ": a shard writes only its partial result; give the outputs to "
@@ -518,7 +525,8 @@ std::vector<RunSetting> NumberSettings(const CLI::App& app) {
             continue;
         }
         RunSetting setting{name, {}};
-        if (option->get_type_size() != 0)
+        // A flag takes no value: its results ("true") are not typed again.
+        if (option->get_expected_max() != 0)
             setting.values = option->results();
         settings.push_back(std::move(setting));
     }
@@ -673,6 +681,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     }
     settings.mantelLog = raw.mantelLog;
     settings.mantel = raw.mantel || raw.mantelLog;
+    settings.jackknife = raw.jackknife;
     if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));
@@ -712,7 +721,7 @@ class MergeHelpFormatter : public CLI::Formatter {
   public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return "Usage: tolmara-cli merge PARTIAL... [--report FILE] [--csv FILE] [--json FILE] "
-               "[--plot FILE]\n";
+               "[--plot FILE] [--summary FILE] [--table FILE]\n";
     }
 };
 
@@ -740,6 +749,8 @@ MergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv) {
         {"--csv", "Write the CSV file to FILE", {}},
         {"--json", "Write the results as JSON to FILE", {}},
         {"--plot", "Draw the chart into FILE (.svg, .png or .pdf)", {}},
+        {"--summary", "Write the readable summary to FILE", {}},
+        {"--table", "Write one CSV row per class to FILE", {}},
     };
     for (Output& output : outputs)
         app.add_option(output.option, output.path, output.help)->type_name("FILE");

@@ -92,6 +92,11 @@ MergedRun MergePartials(std::vector<NamedPartial> partials) {
     MergedRun merged;
     merged.run = model.run;
     merged.statistics = Table<double>(static_cast<std::size_t>(model.permutations), classes, 0.0);
+    const bool mantel = std::any_of(partials.begin(), partials.end(), [](const NamedPartial& p) {
+        return !p.partial.mantelStatistics.empty();
+    });
+    if (mantel)
+        merged.mantelStatistics.assign(static_cast<std::size_t>(model.permutations), 0.0);
     int covered = 0; // permutations 0 .. covered - 1 are in the partials so far
     const NamedPartial* previous = nullptr;
     for (const NamedPartial& named : partials) {
@@ -110,6 +115,13 @@ MergedRun MergePartials(std::vector<NamedPartial> partials) {
         }
         std::copy(partial.statistics.begin(), partial.statistics.end(),
                   &merged.statistics(static_cast<std::size_t>(partial.firstPermutation), 0));
+        if (mantel) {
+            if (partial.mantelStatistics.empty())
+                throw MergeRefusal(Quoted(named.name) + " holds no Mantel statistics, which " +
+                                   "the other partial results of its run hold");
+            std::copy(partial.mantelStatistics.begin(), partial.mantelStatistics.end(),
+                      merged.mantelStatistics.begin() + partial.firstPermutation);
+        }
         covered = end;
         previous = &named;
     }
@@ -166,6 +178,11 @@ PartialResult ShardPartial(const RunIdentity& run, const Results& results,
                        static_cast<std::ptrdiff_t>(range.first) * partial.classCount;
     partial.statistics.assign(begin, begin + static_cast<std::ptrdiff_t>(range.count) *
                                                  partial.classCount);
+    const std::vector<double>& mantel = results.Mantel.PermutedR;
+    if (!mantel.empty()) {
+        partial.mantelStatistics.assign(mantel.begin() + range.first,
+                                        mantel.begin() + range.first + range.count);
+    }
     return partial;
 }
 

@@ -30,7 +30,8 @@ struct NamedPartial {
 // The run the partials are parts of.
 struct MergedRun {
     RunIdentity run;
-    Table<double> statistics; // [permutation][class] of the whole run
+    Table<double> statistics;             // [permutation][class] of the whole run
+    std::vector<double> mantelStatistics; // [permutation]; empty without a Mantel test
 };
 
 // Checks that the partials (in any order) make up one run and joins their

@@ -1,5 +1,6 @@
 #include "inference/Jackknife.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolmara {
@@ -15,6 +16,11 @@ JackknifeEstimate JackknifeOverLoci(double estimate,
     result.loci = static_cast<int>(defined.size());
     if (result.loci < kJackknifeMinLoci) {
         result.note = "n/a (fewer than 3 informative loci)";
+        return result;
+    }
+    if (std::all_of(defined.begin(), defined.end(),
+                    [&](double value) { return value == defined.front(); })) {
+        result.standardError = 0; // does not depend on the loci: exactly, not nearly, 0
         return result;
     }
     const double m = static_cast<double>(defined.size());

@@ -96,7 +96,7 @@ std::string FormatPartialResult(const PartialResult& partial) {
     OrderedJson rows = OrderedJson::array();
     for (int row = 0; row < partial.permutationCount; ++row)
         rows.push_back(StatisticsRow(partial, row));
-    const OrderedJson json = {
+    OrderedJson json = {
         {"format", kFormatName},
         {"formatVersion", partial.formatVersion},
         {"programVersion", partial.run.programVersion},
@@ -113,6 +113,12 @@ std::string FormatPartialResult(const PartialResult& partial) {
         {"permutationCount", partial.permutationCount},
         {"statistics", rows},
     };
+    if (!partial.mantelStatistics.empty()) {
+        OrderedJson mantel = OrderedJson::array();
+        for (const double r : partial.mantelStatistics)
+            mantel.push_back(HexBits(r));
+        json["mantelStatistics"] = std::move(mantel);
+    }
     return json.dump(1) + '\n';
 }
 
@@ -189,6 +195,26 @@ PartialResult ParsePartialResult(std::string_view text) {
             if (error != std::errc() || stop != first + kHexDigits)
                 Damaged(permutation + " are not hex digits");
             partial.statistics.push_back(std::bit_cast<double>(bits));
+        }
+    }
+    if (json.contains("mantelStatistics")) {
+        const OrderedJson& mantel = Member(json, "mantelStatistics", OrderedJson::value_t::array);
+        if (mantel.size() != static_cast<std::size_t>(partial.permutationCount))
+            Damaged("it holds " + std::to_string(mantel.size()) + " Mantel statistics, not " +
+                    std::to_string(partial.permutationCount));
+        for (std::size_t row = 0; row < mantel.size(); ++row) {
+            std::uint64_t bits = 0;
+            const bool text = mantel[row].is_string() &&
+                              mantel[row].get_ref<const std::string&>().size() == kHexDigits;
+            const char* first = text ? mantel[row].get_ref<const std::string&>().data() : "";
+            const auto [stop, error] =
+                std::from_chars(first, first + (text ? kHexDigits : 0), bits, 16);
+            if (!text || error != std::errc() || stop != first + kHexDigits) {
+                Damaged("the Mantel statistic of permutation " +
+                        std::to_string(partial.firstPermutation + static_cast<long long>(row) + 1) +
+                        " is not 16 hex digits");
+            }
+            partial.mantelStatistics.push_back(std::bit_cast<double>(bits));
         }
     }
     return partial;

@@ -47,6 +47,9 @@ struct PartialResult {
     int permutationCount = 0;
     // permutationCount rows of classCount values, in permutation order.
     std::vector<double> statistics;
+    // The Mantel r of each of those permutations; empty when the run has no
+    // Mantel test to test.
+    std::vector<double> mantelStatistics;
 };
 
 // A file that is not a partial result, or a damaged one; the message says

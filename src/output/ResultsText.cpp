@@ -415,6 +415,10 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         row["p_bonferroni"] = JsonOptional(p ? p->bonferroni : std::nullopt);
         row["p_holm"] = JsonOptional(p ? p->holm : std::nullopt);
         row["p_progressive"] = JsonOptional(p ? p->progressive : std::nullopt);
+        if (results.Jackknife.Run) {
+            const std::vector<std::optional<double>>& se = results.Jackknife.ClassSE;
+            row["jackknife_se"] = JsonOptional(k < se.size() ? se[k] : std::nullopt);
+        }
         classes.push_back(std::move(row));
     }
     json["classes"] = std::move(classes);
@@ -436,6 +440,15 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         mantel["slope_log"] = JsonOptional(m.SlopeLog);
         mantel["note"] = m.Note;
         json["mantel"] = std::move(mantel);
+    }
+    if (results.Jackknife.Run) {
+        const JackknifeResults& j = results.Jackknife;
+        OrderedJson jackknife;
+        jackknife["loci"] = j.Loci;
+        jackknife["reference_se"] = JsonOptional(j.ReferenceSE);
+        jackknife["mantel_r_se"] = JsonOptional(j.MantelRSE);
+        jackknife["note"] = j.Note;
+        json["jackknife"] = std::move(jackknife);
     }
     // The data set name comes from the file in whatever code page it was
     // written; bytes that are not UTF-8 become U+FFFD instead of failing.

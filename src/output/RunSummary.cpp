@@ -42,8 +42,40 @@ std::string ShortOr(const std::optional<double>& value, const char* absent) {
     return value ? Short(*value) : std::string(absent);
 }
 
+// Characters, not bytes, as "±" takes two bytes in UTF-8.
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    for (const char c : text)
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return width;
+}
+
 std::string Padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text + " " : std::string(width - text.size(), ' ') + text + " ";
+    const std::size_t shown = DisplayWidth(text);
+    return shown >= width ? text + " " : std::string(width - shown, ' ') + text + " ";
+}
+
+const char* EntriesWord(SampleDataKind kind) {
+    switch (kind) {
+    case SampleDataKind::Kontinuierlich:
+        return "traits";
+    case SampleDataKind::RAPD:
+        return "bands";
+    default:
+        return "loci";
+    }
+}
+
+std::optional<double> ClassJackknifeSE(const Results& r, std::size_t k) {
+    const std::vector<std::optional<double>>& se = r.Jackknife.ClassSE;
+    return r.Jackknife.Run && k < se.size() ? se[k] : std::nullopt;
+}
+
+// The approximate interval of the jackknife: observed value +- 2 SE.
+std::string TwoSEInterval(double value, const std::optional<double>& se) {
+    if (!se)
+        return "n/a";
+    return Short(value - 2 * *se) + " to " + Short(value + 2 * *se);
 }
 
 const char* KindText(const Results& r) {
@@ -86,6 +118,8 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
     setting("mantel test", !r.Mantel.Run          ? "off"
                            : r.Mantel.LogDistance ? "on, ln distance"
                                                   : "on, distance");
+    if (r.Jackknife.Run)
+        setting("jackknife", std::string("over ") + EntriesWord(r.DataKind));
     for (const auto& [name, value] : options.extraSettings)
         setting(name, value);
     setting("version", TOLMARA_VERSION);
@@ -98,8 +132,11 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                           Padded("p_upper", 12) + Padded("p_lower", 12) + Padded("p_two", 12);
     if (!corrected.empty())
         heading += Padded(corrected, 13);
+    const bool jackknife = r.Jackknife.Run;
+    if (jackknife)
+        heading += Padded("JK SE", 12) + Padded("approximate ± 2 SE", 26);
     heading += "Sig";
-    out += heading + "\n" + std::string(heading.size(), '-') + "\n";
+    out += heading + "\n" + std::string(DisplayWidth(heading), '-') + "\n";
     for (std::size_t k = 0; k < inference.classes.size(); ++k) {
         const ClassInference& c = inference.classes[k];
         const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
@@ -116,6 +153,11 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
         line += Padded(c.p ? Short(c.p->two) : "-", 12);
         if (!corrected.empty())
             line += Padded(ShortOr(CorrectedPValue(c, options.correction), "-"), 13);
+        if (jackknife) {
+            const std::optional<double> se = ClassJackknifeSE(r, k);
+            line += Padded(ShortOr(se, "n/a"), 12);
+            line += Padded(hasValue ? TwoSEInterval(r.Observed[k], se) : "n/a", 26);
+        }
         line += c.p ? (IsSignificant(inference, k) ? "*" : "") : "n/a";
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
@@ -126,6 +168,18 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
         out += "* significant after the " + std::string(CorrectionName(options.correction)) +
                " correction at p <= " + Short(inference.alpha) +
                " (two-sided). Classes without a value are not tested (n/a).\n\n";
+    }
+    if (jackknife) {
+        const JackknifeResults& j = r.Jackknife;
+        out += std::string("Jackknife over ") + EntriesWord(r.DataKind) + ": ";
+        if (j.Note.empty()) {
+            out += std::to_string(j.Loci) + " " + EntriesWord(r.DataKind) +
+                   " with a value when left out; SE of the reference value = " +
+                   ShortOr(j.ReferenceSE, "n/a") +
+                   ". The intervals are approximate, not a test.\n\n";
+        } else {
+            out += j.Note + "\n\n";
+        }
     }
 
     if (r.Mantel.Run) {
@@ -141,6 +195,8 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
         out += "\n  pairs = " + std::to_string(m.Pairs);
         if (m.LogDistance)
             out += " (" + std::to_string(m.ZeroDistancePairs) + " at distance 0 left out)";
+        if (jackknife)
+            out += "\n  jackknife SE of r = " + ShortOr(r.Jackknife.MantelRSE, "n/a");
         out += "\n  slope on distance = " + ShortOr(m.Slope, "n/a") +
                ", slope on ln distance = " + ShortOr(m.SlopeLog, "n/a") + "\n";
         if (!m.Note.empty())
@@ -167,7 +223,8 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
     const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
     std::string out = "class,lower,upper,pairs,observed,ci_lower,ci_upper,p_below,p_above,"
                       "mean_distance,min_distance,max_distance,participation,participation_cv,"
-                      "p_upper,p_lower,p_two,p_bonferroni,p_holm,p_progressive,significant\n";
+                      "p_upper,p_lower,p_two,p_bonferroni,p_holm,p_progressive,significant";
+    out += r.Jackknife.Run ? ",jackknife_se\n" : "\n";
     for (std::size_t k = 0; k < inference.classes.size(); ++k) {
         const ClassInference& c = inference.classes[k];
         const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
@@ -199,6 +256,8 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
         out += ",";
         if (c.p)
             out += IsSignificant(inference, k) ? "1" : "0";
+        if (r.Jackknife.Run)
+            field(ClassJackknifeSE(r, k));
         out += "\n";
     }
     return out;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "inference/MultipleTesting.h"
 #include "workspace/SnpMatrix.h"
 
 namespace tolmara {
@@ -136,6 +137,16 @@ struct ClassScheme {
     bool MaxDistanceIsFraction = false;
 };
 
+// What a run infers across its classes beyond the classic report: the
+// correction that marks significance in the summary, the plot and the
+// desktop view, the Mantel test and the jackknife over loci.
+struct InferenceSettings {
+    Correction MarkedCorrection = Correction::Holm;
+    bool MantelTest = false;
+    bool MantelLogDistance = false; // against ln distance; implies the Mantel test
+    bool JackknifeOverLoci = false;
+};
+
 // General settings, written by the settings dialog or the batch tool.
 struct GeneralSettings {
     double CoordKind = 0;        // 1 planar X/Y; any other value great-circle (2 = lon/lat)
@@ -147,6 +158,7 @@ struct GeneralSettings {
     int SelectedPick = 0;        // 1-based entry number last clicked in the selected list
     int NotSelectedPick = 0;     // the same for the not-selected list
     ClassScheme Scheme;          // ClassCount is K of width and count, ClassSize S of width
+    InferenceSettings Inference;
 };
 
 // Distance classes: limits and pair counts of the last settings OK or recount.

@@ -74,7 +74,7 @@ class MantelOnExamples : public ::testing::TestWithParam<ExampleRun> {};
 
 TEST_P(MantelOnExamples, EqualsAPlainLoopOverThePairs) {
     const ExampleRun& example = GetParam();
-    const Workspace ws = LoadExample(example);
+    Workspace ws = LoadExample(example);
     const std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
     for (const bool logDistance : {false, true}) {
         SCOPED_TRACE(logDistance ? "ln distance" : "distance");
@@ -82,8 +82,8 @@ TEST_P(MantelOnExamples, EqualsAPlainLoopOverThePairs) {
         RunRequest request;
         request.seed = 11;
         request.threads = 2;
-        request.mantelLog = logDistance;
-        request.mantel = !logDistance;
+        ws.Settings.Inference.MantelLogDistance = logDistance;
+        ws.Settings.Inference.MantelTest = !logDistance;
         const RunOutcome outcome = RunAnalysis(ws, request, control);
         ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
         const MantelResults& mantel = outcome.results.Mantel;
@@ -126,7 +126,7 @@ TEST(MantelRun, FstHasNoMantelValue) {
     RunControl control;
     RunRequest request;
     request.seed = 1;
-    request.mantel = true;
+    ws.Settings.Inference.MantelTest = true;
     const RunOutcome outcome = RunAnalysis(ws, request, control);
     ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
     EXPECT_TRUE(outcome.results.Mantel.Run);

@@ -96,6 +96,9 @@ TEST(RunSettings, DefaultsAsPrinted) {
                                              "ploidy: 2\n"
                                              "min allele freq: 0.05\n"
                                              "max alleles: 20\n"
+                                             "correction: holm\n"
+                                             "mantel: off\n"
+                                             "jackknife: off\n"
                                              "seed: drawn\n"
                                              "threads: all cores\n");
 }
@@ -113,7 +116,11 @@ TEST(RunSettings, TheWorkspaceGivesBackWhatWasAppliedToIt) {
     settings.ploidy = 1;
     settings.minAlleleFreq = 0.1;
     settings.maxAlleles = 30;
+    settings.correction = Correction::Progressive;
+    settings.mantelLog = true;
+    settings.jackknife = true;
     ApplyRunSettings(settings, ws);
+    EXPECT_TRUE(ws.Settings.Inference.MantelTest);
     EXPECT_EQ(ws.Options.AnalysisOption, 3);
     EXPECT_EQ(ws.Settings.AlphaPct, 1);
     EXPECT_EQ(DescribeRunSettings(RunSettingsOf(ws)), DescribeRunSettings(settings));

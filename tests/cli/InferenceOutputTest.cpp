@@ -4,10 +4,13 @@
 
 #include "cli/CliApp.h"
 #include "cli/CliTestSupport.h"
+#include "inference/Jackknife.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,15 +58,18 @@ TEST(InferenceOutput, NewOptionsLeaveTheReportAndCsvAsTheyWere) {
 }
 
 TEST(InferenceOutput, TableAndJsonAgreeAndNameTheCorrection) {
-    const CliRun json = RunTool(MoranRun({"--json", "-", "--correction", "progressive"}));
+    const CliRun json =
+        RunTool(MoranRun({"--json", "-", "--correction", "progressive", "--jackknife"}));
     ASSERT_EQ(json.exitCode, kExitSuccess) << json.err;
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
     EXPECT_EQ(parsed["correction"], "progressive");
-    const CliRun table = RunTool(MoranRun({"--table", "-", "--correction", "progressive"}));
+    const CliRun table =
+        RunTool(MoranRun({"--table", "-", "--correction", "progressive", "--jackknife"}));
     ASSERT_EQ(table.exitCode, kExitSuccess) << table.err;
     const auto rows = CsvRows(table.out);
     ASSERT_EQ(rows.size(), parsed["classes"].size() + 1);
     const std::vector<std::string>& header = rows[0];
+    EXPECT_EQ(header.back(), "jackknife_se");
     for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
         const nlohmann::json& row = parsed["classes"][k];
         for (std::size_t c = 1; c < header.size(); ++c) {
@@ -83,7 +89,9 @@ TEST(InferenceOutput, TableAndJsonAgreeAndNameTheCorrection) {
         EXPECT_EQ(row["p_below"].get<double>(), (999 - std::round(above * 999)) / 999);
     }
     // The nearest classes of the bundled beech trees are clearly structured.
-    EXPECT_EQ(rows[1].back(), "1");
+    const auto significant = std::find(header.begin(), header.end(), "significant");
+    ASSERT_NE(significant, header.end());
+    EXPECT_EQ(rows[1][static_cast<std::size_t>(significant - header.begin())], "1");
     EXPECT_NEAR(parsed["oden_p"].get<double>(), 10 * 2.0 / 1000, 1e-12);
 }
 
@@ -94,6 +102,91 @@ TEST(InferenceOutput, SummaryListsSettingsClassesAndGlobalResults) {
          {"seed:", "7\n", "correction:", "holm", "left out:", "3\n", "p_holm", "Sig",
           "Oden's criterion (whole correlogram): p = 0.02 (significant)",
           "x-intercept: ", "version:"}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+}
+
+std::optional<double> Number(const nlohmann::json& value) {
+    return value.is_null() ? std::nullopt : std::optional<double>(value.get<double>());
+}
+
+struct JackknifeCase {
+    const char* kind;
+    const char* measure;
+    const char* file;
+    int entries;
+};
+
+class JackknifeOutput : public ::testing::TestWithParam<JackknifeCase> {
+  protected:
+    nlohmann::json Results(std::vector<std::string> more) const {
+        const JackknifeCase& c = GetParam();
+        std::vector<std::string> args = {"--kind",   c.kind,    "--measure",
+                                         c.measure,  "--quiet", "--no-permutation",
+                                         "--mantel", "--json",  "-"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(std::string(TOLMARA_EXAMPLES_DIR) + "/" + c.file);
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, kExitSuccess) << run.err;
+        return nlohmann::json::parse(run.out);
+    }
+};
+
+// The jackknife's leave-one-out values are those of runs with that entry
+// left out by --skip.
+TEST_P(JackknifeOutput, EqualsTheErrorsOfRunsWithEachEntrySkipped) {
+    const nlohmann::json all = Results({"--jackknife"});
+    const int entries = GetParam().entries;
+    ASSERT_EQ(all["jackknife"]["loci"], entries);
+    const std::size_t classes = all["classes"].size();
+    std::vector<std::vector<std::optional<double>>> classValues(classes);
+    std::vector<std::optional<double>> references;
+    std::vector<std::optional<double>> mantelR;
+    for (int skipped = 1; skipped <= entries; ++skipped) {
+        const nlohmann::json without = Results({"--skip", std::to_string(skipped)});
+        for (std::size_t k = 0; k < classes; ++k)
+            classValues[k].push_back(Number(without["classes"][k]["observed"]));
+        references.push_back(without["reference"].get<double>());
+        mantelR.push_back(Number(without["mantel"]["r"]));
+    }
+    const auto expectSE = [](const nlohmann::json& written, double estimate,
+                             const std::vector<std::optional<double>>& leaveOneOut) {
+        const std::optional<double> se = JackknifeOverLoci(estimate, leaveOneOut).standardError;
+        ASSERT_TRUE(se);
+        ASSERT_FALSE(written.is_null());
+        EXPECT_NEAR(written.get<double>(), *se, 1e-12 * std::max(1e-3, *se));
+    };
+    for (std::size_t k = 0; k < classes; ++k) {
+        SCOPED_TRACE("class " + std::to_string(k + 1));
+        expectSE(all["classes"][k]["jackknife_se"], all["classes"][k]["observed"].get<double>(),
+                 classValues[k]);
+    }
+    expectSE(all["jackknife"]["reference_se"], all["reference"].get<double>(), references);
+    expectSE(all["jackknife"]["mantel_r_se"], all["mantel"]["r"].get<double>(), mantelR);
+}
+
+TEST_P(JackknifeOutput, FewerThanThreeEntriesGiveNoError) {
+    std::vector<std::string> more = {"--jackknife"};
+    for (int skipped = 3; skipped <= GetParam().entries; ++skipped)
+        more.insert(more.end(), {"--skip", std::to_string(skipped)});
+    const nlohmann::json two = Results(more);
+    EXPECT_EQ(two["jackknife"]["loci"], 2);
+    EXPECT_EQ(two["jackknife"]["note"], "n/a (fewer than 3 informative loci)");
+    EXPECT_TRUE(two["jackknife"]["reference_se"].is_null());
+    EXPECT_TRUE(two["classes"][0]["jackknife_se"].is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, JackknifeOutput,
+    ::testing::Values(JackknifeCase{"multilocus", "gregorius", "genotypes.txt", 10},
+                      JackknifeCase{"multilocus", "moran", "genotypes.txt", 10},
+                      JackknifeCase{"traits", "block", "traits.txt", 3}));
+
+TEST(InferenceOutput, SummaryShowsTheJackknifeIntervals) {
+    const CliRun run = RunTool(MoranRun({"--summary", "-", "--jackknife", "--mantel"}));
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    for (const char* expected : {"jackknife:", "over loci", "JK SE", "approximate ± 2 SE",
+                                 "Jackknife over loci: 10 loci", "jackknife SE of r = "}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     }
 }

@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
@@ -98,6 +99,37 @@ TEST_F(ShardMerge, TwoAndThreeUnevenShardsGiveTheOutputsOfOneRun) {
     // Without outputs the report goes to standard output, as in one run.
     const CliRun toStandardOutput = Merge({Shard(1, 2), Shard(2, 2)}, {});
     EXPECT_EQ(toStandardOutput.out, ReadFile(Path("whole-report.txt")));
+}
+
+TEST_F(ShardMerge, TheMantelTestJackknifeSummaryAndTableMergeAsOneRun) {
+    const std::vector<std::string> settings =
+        Args(kMoran, {"--mantel-log", "--jackknife", "--correction", "progressive"});
+    const std::vector<std::string> files = {"results.json", "summary.txt", "table.csv"};
+    const auto outputs = [&](const std::string& stem) {
+        return std::vector<std::string>{"--json",    Path(stem + files[0]),
+                                        "--summary", Path(stem + files[1]),
+                                        "--table",   Path(stem + files[2])};
+    };
+    const CliRun whole = RunTool(Args(Args(settings, outputs("whole-")), {Example()}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const CliRun merged = Merge(
+        {Shard(3, 3, settings), Shard(1, 3, settings), Shard(2, 3, settings)}, outputs("merged-"));
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    for (const std::string& file : files)
+        EXPECT_EQ(ReadFile(Path("merged-" + file)), ReadFile(Path("whole-" + file))) << file;
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(Path("merged-results.json")));
+    EXPECT_TRUE(json["mantel"]["p_two"].is_number()) << json["mantel"];
+
+    // A partial without the Mantel statistics of its run is not merged.
+    const std::string first = Shard(1, 2, settings);
+    std::string text = ReadFile(first);
+    const std::size_t cut = text.find(",\n \"mantelStatistics\"");
+    ASSERT_NE(cut, std::string::npos);
+    std::ofstream(first, std::ios::trunc) << text.substr(0, cut) << "\n}\n";
+    const CliRun refused = Merge({first, Shard(2, 2, settings)}, outputs("refused-"));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("holds no Mantel statistics"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(Path("refused-results.json")));
 }
 
 TEST_F(ShardMerge, PartsOfOtherRunsGapsAndOverlapsAreRefusedWithoutOutput) {
@@ -204,6 +236,8 @@ TEST_F(ShardMerge, ShardCommandLinesThatCannotBeUsed) {
         {{"--partial", partial}, "--partial goes with --shard"},
         {{"--shard", "1/2", "--partial", partial, "--report", "r.txt"},
          "--report: a shard writes only its partial result"},
+        {{"--shard", "1/2", "--partial", partial, "--summary", "s.txt"},
+         "--summary: a shard writes only its partial result"},
     };
     for (const auto& usage : cases) {
         SCOPED_TRACE(usage.message);
@@ -231,7 +265,7 @@ TEST(ShardSettings, EveryOptionThatChangesNumbersIsInTheRunIdentity) {
         "0.1",         "--max-alleles", "30",         "--seed",
         "3",           "--threads",     "2",          "--quiet",
         "--shard",     "1/2",           "--partial",  "p.part",
-        "data.txt"};
+        "--mantel",    "--jackknife",   "data.txt"};
     std::vector<const char*> argv;
     for (const std::string& word : words)
         argv.push_back(word.c_str());
@@ -240,10 +274,13 @@ TEST(ShardSettings, EveryOptionThatChangesNumbersIsInTheRunIdentity) {
     std::vector<std::string> options;
     for (const RunSetting& setting : settings.numberSettings)
         options.push_back(setting.option);
-    EXPECT_EQ(options, (std::vector<std::string>{"--kind", "--measure", "--coords", "--classes",
-                                                 "--class-size", "--permutations", "--confidence",
-                                                 "--skip", "--ploidy", "--min-allele-freq",
-                                                 "--max-alleles", "--seed"}));
+    EXPECT_EQ(options,
+              (std::vector<std::string>{"--kind", "--measure", "--coords", "--classes",
+                                        "--class-size", "--permutations", "--confidence", "--skip",
+                                        "--ploidy", "--min-allele-freq", "--max-alleles", "--seed",
+                                        "--mantel", "--jackknife"}));
+    // A flag is typed again without a value.
+    EXPECT_TRUE(settings.numberSettings.back().values.empty());
 }
 
 } // namespace

@@ -80,6 +80,12 @@ TEST(Jackknife, WorkedExample) {
     EXPECT_FALSE(two.standardError);
     EXPECT_EQ(two.loci, 2);
     EXPECT_EQ(two.note, "n/a (fewer than 3 informative loci)");
+    // A statistic that does not depend on the loci (Moran's reference
+    // -1/(n - 1)) has an error of exactly 0, not a rounding residue.
+    const double reference = -1.0 / 299;
+    const JackknifeEstimate fixed = JackknifeOverLoci(reference, {reference, reference, reference});
+    ASSERT_TRUE(fixed.standardError);
+    EXPECT_EQ(*fixed.standardError, 0.0);
 }
 
 // Four samples at x = 0, 1, 2, 3 with fixed pair values; every one of the 24

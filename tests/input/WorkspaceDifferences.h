@@ -92,7 +92,7 @@ class WorkspaceComparison {
     }
 
     void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10] = a;
         Compare("CoordKind", a.CoordKind, b.CoordKind);
         Compare("PermutationCount", a.PermutationCount, b.PermutationCount);
         Compare("NoPermutation", a.NoPermutation, b.NoPermutation);
@@ -108,6 +108,14 @@ class WorkspaceComparison {
         Compare("Scheme.MaxDistance", a.Scheme.MaxDistance, b.Scheme.MaxDistance);
         Compare("Scheme.MaxDistanceIsFraction", a.Scheme.MaxDistanceIsFraction,
                 b.Scheme.MaxDistanceIsFraction);
+        [[maybe_unused]] const auto& [i1, i2, i3, i4] = a.Inference;
+        Compare("Inference.MarkedCorrection", a.Inference.MarkedCorrection,
+                b.Inference.MarkedCorrection);
+        Compare("Inference.MantelTest", a.Inference.MantelTest, b.Inference.MantelTest);
+        Compare("Inference.MantelLogDistance", a.Inference.MantelLogDistance,
+                b.Inference.MantelLogDistance);
+        Compare("Inference.JackknifeOverLoci", a.Inference.JackknifeOverLoci,
+                b.Inference.JackknifeOverLoci);
     }
 
     void CompareClasses(const ClassLimits& a, const ClassLimits& b) {

@@ -1,0 +1,43 @@
+#pragma once
+// The jackknife over loci (traits, bands) of a run: every class value, the
+// reference value and the Mantel r recomputed with each selected entry left
+// out in turn, exactly as a run with that entry left out would compute them,
+// and the standard errors from their pseudovalues. The positions do not
+// change, so the class of every position pair is taken from the run.
+
+#include "permutation/PositionPairClasses.h"
+#include "spatial/DistanceClasses.h"
+#include "workspace/Workspace.h"
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace tolmara {
+
+// One entry left out: null where the statistic without it is not defined
+// (the analysis refuses the remaining entries, or the class has no value).
+struct LeaveOneOutValues {
+    std::vector<std::optional<double>> classes;
+    std::optional<double> reference;
+    std::optional<double> mantelR;
+};
+
+struct LociJackknifeInput {
+    const Workspace& workspace; // data, settings and options of the run
+    const Results& observed;    // the run's own values (theta)
+    const PositionPairClasses& classes;
+    const DistanceClassifier* cap; // null without a distance cap
+    int threads = 0;
+};
+
+// The statistics with each selected entry left out, in entry order; null
+// when cancelled.
+std::optional<std::vector<LeaveOneOutValues>>
+LeaveOneOutStatistics(const LociJackknifeInput& input, const std::atomic<bool>& cancel);
+
+// The standard errors of the observed values from the leave-one-out values.
+JackknifeResults JackknifeFromLeaveOneOut(const Results& observed,
+                                          const std::vector<LeaveOneOutValues>& leaveOneOut);
+
+} // namespace tolmara
