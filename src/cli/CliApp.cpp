@@ -258,6 +258,10 @@ class BatchRun {
 DataSetFields BatchRun::LoadData() {
     const DataFileFormat format =
         settings_.format ? *settings_.format : RecognizeFileFormat(settings_.dataFile);
+    if (format != DataFileFormat::Vcf && !settings_.vcfOptionsGiven.empty()) {
+        throw UsageError(settings_.vcfOptionsGiven.front() + " applies to VCF files only; " +
+                         settings_.dataFile + " is a " + FormatTitle(format) + " file");
+    }
     if (format == DataFileFormat::Native) {
         if (!settings_.kind) {
             throw UsageError("--kind is required for a native data file (" +
@@ -272,6 +276,10 @@ DataSetFields BatchRun::LoadData() {
                              settings_.dataFile + " is a native file");
         return LoadDataFile(settings_.kind->dataKind, settings_.dataFile);
     }
+    if (format == DataFileFormat::Vcf && !settings_.samplesPath) {
+        throw UsageError("--samples is required for a VCF file (" + settings_.dataFile +
+                         "): the sample sheet gives the positions (id and x, y or lon, lat)");
+    }
     if (!settings_.kind) {
         settings_.kind = FindKindOf(SampleDataKind::Multilocus);
         settings_.measure = ResolveMeasure(*settings_.kind, settings_.measureName);
@@ -285,7 +293,7 @@ DataSetFields BatchRun::LoadData() {
     ImportedDataSet imported = ImportDataFile(
         settings_.dataFile, format, kind, settings_.samplesPath,
         settings_.coordsGiven ? std::optional<double>(settings_.coordKind) : std::nullopt,
-        settings_.fileClasses);
+        settings_.fileClasses, settings_.vcf);
     settings_.coordKind = imported.coordKind;
     if (settings_.fileClasses) {
         const ClassScheme cap = settings_.scheme;

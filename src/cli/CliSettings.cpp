@@ -37,6 +37,14 @@ std::string DescribeSettings(const CliSettings& settings) {
     text << "samples: " << settings.samplesPath.value_or("none") << '\n';
     text << "file classes: " << (settings.fileClasses ? "yes" : "no") << '\n';
     text << "export native: " << settings.exportNativePath.value_or("none") << '\n';
+    text << "samples subset: " << (settings.vcf.samplesSubset ? "yes" : "no") << '\n';
+    text << "min maf: " << settings.vcf.minMaf << '\n';
+    text << "max missing: ";
+    if (settings.vcf.maxMissing)
+        text << *settings.vcf.maxMissing << '\n';
+    else
+        text << "none\n";
+    text << "regions: " << (settings.vcf.regions.empty() ? "none" : settings.vcf.regions) << '\n';
     return text.str();
 }
 

@@ -45,6 +45,10 @@ struct CliSettings : RunSettings {
     bool ploidyGiven = false;
     bool fileClasses = false;      // the imported file's own distance classes replace the scheme
     std::vector<std::string> skip; // loci, traits or bands left out: numbers or names
+    // The sample subset and filters of a VCF file (pooling follows the kind),
+    // and the options of them given, which other formats refuse.
+    VcfReadOptions vcf;
+    std::vector<std::string> vcfOptionsGiven;
 
     // Output destinations; "-" is standard output.
     std::optional<std::string> reportPath;

@@ -65,6 +65,10 @@ struct RawOptions {
     std::string format;
     std::string samples;
     std::string exportNative;
+    bool samplesSubset = false;
+    std::string minMaf;
+    std::string maxMissing;
+    std::string regions;
 };
 
 // The options that do not change any number of the results: where outputs
@@ -154,13 +158,34 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
 
     app.add_option("--format", raw.format,
                    "Format of the data file: native, or genotypes of\n"
-                   "Genepop, GenAlEx (CSV/tab text) or SPAGeDi.\n"
-                   "Default: recognised from the content")
-        ->type_name("native|genepop|genalex|spagedi");
+                   "Genepop, GenAlEx (CSV/tab text) or SPAGeDi, or\n"
+                   "SNPs in a VCF (plain or bgzipped) or BCF file.\n"
+                   "Default: recognised from the content (VCF/BCF\n"
+                   "also from the names .vcf, .vcf.gz, .bcf)")
+        ->type_name("native|genepop|genalex|spagedi|vcf");
     app.add_option("--samples", raw.samples,
                    "Sample sheet of an imported file (CSV or tab text:\n"
-                   "id, pop, x and y or lon and lat), matched by id")
+                   "id, pop, x and y or lon and lat), matched by id;\n"
+                   "required for VCF")
         ->type_name("SHEET");
+    app.add_flag("--samples-subset", raw.samplesSubset,
+                 "VCF: analyse only the sheet's samples; samples of\n"
+                 "the file not in the sheet are left out and counted\n"
+                 "(without it they are an error)");
+    app.add_option("--min-maf", raw.minMaf,
+                   "VCF: leave out SNPs whose minor allele frequency\n"
+                   "over the analysed samples is below F; 0 to 0.5.\n"
+                   "Default: 0 (none left out)")
+        ->type_name("F");
+    app.add_option("--max-missing", raw.maxMissing,
+                   "VCF: leave out SNPs with a share of missing calls\n"
+                   "above F; 0 to 1. Default: none left out")
+        ->type_name("F");
+    app.add_option("--regions", raw.regions,
+                   "VCF: read only these regions, chr or chr:from-to\n"
+                   "separated by commas (1-based, inclusive); needs an\n"
+                   "index of the file (bcftools index)")
+        ->type_name("chr:from-to,...");
     app.add_option("--export-native", raw.exportNative,
                    "Write the loaded data as a native file of the\n"
                    "kind (multilocus or frequencies) to FILE")
@@ -315,7 +340,9 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                "      --skip 3,PGI-B --permutations 999 --json moran.json --plot moran.svg \\\n"
                "      examples/genotypes.txt\n"
                "  tolmara-cli --kind bands --measure tanimoto --coords geographic \\\n"
-               "      --no-permutation --pairs examples/bands.txt");
+               "      --no-permutation --pairs examples/bands.txt\n"
+               "  tolmara-cli --measure gregorius --samples examples/snps-samples.csv \\\n"
+               "      --min-maf 0.05 examples/snps.vcf.gz");
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -410,6 +437,80 @@ std::vector<double> ParseLimits(const std::string& text) {
     if (std::string problem = CheckUserLimits(limits); !problem.empty())
         Fail("--limits: " + problem);
     return limits;
+}
+
+// --regions as htslib reads it: chr, chr:from, chr:from- or chr:from-to,
+// positions 1-based whole numbers. Checked here so that a typing mistake is
+// not reported as a missing index.
+std::string CheckedRegions(const std::string& text) {
+    const std::string expected = "--regions: expected chr or chr:from-to (positions whole numbers "
+                                 "from 1, from <= to), separated by commas, found ";
+    const auto position = [](std::string_view digits, long long& value) {
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, value);
+        return !digits.empty() && error == std::errc() && stop == end &&
+               digits.find_first_not_of("0123456789") == std::string_view::npos && value >= 1;
+    };
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view region = std::string_view(text).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t colon = region.rfind(':');
+        const std::string_view chromosome = region.substr(0, colon);
+        bool fits = !chromosome.empty() && chromosome.find_first_of(" \t") == std::string::npos;
+        if (fits && colon != std::string_view::npos) {
+            const std::string_view span = region.substr(colon + 1);
+            const std::size_t dash = span.find('-');
+            long long from = 0, to = 0;
+            fits = position(span.substr(0, dash), from);
+            if (fits && dash != std::string_view::npos && dash + 1 < span.size())
+                fits = position(span.substr(dash + 1), to) && from <= to;
+        }
+        if (!fits)
+            Fail(expected + Quoted(std::string(region)) + " in " + Quoted(text));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return text;
+}
+
+// The options of a VCF file: a sheet is required, the filters are checked
+// for range, and none of them goes with a format named other than vcf.
+void CheckVcfOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
+    for (const char* option : {"--samples-subset", "--min-maf", "--max-missing", "--regions"}) {
+        if (app.count(option) == 0)
+            continue;
+        settings.vcfOptionsGiven.emplace_back(option);
+        if (settings.format && *settings.format != DataFileFormat::Vcf) {
+            Fail(std::string(option) + " applies to VCF files only, not to --format " +
+                 FormatName(*settings.format));
+        }
+    }
+    if (settings.format == DataFileFormat::Vcf && !settings.samplesPath) {
+        Fail("--format vcf needs --samples SHEET: a VCF file gives no positions, the sheet "
+             "gives them (id and x, y or lon, lat)");
+    }
+    if (raw.samplesSubset && !settings.samplesPath)
+        Fail("--samples-subset needs --samples SHEET: it keeps the samples the sheet lists");
+    settings.vcf.samplesSubset = raw.samplesSubset;
+    if (app.count("--min-maf") > 0) {
+        const std::string expected = "a frequency from 0 to 0.5";
+        const double maf = ParseDecimal("--min-maf", raw.minMaf, expected);
+        if (maf < 0 || maf > 0.5)
+            Fail("--min-maf: expected " + expected + ", found " + Quoted(raw.minMaf));
+        settings.vcf.minMaf = maf;
+    }
+    if (app.count("--max-missing") > 0) {
+        const std::string expected = "a share from 0 to 1";
+        const double share = ParseDecimal("--max-missing", raw.maxMissing, expected);
+        if (share < 0 || share > 1)
+            Fail("--max-missing: expected " + expected + ", found " + Quoted(raw.maxMissing));
+        settings.vcf.maxMissing = share;
+    }
+    if (app.count("--regions") > 0)
+        settings.vcf.regions = CheckedRegions(raw.regions);
 }
 
 ClassScheme CheckedScheme(const CLI::App& app, const RawOptions& raw) {
@@ -550,7 +651,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     if (app.count("--format") > 0) {
         settings.format = FormatByName(raw.format);
         if (!settings.format) {
-            Fail("--format: expected native, genepop, genalex or spagedi, found " +
+            Fail("--format: expected native, genepop, genalex, spagedi or vcf, found " +
                  Quoted(raw.format));
         }
     }
@@ -561,6 +662,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
             Fail("--samples applies to imported files only, not to --format native");
         settings.samplesPath = raw.samples;
     }
+    CheckVcfOptions(app, raw, settings);
     settings.exportNativePath = OutputPath(app, "--export-native", raw.exportNative);
     if (settings.exportNativePath && settings.kind &&
         settings.kind->dataKind != SampleDataKind::Multilocus &&

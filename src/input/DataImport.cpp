@@ -8,12 +8,19 @@
 namespace tolmara {
 
 DataFileFormat RecognizeFileFormat(const std::string& path) {
+    // Before the text is read whole: a genomic file may be large, and
+    // compressed or binary.
+    if (LooksLikeVcf(path))
+        return DataFileFormat::Vcf;
     return RecognizeFormat(ReadWholeFile(path), path);
 }
 
 ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
                                const std::optional<std::string>& sheetPath,
-                               std::optional<double> coordKind, bool applyFileClasses) {
+                               std::optional<double> coordKind, bool applyFileClasses,
+                               const VcfReadOptions& vcf) {
+    if (format == DataFileFormat::Vcf)
+        return ImportVcfFile(path, kind, sheetPath, coordKind, applyFileClasses, vcf);
     ImportedGenotypes genotypes = ParseImportedFile(format, ReadWholeFile(path), path);
     std::optional<SampleSheet> sheet;
     if (sheetPath)

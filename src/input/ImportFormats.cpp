@@ -26,6 +26,7 @@ constexpr FormatNames kFormats[] = {
     {DataFileFormat::Genepop, "genepop", "Genepop"},
     {DataFileFormat::Genalex, "genalex", "GenAlEx"},
     {DataFileFormat::Spagedi, "spagedi", "SPAGeDi"},
+    {DataFileFormat::Vcf, "vcf", "VCF"},
 };
 
 bool IsWholeNumber(std::string_view text) {
@@ -34,6 +35,12 @@ bool IsWholeNumber(std::string_view text) {
 }
 
 // Each returns "" when the text has the format's signature, else why not.
+std::string VcfMismatch(const std::vector<TextLine>& lines) {
+    if (!lines.empty() && lines.front().text.substr(0, 16) == "##fileformat=VCF")
+        return {};
+    return "its first line is not '##fileformat=VCFv4.x'";
+}
+
 std::string SpagediMismatch(const std::vector<TextLine>& lines) {
     for (const TextLine& line : lines) {
         const std::string_view text = TrimBlanks(line.text);
@@ -121,6 +128,9 @@ std::optional<DataFileFormat> FormatByName(std::string_view name) {
 
 DataFileFormat RecognizeFormat(std::string_view text, const std::string& fileName) {
     const std::vector<TextLine> lines = SplitTextLines(text);
+    const std::string vcf = VcfMismatch(lines);
+    if (vcf.empty())
+        return DataFileFormat::Vcf;
     const std::string spagedi = SpagediMismatch(lines);
     if (spagedi.empty())
         return DataFileFormat::Spagedi;
@@ -134,8 +144,8 @@ DataFileFormat RecognizeFormat(std::string_view text, const std::string& fileNam
     if (native.empty())
         return DataFileFormat::Native;
     throw InputError(fileName + ": the format of the file was not recognised; tried SPAGeDi (" +
-                     spagedi + "), GenAlEx (" + genalex + "), Genepop (" + genepop +
-                     ") and the native formats (" + native + ")");
+                     spagedi + "), GenAlEx (" + genalex + "), Genepop (" + genepop + "), VCF (" +
+                     vcf + ") and the native formats (" + native + ")");
 }
 
 ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text,
@@ -147,6 +157,8 @@ ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text
         return ParseGenalexFile(text, fileName);
     case DataFileFormat::Spagedi:
         return ParseSpagediFile(text, fileName);
+    case DataFileFormat::Vcf:
+        throw InputError(fileName + ": a VCF file is read by the VCF reader");
     case DataFileFormat::Native:
         break;
     }

@@ -18,8 +18,11 @@
 //   labels, one row per individual and a line "END"; codominant markers,
 //   ploidy 1 or 2, at most two co-ordinates (latitude before longitude when
 //   the co-ordinate count is -2).
+// - VCF/BCF: biallelic SNPs through htslib (VcfReader.h); the sample sheet
+//   is required, as the file gives no positions.
 
 #include "input/GenotypeImport.h"
+#include "input/VcfReader.h"
 
 #include <optional>
 #include <string>
@@ -27,11 +30,11 @@
 
 namespace tolmara {
 
-enum class DataFileFormat { Native, Genepop, Genalex, Spagedi };
+enum class DataFileFormat { Native, Genepop, Genalex, Spagedi, Vcf };
 
-// "native", "genepop", "genalex", "spagedi": the names of --format.
+// "native", "genepop", "genalex", "spagedi", "vcf": the names of --format.
 const char* FormatName(DataFileFormat format);
-// "Genepop", "GenAlEx", "SPAGeDi", "native": for messages and menus.
+// "Genepop", "GenAlEx", "SPAGeDi", "VCF", "native": for messages and menus.
 const char* FormatTitle(DataFileFormat format);
 std::optional<DataFileFormat> FormatByName(std::string_view name);
 
@@ -43,11 +46,12 @@ ImportedGenotypes ParseGenepopFile(std::string_view text, const std::string& fil
 ImportedGenotypes ParseGenalexFile(std::string_view text, const std::string& fileName);
 ImportedGenotypes ParseSpagediFile(std::string_view text, const std::string& fileName);
 
-// One of the three readers above, by format (not Native).
+// One of the three text readers above, by format (not Native or Vcf).
 ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text,
                                     const std::string& fileName);
 
-// The format of a file on disk, from its content (RecognizeFormat).
+// The format of a file on disk: VCF or BCF as htslib detects it or by its
+// name (.vcf, .vcf.gz, .bcf), else from its content (RecognizeFormat).
 DataFileFormat RecognizeFileFormat(const std::string& path);
 
 // Reads a file of another program and, when `sheetPath` is given, its
@@ -55,9 +59,18 @@ DataFileFormat RecognizeFileFormat(const std::string& path);
 // the frequencies pooled per population). `coordKind` is the user's explicit
 // choice of co-ordinates, if any. With `applyFileClasses` the file must give
 // distance classes of its own (ImportedDataSet::fileClasses), which the
-// caller then applies.
+// caller then applies. `vcf` holds the filters and the sample subset of a
+// VCF file (its pooling follows `kind`).
 ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
                                const std::optional<std::string>& sheetPath,
-                               std::optional<double> coordKind, bool applyFileClasses = false);
+                               std::optional<double> coordKind, bool applyFileClasses = false,
+                               const VcfReadOptions& vcf = {});
+
+// The VCF/BCF part of ImportDataFile: the sheet gives the samples, their
+// positions and populations; the summary lists what was read and left out.
+ImportedDataSet ImportVcfFile(const std::string& path, SampleDataKind kind,
+                              const std::optional<std::string>& sheetPath,
+                              std::optional<double> coordKind, bool applyFileClasses,
+                              const VcfReadOptions& options);
 
 } // namespace tolmara

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -148,7 +149,11 @@ class RecordSource {
         }
         if (!bcf_sr_add_reader(synced_.get(), path.c_str())) {
             const int error = synced_->errnum;
-            if (error == noidx_error) {
+            // A plain text file cannot have an index; a bgzipped one without
+            // its index fails to load one.
+            const bool hasIndex =
+                std::filesystem::exists(path + ".csi") || std::filesystem::exists(path + ".tbi");
+            if (error == noidx_error || (error == idx_load_failed && !hasIndex)) {
                 throw InputError(path + ": --regions needs an index of the file (.csi or .tbi, "
                                         "made with 'bcftools index'); none was found");
             }
@@ -291,24 +296,39 @@ struct PopulationCounts {
 
 std::vector<std::string> VcfImportSummary::Lines() const {
     std::vector<std::string> lines;
-    lines.push_back("Records read: " + std::to_string(recordsRead));
+    lines.push_back("records read: " + std::to_string(recordsRead));
     lines.push_back("SNPs kept: " + std::to_string(snpsKept));
-    lines.push_back("Skipped, multiallelic: " + std::to_string(multiallelic));
-    lines.push_back("Skipped, not a SNP (indel, symbolic or no ALT): " + std::to_string(notSnp));
-    lines.push_back("Skipped, no GT: " + std::to_string(noGenotype));
-    lines.push_back("Left out by --max-missing: " + std::to_string(aboveMaxMissing));
-    lines.push_back("Left out by --min-maf: " + std::to_string(belowMinMaf));
-    lines.push_back("Samples in the file: " + std::to_string(samplesInFile) +
+    lines.push_back("skipped, multiallelic: " + std::to_string(multiallelic));
+    lines.push_back("skipped, not a SNP (indel, symbolic allele or no ALT): " +
+                    std::to_string(notSnp));
+    lines.push_back("skipped, no GT: " + std::to_string(noGenotype));
+    lines.push_back("left out by --max-missing: " + std::to_string(aboveMaxMissing));
+    lines.push_back("left out by --min-maf: " + std::to_string(belowMinMaf));
+    lines.push_back("samples in the file: " + std::to_string(samplesInFile) +
                     ", analysed: " + std::to_string(samplesAnalysed) +
                     ", left out (not in the sheet): " + std::to_string(samplesLeftOut));
     if (!tableSamplesNotInFile.empty()) {
         lines.push_back(
-            "Sheet samples not in the file: " + std::to_string(tableSamplesNotInFile.size()) +
+            "sheet samples not in the file: " + std::to_string(tableSamplesNotInFile.size()) +
             " (" + FirstFew(tableSamplesNotInFile) + ")");
     }
     if (populations > 0)
-        lines.push_back("Populations: " + std::to_string(populations));
+        lines.push_back("pooled into the allele frequencies of " + std::to_string(populations) +
+                        " populations");
     return lines;
+}
+
+SnpImportCounts VcfImportSummary::Counts() const {
+    SnpImportCounts counts;
+    counts.RecordsRead = recordsRead;
+    counts.SnpsKept = snpsKept;
+    counts.Multiallelic = multiallelic;
+    counts.NotSnp = notSnp;
+    counts.NoGenotype = noGenotype;
+    counts.AboveMaxMissing = aboveMaxMissing;
+    counts.BelowMinMaf = belowMinMaf;
+    counts.SamplesLeftOut = samplesLeftOut;
+    return counts;
 }
 
 bool LooksLikeVcf(const std::string& path) {
@@ -367,6 +387,17 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
         throw InputError(path + ": none of its " + std::to_string(fileSamples) +
                          " sample(s) is in the sample sheet; the ids must be the same as in the "
                          "#CHROM line");
+    }
+    // Checked before the records are read, which may take long.
+    std::vector<std::string> withoutPosition;
+    for (std::size_t row : tableRows) {
+        if (!samples[row].hasPosition)
+            withoutPosition.push_back(samples[row].id);
+    }
+    if (!withoutPosition.empty()) {
+        throw InputError(path + ": " + std::to_string(withoutPosition.size()) + " of " +
+                         std::to_string(n) + " samples have no position in the sample sheet: " +
+                         FirstFew(withoutPosition) + "; every sample needs a position");
     }
 
     PopulationCounts pools;
@@ -504,6 +535,8 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
     }
 
     DataSetFields data;
+    data.Origin.SourceFormat = "vcf";
+    data.Origin.SnpCounts = summary.Counts();
     const std::size_t slash = path.find_last_of('/');
     data.DataSetName = slash == std::string::npos ? path : path.substr(slash + 1);
     data.LocusCount = static_cast<int>(loci.size());
@@ -518,6 +551,7 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
         for (std::size_t row : tableRows) {
             data.PosX.push_back(samples[row].x);
             data.PosY.push_back(samples[row].y);
+            data.Origin.SampleNames.push_back(samples[row].id);
         }
         auto snps = std::make_shared<SnpData>();
         snps->genotypes = rows.Finish();
@@ -530,6 +564,7 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
     data.DataKind = SampleDataKind::Allel;
     data.SampleCount = static_cast<int>(poolCount);
     summary.populations = static_cast<int>(poolCount);
+    data.Origin.SampleNames = pools.names;
     data.PosX.assign(poolCount, 0.0);
     data.PosY.assign(poolCount, 0.0);
     std::vector<double> members(poolCount, 0.0);

@@ -14,6 +14,8 @@
 // result holds a SnpData (ALT dosages; positions from the table); pooled, it
 // is an allele-frequency data set with one population per population name
 // of the table (REF and ALT frequency = allele count / called alleles).
+// Either way its ImportOrigin names the samples (or populations) and holds
+// the counts of the summary.
 
 #include "workspace/Workspace.h"
 
@@ -29,8 +31,9 @@ namespace tolmara {
 struct VcfSample {
     std::string id;
     std::string population;
-    double x = 0; // x, or longitude in decimal degrees
-    double y = 0; // y, or latitude in decimal degrees
+    double x = 0;            // x, or longitude in decimal degrees
+    double y = 0;            // y, or latitude in decimal degrees
+    bool hasPosition = true; // an analysed sample without one is an error
 };
 
 struct VcfReadOptions {
@@ -59,6 +62,8 @@ struct VcfImportSummary {
 
     // The import summary, one line each.
     std::vector<std::string> Lines() const;
+    // The counts the JSON results give.
+    SnpImportCounts Counts() const;
 };
 
 // Whether a file is VCF or BCF, from its content (what htslib detects), or

@@ -52,8 +52,16 @@ std::string FormatNativeDataFile(const DataSetFields& data) {
             text += OneLine(name) + '\n';
         for (std::size_t i = 0; i < n; ++i) {
             text += Position(data, i);
-            for (std::size_t l = 0; l < loci; ++l)
-                text += ' ' + Exact(data.Allele1(i, l)) + ' ' + Exact(data.Allele2(i, l));
+            if (data.Snps) {
+                // REF is allele 1, ALT allele 2; a missing call -1 -1.
+                static const char* const kGenotypes[] = {" -1 -1", " 1 1", " 1 2", " 2 2"};
+                const SnpMatrix& snps = data.Snps->genotypes;
+                for (std::size_t l = 0; l < loci; ++l)
+                    text += kGenotypes[snps.Dosage(i, l) + 1];
+            } else {
+                for (std::size_t l = 0; l < loci; ++l)
+                    text += ' ' + Exact(data.Allele1(i, l)) + ' ' + Exact(data.Allele2(i, l));
+            }
             text += '\n';
         }
         return text;

@@ -370,14 +370,31 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         const ImportOrigin& origin = imported->Origin;
         json["sample_names"] = origin.SampleNames;
         json["source_format"] = origin.SourceFormat;
-        OrderedJson codes = OrderedJson::array();
-        for (std::size_t l = 0; l < origin.AlleleCodes.size(); ++l) {
-            OrderedJson locus;
-            locus["locus"] = l < imported->LocusNames.size() ? imported->LocusNames[l] : "";
-            locus["codes"] = origin.AlleleCodes[l];
-            codes.push_back(std::move(locus));
+        if (origin.SnpCounts) {
+            // REF is allele 1 and ALT allele 2 of every SNP: no codes to list.
+            const SnpImportCounts& counts = *origin.SnpCounts;
+            json["records_read"] = counts.RecordsRead;
+            json["snps"] = counts.SnpsKept;
+            OrderedJson skipped;
+            skipped["multiallelic"] = counts.Multiallelic;
+            skipped["not_snp"] = counts.NotSnp;
+            skipped["no_gt"] = counts.NoGenotype;
+            json["skipped"] = std::move(skipped);
+            OrderedJson filtered;
+            filtered["max_missing"] = counts.AboveMaxMissing;
+            filtered["min_maf"] = counts.BelowMinMaf;
+            json["filtered"] = std::move(filtered);
+            json["samples_left_out"] = counts.SamplesLeftOut;
+        } else {
+            OrderedJson codes = OrderedJson::array();
+            for (std::size_t l = 0; l < origin.AlleleCodes.size(); ++l) {
+                OrderedJson locus;
+                locus["locus"] = l < imported->LocusNames.size() ? imported->LocusNames[l] : "";
+                locus["codes"] = origin.AlleleCodes[l];
+                codes.push_back(std::move(locus));
+            }
+            json["allele_codes"] = std::move(codes);
         }
-        json["allele_codes"] = std::move(codes);
     }
     json["permutations"] = tested ? results.PermutationsDone : 0;
     json["confidence"] = 100 - results.AlphaPct;

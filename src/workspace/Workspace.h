@@ -77,13 +77,29 @@ struct FrequencyTable {
     }
 };
 
+// What reading a VCF or BCF file kept and left out, for the JSON results.
+struct SnpImportCounts {
+    long long RecordsRead = 0;
+    long long SnpsKept = 0;
+    long long Multiallelic = 0;    // skipped: more than one ALT allele
+    long long NotSnp = 0;          // skipped: indel, symbolic allele or no ALT
+    long long NoGenotype = 0;      // skipped: no GT
+    long long AboveMaxMissing = 0; // left out by --max-missing
+    long long BelowMinMaf = 0;     // left out by --min-maf
+    int SamplesLeftOut = 0;        // in the file, not in the sheet (--samples-subset)
+
+    bool operator==(const SnpImportCounts&) const = default;
+};
+
 // Where an imported data set came from, kept for the JSON results; empty for
 // a native file.
 struct ImportOrigin {
-    std::string SourceFormat;             // "genepop", "genalex" or "spagedi"
+    std::string SourceFormat;             // "genepop", "genalex", "spagedi" or "vcf"
     std::vector<std::string> SampleNames; // ids of the samples or populations, in data order
-    // [locus][code - 1]: the file's own code of each recoded allele
+    // [locus][code - 1]: the file's own code of each recoded allele (not for
+    // VCF, whose alleles are REF = 1 and ALT = 2)
     std::vector<std::vector<std::string>> AlleleCodes;
+    std::optional<SnpImportCounts> SnpCounts; // VCF and BCF only
 };
 
 // The data set fields, written by the loaders.

@@ -161,7 +161,7 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
          "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
          "geary or common"},
         {with({"--format", "structure"}),
-         "--format: expected native, genepop, genalex or spagedi, found 'structure'"},
+         "--format: expected native, genepop, genalex, spagedi or vcf, found 'structure'"},
         {with({"--format", "native", "--samples", "s.csv"}),
          "--samples applies to imported files only, not to --format native"},
         {{"--kind", "traits", "--measure", "block", "--export-native", "n.txt"},

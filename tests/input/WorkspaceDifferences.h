@@ -84,10 +84,11 @@ class WorkspaceComparison {
         Compare("AlleleFreq", a.AlleleFreq, b.AlleleFreq);
         Compare("TraitValues", a.TraitValues, b.TraitValues);
         Compare("LoadWarnings", a.LoadWarnings, b.LoadWarnings);
-        [[maybe_unused]] const auto& [o1, o2, o3] = a.Origin;
+        [[maybe_unused]] const auto& [o1, o2, o3, o4] = a.Origin;
         Compare("Origin.SourceFormat", a.Origin.SourceFormat, b.Origin.SourceFormat);
         Compare("Origin.SampleNames", a.Origin.SampleNames, b.Origin.SampleNames);
         Compare("Origin.AlleleCodes", a.Origin.AlleleCodes, b.Origin.AlleleCodes);
+        Compare("Origin.SnpCounts", a.Origin.SnpCounts, b.Origin.SnpCounts);
         Compare("Snps", a.Snps, b.Snps);
     }
 
