@@ -17,7 +17,7 @@ namespace tolmara::ui {
 namespace {
 
 constexpr DataFileFormat kFormats[] = {DataFileFormat::Genepop, DataFileFormat::Genalex,
-                                       DataFileFormat::Spagedi};
+                                       DataFileFormat::Spagedi, DataFileFormat::Vcf};
 
 } // namespace
 
@@ -63,7 +63,7 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& fileName,
     auto* sheetRow = new QHBoxLayout;
     sheet_ = new QLineEdit(this);
     sheet_->setObjectName(QStringLiteral("SampleSheet"));
-    sheet_->setPlaceholderText(QStringLiteral("none: positions from the file"));
+    sheet_->setPlaceholderText(QStringLiteral("none: positions from the file (VCF needs one)"));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
     browse->setObjectName(QStringLiteral("BrowseSheet"));
     connect(browse, &QPushButton::clicked, this, &ImportDialog::ChooseSheet);

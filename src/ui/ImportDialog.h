@@ -2,7 +2,8 @@
 // The choices of File > Import...: the format of the chosen file (as
 // recognised from its content, and changeable), whether its genotypes are
 // analysed per individual or pooled into the allele frequencies of their
-// populations, and an optional sample sheet that places the samples.
+// populations, and an optional sample sheet that places the samples (a
+// VCF file needs one: it gives no positions).
 
 #include "input/Importers.h"
 

@@ -51,6 +51,7 @@ class ImportTest : public QObject {
 
     void genepopWithASheetLoadsAndSaysWhatWasImported();
     void aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing();
+    void vcfWithItsSheetLoadsTheSnps();
 
   private:
     MessageRecorder messages_;
@@ -123,6 +124,46 @@ void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
     main.ImportFile();
     QVERIFY(messages_.Take().isEmpty());
     QCOMPARE(main.workspace().Flags.DataLoaded, 0);
+}
+
+void ImportTest::vcfWithItsSheetLoadsTheSnps() {
+    frmStart& main = *main_;
+    const QString examples = QStringLiteral(TOLMARA_EXAMPLES_DIR "/");
+    // Without a sheet the file cannot be placed: refused, nothing loaded.
+    QString shownFormat;
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
+        return true;
+    });
+    SetNextFileName(examples + "snps.vcf.gz");
+    main.ImportFile();
+    QCOMPARE(shownFormat, QStringLiteral("VCF"));
+    QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains("a VCF file gives no positions"), qPrintable(shown.first()));
+    QCOMPARE(main.workspace().Flags.DataLoaded, 0);
+
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
+            ->setText(examples + "snps-samples.csv");
+        return true;
+    });
+    SetNextFileName(examples + "snps.vcf.gz");
+    main.ImportFile();
+    shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    for (const char* line : {"records read: 2000", "SNPs kept: 1984", "skipped, multiallelic: 8",
+                             "samples in the file: 240, analysed: 240"}) {
+        QVERIFY2(shown.first().contains(QString::fromLatin1(line)), qPrintable(shown.first()));
+    }
+    const Workspace& workspace = main.workspace();
+    QCOMPARE(workspace.Data.DataKind, SampleDataKind::Multilocus);
+    QCOMPARE(workspace.Data.SampleCount, 240);
+    QCOMPARE(workspace.Data.LocusCount, 1984);
+    QVERIFY(workspace.Data.Snps != nullptr);
+    QCOMPARE(workspace.Data.Snps->genotypes.SnpCount(), std::size_t{1984});
+    QCOMPARE(workspace.Data.Origin.SourceFormat, std::string("vcf"));
+    QVERIFY(Enabled(main, "General"));
 }
 
 QTEST_MAIN(ImportTest)
