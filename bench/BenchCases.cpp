@@ -256,4 +256,30 @@ MantelCost MeasureMantelCost(const CaseShape& shape) {
     return result;
 }
 
+JackknifeCost MeasureJackknifeCost(const CaseShape& shape) {
+    const ChildResult child = RunInChild([&] {
+        const Workspace plain = MakeBenchWorkspace(WithPermutations(shape, 0));
+        const Workspace permuted = MakeBenchWorkspace(shape);
+        std::vector<double> numbers; // wall and CPU seconds per run
+        TimedRun(plain, 0, numbers);
+        TimedRun(plain, 0, numbers, false, false, true);
+        TimedRun(permuted, 0, numbers);
+        return numbers;
+    });
+    JackknifeCost result;
+    if (!child.ok || child.numbers.size() != 6) {
+        result.error = child.ok ? "unexpected output" : child.error;
+        return result;
+    }
+    result.permutations = shape.permutations;
+    result.plainSeconds = child.numbers[0];
+    result.plainCpu = child.numbers[1];
+    result.jackknifeSeconds = child.numbers[2];
+    result.jackknifeCpu = child.numbers[3];
+    result.permutedSeconds = child.numbers[4];
+    result.permutedCpu = child.numbers[5];
+    result.ok = true;
+    return result;
+}
+
 } // namespace tolmara::bench

@@ -76,6 +76,22 @@ struct MantelCost {
 };
 MantelCost MeasureMantelCost(const CaseShape& shape);
 
+// The jackknife over loci in units of permutations: whole runs (all cores)
+// without permutations, without them but with the jackknife, and with the
+// case's permutations, in one child process. One permutation costs
+// (permuted - plain) / P, the jackknife (jackknife - plain).
+struct JackknifeCost {
+    bool ok = false;
+    std::string error;
+    double plainCpu = 0, jackknifeCpu = 0, permutedCpu = 0;
+    double plainSeconds = 0, jackknifeSeconds = 0, permutedSeconds = 0;
+    double PermutationsWorth() const {
+        return (jackknifeCpu - plainCpu) / ((permutedCpu - plainCpu) / permutations);
+    }
+    int permutations = 0;
+};
+JackknifeCost MeasureJackknifeCost(const CaseShape& shape);
+
 // Number of sample pairs.
 inline double PairsOf(int n) {
     return n * (n - 1.0) / 2.0;

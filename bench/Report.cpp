@@ -286,6 +286,31 @@ void PrintMantelCost(std::FILE* out, const MantelCost& cost, const CaseShape& sh
     std::fprintf(out, "\n");
 }
 
+void PrintJackknifeCost(std::FILE* out, const std::vector<JackknifeCost>& costs,
+                        const std::vector<CaseShape>& shapes) {
+    if (shapes.empty())
+        return;
+    std::fprintf(out, "### Jackknife over loci (N = %d, %d loci, all cores, whole runs)\n\n",
+                 shapes.front().samples, kLoci);
+    std::fprintf(out,
+                 "| measure | without permutations (s) | with the jackknife (s) | "
+                 "with %d permutations (s) | jackknife in permutations (CPU) |\n"
+                 "|---|---:|---:|---:|---:|\n",
+                 shapes.front().permutations);
+    for (std::size_t c = 0; c < costs.size(); ++c) {
+        const JackknifeCost& cost = costs[c];
+        if (!cost.ok) {
+            std::fprintf(out, "| %s | failed: %s | | | |\n", shapes[c].measure->name.c_str(),
+                         cost.error.c_str());
+            continue;
+        }
+        std::fprintf(out, "| %s | %s | %s | %s | %.0f |\n", shapes[c].measure->name.c_str(),
+                     Seconds(cost.plainSeconds).c_str(), Seconds(cost.jackknifeSeconds).c_str(),
+                     Seconds(cost.permutedSeconds).c_str(), cost.PermutationsWorth());
+    }
+    std::fprintf(out, "\n");
+}
+
 void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
                              const CaseShape& shape) {
     std::fprintf(out, "### Scaling with P (%s, N = %d, %s, all cores, whole runs)\n\n",

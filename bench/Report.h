@@ -52,6 +52,8 @@ void PrintCaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintPhaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintMantelCost(std::FILE* out, const MantelCost& cost, const CaseShape& shape);
+void PrintJackknifeCost(std::FILE* out, const std::vector<JackknifeCost>& costs,
+                        const std::vector<CaseShape>& shapes);
 void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,
                              const CaseShape& shape);
 void PrintLargeRun(std::FILE* out, const CaseShape& shape, const EngineCase& engine);

@@ -48,8 +48,8 @@ prints the tables as Markdown.
                            the observed pass and one permutation would take
                            more than S seconds (default 6)
   --no-literal             leave the literal loop out
-  --no-extras              leave out the P scaling, the Mantel test's cost
-                           and the large whole run
+  --no-extras              leave out the P scaling, the Mantel test's and the
+                           jackknife's cost and the large whole run
 
   --no-snps                leave out the SNP cases
   --snps-only              run the SNP cases alone
@@ -64,6 +64,9 @@ prints the tables as Markdown.
                            for the first of --measures and --sizes, with
                            --permutations P and --threads T; before it
                            the pair values alone on one thread
+  --jackknife              time the jackknife over loci alone (N = 2000,
+                           10 loci; Gregorius, Moran, block distance) in
+                           units of permutations, and stop
   --settings-step          time the settings step alone (distance range,
                            class limits, pair counts; equal width and equal
                            counts) for --sizes, with 1 thread and --threads,
@@ -83,6 +86,7 @@ struct Options {
     bool literal = true, extras = true;
     bool kernel = false;
     bool settingsStep = false;
+    bool jackknifeOnly = false;
     int permutations = 0; // 0: by N
     int repeats = 3;
     std::string writeGenotypes;
@@ -178,6 +182,8 @@ Options Parse(int argc, char** argv) {
             options.settingsStep = true;
         } else if (arg == "--kernel") {
             options.kernel = true;
+        } else if (arg == "--jackknife") {
+            options.jackknifeOnly = true;
         } else if (arg == "--permutations") {
             options.permutations = WholeNumber(value(), "--permutations");
         } else if (arg == "--repeats") {
@@ -327,6 +333,16 @@ int Run(int argc, char** argv) {
         RunKernelTiming(stdout, shape, options.threads, options.repeats);
         return 0;
     }
+    std::vector<CaseShape> jackknifeShapes;
+    for (const char* name : {"multilocus/gregorius", "multilocus/moran", "traits/block"})
+        jackknifeShapes.push_back({FindMeasure(name), 2000, false, kPermutations, 1});
+    std::vector<JackknifeCost> jackknifeCosts;
+    if (options.jackknifeOnly) {
+        for (const CaseShape& shape : jackknifeShapes)
+            jackknifeCosts.push_back(MeasureJackknifeCost(shape));
+        PrintJackknifeCost(stdout, jackknifeCosts, jackknifeShapes);
+        return 0;
+    }
     const auto start = std::chrono::steady_clock::now();
     PrintMachine(stdout);
     std::fflush(stdout);
@@ -349,6 +365,9 @@ int Run(int argc, char** argv) {
         scaling = MeasurePermutationScaling(scalingShape, {99, 249, 499, 999, 1999});
         std::fprintf(stderr, "Mantel test...\n");
         mantelCost = MeasureMantelCost(mantelShape);
+        std::fprintf(stderr, "jackknife...\n");
+        for (const CaseShape& shape : jackknifeShapes)
+            jackknifeCosts.push_back(MeasureJackknifeCost(shape));
         std::fprintf(stderr, "whole run at N = %d...\n", largeShape.samples);
         largeRun = MeasureEngine(largeShape, kPermutations, {options.threads});
     }
@@ -359,6 +378,7 @@ int Run(int argc, char** argv) {
     if (options.extras) {
         PrintPermutationScaling(stdout, scaling, scalingShape);
         PrintMantelCost(stdout, mantelCost, mantelShape);
+        PrintJackknifeCost(stdout, jackknifeCosts, jackknifeShapes);
         PrintLargeRun(stdout, largeShape, largeRun);
     }
     PrintMemoryLimit(stdout, 24);

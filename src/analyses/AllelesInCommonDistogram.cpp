@@ -4,10 +4,53 @@
 #include "analyses/Analyses.h"
 #include "analyses/GenotypeCodes.h"
 #include "analyses/GenotypeMeasures.h"
+#include "analyses/LeaveOneOutPass.h"
 
 namespace tolmara {
 
 namespace {
+
+// The alleles in common without each selected locus: the weights are whole
+// numbers, so the total less one locus's weight is exactly the weight of a
+// run without it.
+class AllelesInCommonLeaveOneOut final : public LeaveOneOutPass {
+  public:
+    AllelesInCommonLeaveOneOut(const GenotypeCodes& codes, std::size_t loci, bool haploid)
+        : codes_(codes), loci_(loci), haploid_(haploid),
+          lociWithout_(static_cast<double>(loci) - 1) {}
+
+    std::size_t Entries() const override { return loci_; }
+
+    void PairValues(std::size_t i, std::size_t j, double* first, double*) const override {
+        codes_.SharedWeightPerLocus(i, j, haploid_, first);
+        double weight = 0;
+        for (std::size_t l = 0; l < loci_; ++l)
+            weight += first[l];
+        for (std::size_t e = 0; e < loci_; ++e)
+            first[e] = weight - first[e];
+    }
+
+    ClassStatistic Statistic(std::size_t, double pairCount, double sum, double) const override {
+        if (!(pairCount > 0))
+            return {0, false};
+        return {sum / (pairCount * lociWithout_), true};
+    }
+
+    std::optional<double> ReferenceValue(std::size_t, double pairCount, double sum,
+                                         double) const override {
+        if (!(lociWithout_ > 0))
+            return std::nullopt; // no locus is left
+        return sum / (pairCount * lociWithout_);
+    }
+
+    double MantelFactor(std::size_t) const override { return 1 / lociWithout_; }
+
+  private:
+    const GenotypeCodes& codes_;
+    std::size_t loci_;
+    bool haploid_;
+    double lociWithout_;
+};
 
 class AllelesInCommon final : public PairMeasure {
   public:
@@ -50,6 +93,12 @@ class AllelesInCommon final : public PairMeasure {
         for (double value : values.first)
             sum += value;
         return sum / (static_cast<double>(values.first.size()) * selectedLoci_);
+    }
+
+    std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
+        if (!codes_.Exact())
+            return nullptr;
+        return std::make_unique<AllelesInCommonLeaveOneOut>(codes_, loci_.size(), haploid_);
     }
 
   private:

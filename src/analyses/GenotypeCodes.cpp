@@ -80,4 +80,25 @@ int GenotypeCodes::SharedWeight(std::size_t i, std::size_t j, bool haploid) cons
     return static_cast<int>(weight);
 }
 
+void GenotypeCodes::SharedOverTypedPerLocus(std::size_t i, std::size_t j, double* shared,
+                                            double* typed) const {
+    const std::uint32_t* a = Block(i);
+    const std::uint32_t* b = Block(j);
+    for (std::size_t l = 0; l < loci_; ++l) {
+        const std::uint32_t both = a[2 * loci_ + l] & b[2 * loci_ + l];
+        shared[l] = static_cast<double>(SharedAt(a[l], a[loci_ + l], b[l], b[loci_ + l]) * both);
+        typed[l] = static_cast<double>(both);
+    }
+}
+
+void GenotypeCodes::SharedWeightPerLocus(std::size_t i, std::size_t j, bool haploid,
+                                         double* weight) const {
+    const std::uint32_t* a = Block(i);
+    const std::uint32_t* b = Block(j);
+    for (std::size_t l = 0; l < loci_; ++l) {
+        const std::uint32_t shared = SharedAt(a[l], a[loci_ + l], b[l], b[loci_ + l]);
+        weight[l] = static_cast<double>(haploid ? (shared > 0) : shared);
+    }
+}
+
 } // namespace tolmara

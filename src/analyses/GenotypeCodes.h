@@ -38,6 +38,11 @@ class GenotypeCodes {
     // Weight of the alleles in common over all selected loci, missing codes
     // compared like any other: per locus s (diploid) or s > 0 (haploid).
     int SharedWeight(std::size_t i, std::size_t j, bool haploid) const;
+    // The same locus by locus, for leaving loci out: per locus the alleles
+    // shared times whether both are typed, and whether both are typed.
+    void SharedOverTypedPerLocus(std::size_t i, std::size_t j, double* shared, double* typed) const;
+    // Per locus the weight of SharedWeight.
+    void SharedWeightPerLocus(std::size_t i, std::size_t j, bool haploid, double* weight) const;
 
   private:
     // One individual's block: the first alleles of its loci, then the

@@ -4,6 +4,7 @@
 #include "analyses/Analyses.h"
 #include "analyses/GenotypeCodes.h"
 #include "analyses/GenotypeMeasures.h"
+#include "analyses/LeaveOneOutPass.h"
 
 #include <cmath>
 #include <string>
@@ -17,6 +18,60 @@ std::string Number(double value) {
     std::snprintf(text, sizeof text, "%.15g", value);
     return text;
 }
+
+// The Gregorius distance without each selected locus: the shared alleles
+// and typed loci of a pair are whole numbers, so taking one locus out of
+// their totals gives, bit for bit, the distance of a run without it.
+class GregoriusLeaveOneOut final : public LeaveOneOutPass {
+  public:
+    GregoriusLeaveOneOut(const GenotypeCodes& codes, std::size_t loci)
+        : codes_(codes), loci_(loci) {}
+
+    std::size_t Entries() const override { return loci_; }
+    bool HasSecondValue() const override { return true; }
+
+    void PairValues(std::size_t i, std::size_t j, double* first, double* second) const override {
+        codes_.SharedOverTypedPerLocus(i, j, first, second);
+        double shared = 0, typedLoci = 0;
+        for (std::size_t l = 0; l < loci_; ++l) {
+            shared += first[l];
+            typedLoci += second[l];
+        }
+        // A locus not typed in both leaves the distance as it is; one typed
+        // in both takes one locus and its 0, 1 or 2 shared alleles out.
+        const double whole = Distance(shared, typedLoci);
+        const double fewer = typedLoci - 1;
+        const double without[3] = {Distance(shared, fewer), Distance(shared - 1, fewer),
+                                   Distance(shared - 2, fewer)};
+        for (std::size_t e = 0; e < loci_; ++e) {
+            const bool typed = second[e] != 0;
+            first[e] = typed ? without[static_cast<int>(first[e])] : whole;
+            second[e] = (typed ? fewer : typedLoci) > 0 ? 1 : 0;
+        }
+    }
+
+    ClassStatistic Statistic(std::size_t, double, double firstSum, double counted) const override {
+        return ClassMean(counted, firstSum);
+    }
+
+    std::optional<double> ReferenceValue(std::size_t, double, double firstSum,
+                                         double counted) const override {
+        if (!(counted > 0))
+            return std::nullopt; // no pair has a locus typed in both
+        return firstSum / counted;
+    }
+
+    double MantelFactor(std::size_t) const override { return 1; }
+
+  private:
+    // As GenotypeCodes::Distance computes it from the whole-number totals.
+    static double Distance(double shared, double typedLoci) {
+        return typedLoci > 0 ? ((2 * typedLoci - shared) * 0.5) / typedLoci : 0;
+    }
+
+    const GenotypeCodes& codes_;
+    std::size_t loci_;
+};
 
 // Mean Gregorius distance per class. A pair with no locus typed in both
 // individuals has no distance: it is left out of its class mean and of the
@@ -70,6 +125,12 @@ class GregoriusGenotypeDistogram final : public PairMeasure {
 
     long long LeftOutPairs() const override { return leftOut_; }
 
+    std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
+        if (!codes_.Exact())
+            return nullptr;
+        return std::make_unique<GregoriusLeaveOneOut>(codes_, loci_.size());
+    }
+
   private:
     const DataSetFields& data_;
     std::vector<std::size_t> loci_;
@@ -90,7 +151,7 @@ class AlleleShareCorrelogram final : public PairMeasure {
   public:
     AlleleShareCorrelogram(const DataSetFields& data, const AnalysisOptions& options,
                            std::vector<std::size_t> loci, bool moran)
-        : data_(data), moran_(moran), n_(static_cast<double>(data.SampleCount)) {
+        : data_(data), moran_(moran), n_(static_cast<double>(data.SampleCount)), loci_(loci) {
         const int maxCode = static_cast<int>(options.MaxAllelesPerLocus);
         CheckAlleleCodes(loci, maxCode);
         NoteCodeZero(loci);
@@ -167,6 +228,8 @@ class AlleleShareCorrelogram final : public PairMeasure {
         return moran_ ? n_ / deviationSum_ : (n_ - 1) / (2 * deviationSum_);
     }
 
+    std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override;
+
   private:
     // Every selected locus with missing alleles is named at once, so that
     // one run tells the user all the loci to leave out.
@@ -241,15 +304,99 @@ class AlleleShareCorrelogram final : public PairMeasure {
         }
     }
 
+    friend class AlleleShareLeaveOneOut;
+
     const DataSetFields& data_;
     bool moran_;
     double n_;
+    std::vector<std::size_t> loci_;
     std::vector<AdmittedAllele> admitted_;
     Table<double> shares_;
     Table<double> deviations_;
     double deviationSum_ = 0;
     std::vector<std::string> warnings_;
 };
+
+// Moran's I and Geary's c without each selected locus: a pair term is a sum
+// over the admitted alleles, locus by locus, so the term without a locus is
+// the total less that locus's part, and the sum of squared deviations loses
+// that locus's terms (added again without them, in the order a run without
+// the locus adds them).
+class AlleleShareLeaveOneOut final : public LeaveOneOutPass {
+  public:
+    explicit AlleleShareLeaveOneOut(const AlleleShareCorrelogram& c) : c_(c) {
+        const std::size_t n = static_cast<std::size_t>(c.data_.SampleCount);
+        const std::size_t terms = c.admitted_.size();
+        for (const std::size_t locus : c.loci_) {
+            std::size_t begin = 0;
+            while (begin < terms && c.admitted_[begin].locus != locus)
+                ++begin;
+            std::size_t end = begin;
+            while (end < terms && c.admitted_[end].locus == locus)
+                ++end;
+            groups_.emplace_back(begin, end);
+            double z = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t t = 0; t < terms; ++t) {
+                    if (t >= begin && t < end)
+                        continue;
+                    z += c.deviations_(i, t) * c.deviations_(i, t);
+                }
+            }
+            deviationSums_.push_back(z);
+        }
+    }
+
+    std::size_t Entries() const override { return groups_.size(); }
+
+    void PairValues(std::size_t i, std::size_t j, double* first, double*) const override {
+        const double* rowI = c_.moran_ ? c_.deviations_.row(i) : c_.shares_.row(i);
+        const double* rowJ = c_.moran_ ? c_.deviations_.row(j) : c_.shares_.row(j);
+        double total = 0;
+        for (std::size_t e = 0; e < groups_.size(); ++e) {
+            double part = 0;
+            for (std::size_t t = groups_[e].first; t < groups_[e].second; ++t) {
+                const double term =
+                    c_.moran_ ? rowI[t] * rowJ[t] : (rowI[t] - rowJ[t]) * (rowI[t] - rowJ[t]);
+                part += term;
+            }
+            first[e] = part;
+            total += part;
+        }
+        for (std::size_t e = 0; e < groups_.size(); ++e)
+            first[e] = total - first[e];
+    }
+
+    ClassStatistic Statistic(std::size_t e, double pairCount, double termSum,
+                             double) const override {
+        if (!(pairCount > 0))
+            return {0, false};
+        const double z = deviationSums_[e];
+        if (c_.moran_)
+            return {(termSum * c_.n_) / (z * pairCount), true};
+        return {(termSum * (c_.n_ - 1)) / (z * pairCount * 2), true};
+    }
+
+    std::optional<double> ReferenceValue(std::size_t e, double, double, double) const override {
+        if (deviationSums_[e] == 0)
+            return std::nullopt; // no admitted allele varies without this locus
+        return c_.moran_ ? -1 / (c_.n_ - 1) : 1;
+    }
+
+    double MantelFactor(std::size_t e) const override {
+        const double z = deviationSums_[e];
+        return c_.moran_ ? c_.n_ / z : (c_.n_ - 1) / (2 * z);
+    }
+
+  private:
+    const AlleleShareCorrelogram& c_;
+    std::vector<std::pair<std::size_t, std::size_t>> groups_; // admitted alleles of each locus
+    std::vector<double> deviationSums_;                       // without each locus
+};
+
+std::unique_ptr<LeaveOneOutPass> AlleleShareCorrelogram::MakeLeaveOneOutPass() const {
+    return std::make_unique<AlleleShareLeaveOneOut>(*this);
+}
 
 } // namespace
 

@@ -1,10 +1,16 @@
 #include "analyses/LociJackknife.h"
 
 #include "analyses/Analyses.h"
+#include "analyses/LeaveOneOutPass.h"
 #include "analyses/MantelTest.h"
 #include "inference/Jackknife.h"
+#include "inference/MantelStatistic.h"
 #include "permutation/PermutationEngine.h"
+#include "permutation/WorkerPool.h"
+#include "spatial/SpatialDistance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tolmara {
@@ -60,6 +66,128 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
     return true;
 }
 
+// The sums of a block of rows of pairs hold, per entry and class slot, the
+// first values, then the second values, then per entry the six Mantel sums.
+constexpr std::size_t kMantelSums = 6;
+constexpr std::size_t kRowsPerBlock = 8;
+
+MantelSums MantelSumsAt(const double* at) {
+    MantelSums sums;
+    sums.count = at[0];
+    sums.value = at[1];
+    sums.valueSquares = at[2];
+    sums.distance = at[3];
+    sums.distanceSquares = at[4];
+    sums.cross = at[5];
+    return sums;
+}
+
+// Every entry's leave-one-out values from one pass over the pairs.
+std::optional<std::vector<LeaveOneOutValues>>
+LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pass, PairOrder order,
+                     int threads, const std::atomic<bool>& cancel) {
+    const Workspace& workspace = input.workspace;
+    const DataSetFields& data = workspace.Data;
+    const std::size_t n = static_cast<std::size_t>(data.SampleCount);
+    const std::size_t entries = pass.Entries();
+    const std::size_t slots = input.pairCounts.size();
+    const bool second = pass.HasSecondValue();
+    const MantelResults& observedMantel = input.observed.Mantel;
+    const bool mantel = observedMantel.Run && observedMantel.R.has_value();
+    const bool logDistance = observedMantel.LogDistance;
+    const double coordKind = workspace.Settings.CoordKind;
+    const PreparedPositions positions(data.PosX, data.PosY);
+    std::vector<double> factors(entries, 0.0);
+    for (std::size_t e = 0; e < entries && mantel; ++e)
+        factors[e] = pass.MantelFactor(e);
+
+    const std::size_t classSums = entries * slots;
+    const std::size_t mantelAt = classSums * (second ? 2 : 1);
+    const std::size_t stride = mantelAt + (mantel ? entries * kMantelSums : 0);
+    // Each block of rows adds into sums of its own; the blocks are added up
+    // in order afterwards, so the result does not depend on the threads.
+    const std::size_t blocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
+    std::vector<double> blockSums(blocks * stride, 0.0);
+    const bool done = ForEachIndex(blocks, threads, cancel, [&](std::size_t block) {
+        std::vector<double> first(entries), secondValues(entries);
+        double* firstSums = blockSums.data() + block * stride;
+        double* secondSums = firstSums + classSums;
+        double* mantelSums = firstSums + mantelAt;
+        for (std::size_t i = block * kRowsPerBlock; i < std::min(n, (block + 1) * kRowsPerBlock);
+             ++i) {
+            const std::size_t jBegin = order == PairOrder::UpperRows ? i + 1 : 0;
+            const std::size_t jEnd = order == PairOrder::UpperRows ? n : i;
+            for (std::size_t j = jBegin; j < jEnd; ++j) {
+                const std::size_t slot = static_cast<std::size_t>(input.classes.ClassOf(i, j));
+                pass.PairValues(i, j, first.data(), secondValues.data());
+                for (std::size_t e = 0; e < entries; ++e)
+                    firstSums[e * slots + slot] += first[e];
+                if (second) {
+                    for (std::size_t e = 0; e < entries; ++e)
+                        secondSums[e * slots + slot] += secondValues[e];
+                }
+                if (!mantel)
+                    continue;
+                if (input.cap && input.cap->ClassOf(positions, i, j) == input.cap->BeyondCapSlot())
+                    continue;
+                const double d = SpatialDistance(coordKind, {data.PosX[i], data.PosY[i]},
+                                                 {data.PosX[j], data.PosY[j]});
+                if (logDistance && !(d > 0))
+                    continue;
+                const double x = logDistance ? std::log(d) : d;
+                for (std::size_t e = 0; e < entries; ++e) {
+                    if (second && secondValues[e] == 0)
+                        continue; // no value without this entry
+                    const double v = factors[e] * first[e];
+                    double* sums = mantelSums + e * kMantelSums;
+                    sums[0] += 1;
+                    sums[1] += v;
+                    sums[2] += v * v;
+                    sums[3] += x;
+                    sums[4] += x * x;
+                    sums[5] += v * x;
+                }
+            }
+        }
+    });
+    if (!done)
+        return std::nullopt;
+
+    std::vector<double> total(stride, 0.0);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const double* row = blockSums.data() + block * stride;
+        for (std::size_t c = 0; c < stride; ++c)
+            total[c] += row[c];
+    }
+    const double allPairs = static_cast<double>(PairCountOf(n));
+    std::vector<LeaveOneOutValues> result(entries);
+    const std::size_t classCount = slots - 1;
+    for (std::size_t e = 0; e < entries; ++e) {
+        LeaveOneOutValues& values = result[e];
+        values.classes.assign(classCount, std::nullopt);
+        const double* firstSums = total.data() + e * slots;
+        const double* secondSums = total.data() + classSums + e * slots;
+        double firstAll = 0, secondAll = 0;
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            firstAll += firstSums[slot];
+            secondAll += second ? secondSums[slot] : 0;
+        }
+        values.reference = pass.ReferenceValue(e, allPairs, firstAll, secondAll);
+        if (!values.reference)
+            continue; // the analysis without this entry would refuse
+        for (std::size_t k = 0; k < classCount; ++k) {
+            const ClassStatistic statistic = pass.Statistic(
+                e, input.pairCounts[k + 1], firstSums[k + 1], second ? secondSums[k + 1] : 0);
+            if (statistic.defined)
+                values.classes[k] = statistic.value;
+        }
+        if (mantel)
+            values.mantelR =
+                MantelCorrelation(MantelSumsAt(total.data() + mantelAt + e * kMantelSums));
+    }
+    return result;
+}
+
 std::optional<double> StandardError(std::optional<double> estimate,
                                     const std::vector<std::optional<double>>& leaveOneOut) {
     if (!estimate)
@@ -70,7 +198,7 @@ std::optional<double> StandardError(std::optional<double> estimate,
 } // namespace
 
 std::optional<std::vector<LeaveOneOutValues>>
-LeaveOneOutStatistics(const LociJackknifeInput& input, const std::atomic<bool>& cancel) {
+LeaveOneOutByAnalyses(const LociJackknifeInput& input, const std::atomic<bool>& cancel) {
     std::vector<LeaveOneOutValues> result;
     const std::vector<int>& selected = input.workspace.Data.LocusSelected;
     for (std::size_t entry = 0; entry < selected.size(); ++entry) {
@@ -82,6 +210,15 @@ LeaveOneOutStatistics(const LociJackknifeInput& input, const std::atomic<bool>& 
         result.push_back(std::move(values));
     }
     return result;
+}
+
+std::optional<std::vector<LeaveOneOutValues>>
+LeaveOneOutStatistics(const LociJackknifeInput& input, const PairMeasure& measure,
+                      const std::atomic<bool>& cancel) {
+    const std::unique_ptr<LeaveOneOutPass> pass = measure.MakeLeaveOneOutPass();
+    if (!pass)
+        return LeaveOneOutByAnalyses(input, cancel);
+    return LeaveOneOutInOnePass(input, *pass, measure.Order(), input.threads, cancel);
 }
 
 JackknifeResults JackknifeFromLeaveOneOut(const Results& observed,

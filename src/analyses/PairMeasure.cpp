@@ -1,6 +1,12 @@
 #include "analyses/PairMeasure.h"
 
+#include "analyses/LeaveOneOutPass.h"
+
 namespace tolmara {
+
+std::unique_ptr<LeaveOneOutPass> PairMeasure::MakeLeaveOneOutPass() const {
+    return nullptr;
+}
 
 std::string EntryPlural(std::string_view what) {
     return what == "locus" ? "loci" : std::string(what) + "s";

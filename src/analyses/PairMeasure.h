@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace tolmara {
+
+class LeaveOneOutPass;
 
 struct ClassStatistic {
     double value = 0;
@@ -71,6 +74,11 @@ class PairMeasure {
     virtual long long LeftOutPairs() const { return 0; }
     // Whether the analysis recounts the pairs per class of the settings.
     virtual bool RecountsPairs() const { return false; }
+    // The analyses without each selected entry in one pass over the pairs,
+    // for the jackknife; null when the measure does not offer it (the
+    // jackknife then runs the analysis once per entry left out). Valid while
+    // this analysis is.
+    virtual std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const;
 };
 
 // The class values of one pass from its sums (index 0 of the sums and

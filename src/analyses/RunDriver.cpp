@@ -111,6 +111,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         permutations =
             settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
         const InferenceSettings& inference = settings.Inference;
+        if (inference.JackknifeOverLoci && data.Snps) {
+            return Stopped(RunStatus::Refused,
+                           "The jackknife over loci is not offered for SNP data: it would repeat "
+                           "the analysis once for every SNP. Run without the jackknife.");
+        }
         const bool mantel = inference.MantelTest || inference.MantelLogDistance;
         const std::uint64_t n = static_cast<std::uint64_t>(data.SampleCount);
         // The jackknife holds the pair values of one leave-one-out analysis
@@ -214,8 +219,9 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                 mantel.reset(); // nothing to test
         }
         if (inference.JackknifeOverLoci) {
-            const std::optional<std::vector<LeaveOneOutValues>> leaveOneOut =
-                LeaveOneOutStatistics({workspace, results, classes, cap, request.threads}, cancel);
+            const std::optional<std::vector<LeaveOneOutValues>> leaveOneOut = LeaveOneOutStatistics(
+                {workspace, results, classes, observed.pairCounts, cap, request.threads}, *measure,
+                cancel);
             if (!leaveOneOut)
                 return Stopped(RunStatus::Cancelled);
             results.Jackknife = JackknifeFromLeaveOneOut(results, *leaveOneOut);

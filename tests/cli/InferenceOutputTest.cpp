@@ -133,7 +133,9 @@ class JackknifeOutput : public ::testing::TestWithParam<JackknifeCase> {
 };
 
 // The jackknife's leave-one-out values are those of runs with that entry
-// left out by --skip.
+// left out by --skip (up to rounding: the one-pass jackknife adds the pair
+// values in another order, and the pseudovalues multiply that by the
+// number of loci).
 TEST_P(JackknifeOutput, EqualsTheErrorsOfRunsWithEachEntrySkipped) {
     const nlohmann::json all = Results({"--jackknife"});
     const int entries = GetParam().entries;
@@ -154,7 +156,7 @@ TEST_P(JackknifeOutput, EqualsTheErrorsOfRunsWithEachEntrySkipped) {
         const std::optional<double> se = JackknifeOverLoci(estimate, leaveOneOut).standardError;
         ASSERT_TRUE(se);
         ASSERT_FALSE(written.is_null());
-        EXPECT_NEAR(written.get<double>(), *se, 1e-12 * std::max(1e-3, *se));
+        EXPECT_NEAR(written.get<double>(), *se, 1e-9 * std::max(1e-3, *se));
     };
     for (std::size_t k = 0; k < classes; ++k) {
         SCOPED_TRACE("class " + std::to_string(k + 1));
@@ -163,6 +165,11 @@ TEST_P(JackknifeOutput, EqualsTheErrorsOfRunsWithEachEntrySkipped) {
     }
     expectSE(all["jackknife"]["reference_se"], all["reference"].get<double>(), references);
     expectSE(all["jackknife"]["mantel_r_se"], all["mantel"]["r"].get<double>(), mantelR);
+}
+
+TEST_P(JackknifeOutput, TheThreadsDoNotChangeTheErrors) {
+    EXPECT_EQ(Results({"--jackknife", "--threads", "1"}),
+              Results({"--jackknife", "--threads", "3"}));
 }
 
 TEST_P(JackknifeOutput, FewerThanThreeEntriesGiveNoError) {
@@ -180,6 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, JackknifeOutput,
     ::testing::Values(JackknifeCase{"multilocus", "gregorius", "genotypes.txt", 10},
                       JackknifeCase{"multilocus", "moran", "genotypes.txt", 10},
+                      JackknifeCase{"multilocus", "geary", "genotypes.txt", 10},
+                      JackknifeCase{"multilocus", "common", "genotypes.txt", 10},
+                      JackknifeCase{"bands", "tanimoto", "bands.txt", 32},
+                      JackknifeCase{"bands", "sharing", "bands.txt", 32},
+                      JackknifeCase{"frequencies", "gregorius", "frequencies.txt", 8},
                       JackknifeCase{"traits", "block", "traits.txt", 3}));
 
 TEST(InferenceOutput, SummaryShowsTheJackknifeIntervals) {
