@@ -38,10 +38,15 @@ bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vect
                              const std::vector<double>& posY, double coordKind,
                              const DistanceClassifier& classifier, int threads,
                              const std::atomic<bool>& cancel, ClassDiagnostics& out) {
+    return ComputeClassDiagnostics(classes, PairDistances(posX, posY, coordKind), classifier,
+                                   threads, cancel, out);
+}
+
+bool ComputeClassDiagnostics(const PositionPairClasses& classes, const PairDistances& distances,
+                             const DistanceClassifier& classifier, int threads,
+                             const std::atomic<bool>& cancel, ClassDiagnostics& out) {
     const std::size_t n = classes.PositionCount();
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
-    const bool planar = IsPlanar(coordKind);
-    const PreparedPositions positions(posX, posY);
     std::vector<BlockSums> blocks(kPairBlocks, BlockSums(slots));
 
     const bool completed = ForEachIndex(kPairBlocks, threads, cancel, [&](std::size_t block) {
@@ -58,21 +63,20 @@ bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vect
                 ++rowCounts[k];
                 if (b < a)
                     continue;
-                if (classifier.AtZeroDistance(positions, a, b))
+                if (distances.AtZero(classifier, a, b))
                     ++sums.atZero;
                 if (k == 0) {
-                    if (classifier.ClassOf(positions, a, b) == classifier.BeyondCapSlot())
+                    if (distances.ClassOf(classifier, a, b) == classifier.BeyondCapSlot())
                         ++sums.beyondCap;
                     continue;
                 }
-                const double d = GuideDistance(planar, positions, a, b);
+                const double d = distances.Guide(a, b);
                 ++sums.pairs[k];
                 sums.distanceSum[k] += d;
                 // The extremes are exact: the exact distance decides wherever
                 // a pair may be one.
                 if (d <= sums.low[k] + kGuideMargin || d >= sums.high[k] - kGuideMargin) {
-                    const double exact =
-                        planar ? d : GreatCircleDistance(positions[a], positions[b]);
+                    const double exact = distances.KeysAreDistances() ? d : distances.Exact(a, b);
                     sums.low[k] = std::min(sums.low[k], exact);
                     sums.high[k] = std::max(sums.high[k], exact);
                 }

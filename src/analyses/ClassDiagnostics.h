@@ -7,6 +7,7 @@
 
 #include "permutation/PositionPairClasses.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 
 #include <atomic>
 #include <vector>
@@ -30,6 +31,10 @@ struct ClassDiagnostics {
 // and largest are exact. Sums are kept per fixed block of rows and added in
 // block order, so the numbers do not depend on the number of threads.
 // Returns false when cancelled.
+bool ComputeClassDiagnostics(const PositionPairClasses& classes, const PairDistances& distances,
+                             const DistanceClassifier& classifier, int threads,
+                             const std::atomic<bool>& cancel, ClassDiagnostics& out);
+// The same on positions (coordKind 1 planar, else great-circle).
 bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vector<double>& posX,
                              const std::vector<double>& posY, double coordKind,
                              const DistanceClassifier& classifier, int threads,

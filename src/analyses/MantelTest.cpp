@@ -23,14 +23,13 @@ template <class Visit> void ForEachPair(PairOrder order, std::size_t n, Visit vi
 } // namespace
 
 MantelTest::MantelTest(const PairMeasure& measure, const PairValues& values,
-                       const DataSetFields& data, double coordKind, bool logDistance,
+                       const PairDistances& distances, bool logDistance,
                        const DistanceClassifier* cap)
-    : values_(values), data_(data), coordKind_(coordKind), log_(logDistance), cap_(cap),
-      positions_(data.PosX, data.PosY), factor_(measure.MantelFactor()),
-      n_(static_cast<std::size_t>(data.SampleCount)) {}
+    : values_(values), pairDistances_(distances), log_(logDistance), cap_(cap),
+      factor_(measure.MantelFactor()), n_(distances.size()) {}
 
 bool MantelTest::BeyondCap(std::size_t a, std::size_t b) const {
-    return cap_ && cap_->ClassOf(positions_, a, b) == cap_->BeyondCapSlot();
+    return cap_ && pairDistances_.ClassOf(*cap_, a, b) == cap_->BeyondCapSlot();
 }
 
 bool MantelTest::PairHasValue(std::size_t index) const {
@@ -38,8 +37,7 @@ bool MantelTest::PairHasValue(std::size_t index) const {
 }
 
 double MantelTest::PairDistance(std::size_t a, std::size_t b) const {
-    return SpatialDistance(coordKind_, {data_.PosX[a], data_.PosY[a]},
-                           {data_.PosX[b], data_.PosY[b]});
+    return pairDistances_.Exact(a, b);
 }
 
 bool MantelTest::BuildDistances(int threads, const std::atomic<bool>& cancel) {

@@ -11,6 +11,7 @@
 #include "analyses/PairMeasure.h"
 #include "inference/MantelStatistic.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 #include "workspace/Workspace.h"
 
 #include <atomic>
@@ -23,8 +24,9 @@ class MantelTest {
   public:
     // `cap` (null without a cap) tells the position pairs beyond the cap,
     // which are not analysed.
-    MantelTest(const PairMeasure& measure, const PairValues& values, const DataSetFields& data,
-               double coordKind, bool logDistance, const DistanceClassifier* cap);
+    // `distances` must outlive the test.
+    MantelTest(const PairMeasure& measure, const PairValues& values, const PairDistances& distances,
+               bool logDistance, const DistanceClassifier* cap);
 
     // False for a statistic that is not a mean of pair terms (Fst).
     bool Defined() const { return factor_.has_value(); }
@@ -52,11 +54,9 @@ class MantelTest {
     bool BeyondCap(std::size_t a, std::size_t b) const;
 
     const PairValues& values_;
-    const DataSetFields& data_;
-    double coordKind_;
+    const PairDistances& pairDistances_;
     bool log_;
     const DistanceClassifier* cap_;
-    PreparedPositions positions_;
     std::optional<double> factor_;
     std::size_t n_;
     std::vector<double> distances_;

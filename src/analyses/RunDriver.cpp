@@ -10,6 +10,7 @@
 #include "permutation/WorkerPool.h"
 #include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 #include "workspace/SettingsValidation.h"
 
 #include <cstdio>
@@ -150,8 +151,9 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             return Stopped(RunStatus::Cancelled);
         measure->InspectPairValues(values);
 
+        const PairDistances pairDistances = PairDistances::Of(data, settings.CoordKind);
         ClassLayout layout =
-            ResolveClassLayout(data.PosX, data.PosY, settings, false, request.threads, cancel);
+            ResolveClassLayout(pairDistances, settings, false, request.threads, cancel);
         if (cancel.load())
             return Stopped(RunStatus::Cancelled);
         if (!layout.error.empty())
@@ -160,15 +162,15 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         classCount = static_cast<int>(limits.ClassUpper.size());
         const DistanceClassifier classifier(settings.CoordKind, limits);
         PositionPairClasses classes;
-        if (!classes.Build(data.PosX, data.PosY, classifier, request.threads, cancel)) {
+        if (!classes.Build(pairDistances, classifier, request.threads, cancel)) {
             return Stopped(RunStatus::Cancelled);
         }
         if (cancel.load())
             return Stopped(RunStatus::Cancelled);
         const ObservedPass observed = RunObservedPass(classes, values);
         ClassDiagnostics diagnostics;
-        if (!ComputeClassDiagnostics(classes, data.PosX, data.PosY, settings.CoordKind, classifier,
-                                     request.threads, cancel, diagnostics)) {
+        if (!ComputeClassDiagnostics(classes, pairDistances, classifier, request.threads, cancel,
+                                     diagnostics)) {
             return Stopped(RunStatus::Cancelled);
         }
 
@@ -210,8 +212,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         const DistanceClassifier* cap = limits.MaxDistance > 0 ? &classifier : nullptr;
         std::optional<MantelTest> mantel;
         if (inference.MantelTest || inference.MantelLogDistance) {
-            mantel.emplace(*measure, values, data, settings.CoordKind, inference.MantelLogDistance,
-                           cap);
+            mantel.emplace(*measure, values, pairDistances, inference.MantelLogDistance, cap);
             if (!mantel->BuildDistances(request.threads, cancel))
                 return Stopped(RunStatus::Cancelled);
             results.Mantel = mantel->Observed();

@@ -2,6 +2,7 @@
 
 #include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 
 #include <cstdio>
 #include <sstream>
@@ -33,12 +34,12 @@ std::string SchemeText(const ClassScheme& scheme) {
 
 // The largest distance within the cap, the base of the default class size.
 double LargestAnalysedDistance(const RunSettings& settings, const DataSetFields& data) {
-    const double largest =
-        DistanceRange(data.PosX, data.PosY, settings.coordKind, 0, settings.threads).high;
+    const PairDistances distances = PairDistances::Of(data, settings.coordKind);
+    const double largest = DistanceRange(distances, 0, settings.threads).high;
     const double cap = ResolvedCap(settings.scheme, largest);
     if (cap <= 0)
         return largest;
-    return DistanceRange(data.PosX, data.PosY, settings.coordKind, cap, settings.threads).high;
+    return DistanceRange(distances, cap, settings.threads).high;
 }
 
 } // namespace

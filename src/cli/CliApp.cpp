@@ -5,6 +5,7 @@
 #include "cli/ProgressDisplay.h"
 #include "cli/RunMessages.h"
 #include "cli/ShardMerge.h"
+#include "input/DistanceMatrixReader.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -326,6 +328,16 @@ int BatchRun::Run() {
         ApplySkipList(settings_, workspace.Data);
     } catch (const UsageError& error) {
         return UsageFailure(err_, error.what());
+    }
+    if (settings_.distancesPath) {
+        try {
+            workspace.Data.UserDistances =
+                std::make_shared<const DistanceMatrix>(ReadDistanceMatrix(
+                    *settings_.distancesPath, MatrixSampleNames(workspace.Data.Origin.SampleNames,
+                                                                workspace.Data.SampleCount)));
+        } catch (const InputError& error) {
+            return Failure(err_, error.what());
+        }
     }
     ApplyRunSettings(settings_, workspace);
     std::optional<RunIdentity> identity;

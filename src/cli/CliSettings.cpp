@@ -35,6 +35,7 @@ std::string DescribeSettings(const CliSettings& settings) {
     text << "quiet: " << (settings.quiet ? "yes" : "no") << '\n';
     text << "format: " << (settings.format ? FormatName(*settings.format) : "recognised") << '\n';
     text << "samples: " << settings.samplesPath.value_or("none") << '\n';
+    text << "distances: " << settings.distancesPath.value_or("positions") << '\n';
     text << "file classes: " << (settings.fileClasses ? "yes" : "no") << '\n';
     text << "export native: " << settings.exportNativePath.value_or("none") << '\n';
     text << "samples subset: " << (settings.vcf.samplesSubset ? "yes" : "no") << '\n';

@@ -64,6 +64,7 @@ struct RawOptions {
     std::string partial;
     std::string format;
     std::string samples;
+    std::string distances;
     std::string exportNative;
     bool samplesSubset = false;
     std::string minMaf;
@@ -186,6 +187,12 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "separated by commas (1-based, inclusive); needs an\n"
                    "index of the file (bcftools index)")
         ->type_name("chr:from-to,...");
+    app.add_option("--distances", raw.distances,
+                   "Distances between the samples from a square matrix\n"
+                   "(CSV or blank-separated, optionally with sample names\n"
+                   "in a header row and first column) instead of the\n"
+                   "positions")
+        ->type_name("FILE");
     app.add_option("--export-native", raw.exportNative,
                    "Write the loaded data as a native file of the\n"
                    "kind (multilocus or frequencies) to FILE")
@@ -663,6 +670,11 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.samplesPath = raw.samples;
     }
     CheckVcfOptions(app, raw, settings);
+    if (app.count("--distances") > 0) {
+        if (raw.distances.empty())
+            Fail("--distances: expected a file name, found an empty name");
+        settings.distancesPath = raw.distances;
+    }
     settings.exportNativePath = OutputPath(app, "--export-native", raw.exportNative);
     if (settings.exportNativePath && settings.kind &&
         settings.kind->dataKind != SampleDataKind::Multilocus &&

@@ -132,7 +132,7 @@ MergedRun MergePartials(std::vector<NamedPartial> partials) {
 }
 
 const std::vector<std::string>& InputFileOptions() {
-    static const std::vector<std::string> options = {"--samples"};
+    static const std::vector<std::string> options = {"--samples", "--distances"};
     return options;
 }
 

@@ -11,7 +11,14 @@ std::uint64_t PositionPairClasses::BytesNeeded(std::uint64_t n, int classCount) 
 bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vector<double>& posY,
                                 const DistanceClassifier& classifier, int threads,
                                 const std::atomic<bool>& cancel) {
-    n_ = posX.size();
+    return Build(PairDistances(posX, posY, classifier.Planar() ? 1 : 2), classifier, threads,
+                 cancel);
+}
+
+bool PositionPairClasses::Build(const PairDistances& distances,
+                                const DistanceClassifier& classifier, int threads,
+                                const std::atomic<bool>& cancel) {
+    n_ = distances.size();
     classCount_ = classifier.ClassCount();
     narrow_.clear();
     wide_.clear();
@@ -24,11 +31,9 @@ bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vect
     // Row a fills the cells (a, b) and (b, a) for b > a: rows touch disjoint
     // cells, so workers need no locking. Rows shrink with a, hence the
     // interleaved hand-out.
-    // The sines and cosines of every position are taken once, not per pair.
-    const PreparedPositions positions(posX, posY);
     const bool completed = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
         for (std::size_t b = a + 1; b < n_; ++b) {
-            int k = classifier.ClassOf(positions, a, b);
+            int k = distances.ClassOf(classifier, a, b);
             if (k == classifier.BeyondCapSlot())
                 k = 0; // not analysed, as a pair in no class
             if (narrow) {

@@ -6,6 +6,7 @@
 // as many pairs into each class as the observed positions do.
 
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +18,9 @@ class PositionPairClasses {
   public:
     // Classes 1..K, 0 = no class. Returns false (and leaves an empty index)
     // when cancel was requested while building.
+    bool Build(const PairDistances& distances, const DistanceClassifier& classifier, int threads,
+               const std::atomic<bool>& cancel);
+    // The same on positions, planar or great-circle as the classifier.
     bool Build(const std::vector<double>& posX, const std::vector<double>& posY,
                const DistanceClassifier& classifier, int threads, const std::atomic<bool>& cancel);
 

@@ -1,6 +1,7 @@
 #include "spatial/ClassScheme.h"
 
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 #include "workspace/SettingsValidation.h"
 
 #include <algorithm>
@@ -26,19 +27,15 @@ struct DistanceKeys {
     std::size_t analysed = 0;
 };
 
-bool CollectDistanceKeys(const std::vector<double>& posX, const std::vector<double>& posY,
-                         double coordKind, const DistanceClassifier& capOnly, int threads,
-                         const std::atomic<bool>& cancel, DistanceKeys& out) {
-    const PreparedPositions positions(posX, posY);
-    const std::size_t n = positions.size();
-    const bool planar = IsPlanar(coordKind);
+bool CollectDistanceKeys(const PairDistances& distances, const DistanceClassifier& capOnly,
+                         int threads, const std::atomic<bool>& cancel, DistanceKeys& out) {
+    const std::size_t n = distances.size();
     out.keys.assign(n < 2 ? 0 : n * (n - 1) / 2, 0.0);
     std::vector<std::size_t> beyond(kPairBlocks, 0);
     const bool completed = ForEachPairInBlocks(
         n, threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
-            double key =
-                planar ? PlanarDistance(positions[a], positions[b]) : -GuideCosine(positions, a, b);
-            if (capOnly.ClassOf(positions, a, b) == capOnly.BeyondCapSlot()) {
+            double key = distances.Key(a, b);
+            if (distances.ClassOf(capOnly, a, b) == capOnly.BeyondCapSlot()) {
                 key = std::numeric_limits<double>::infinity();
                 ++beyond[block];
             }
@@ -102,18 +99,15 @@ std::vector<double> ValuesAtRanks(const std::vector<double>& keys,
     return values;
 }
 
-double DistanceOfKey(double key, bool planar) {
-    return planar ? key : CentralAngle(CutToFifteenDigits(-key)) * kEarthRadiusKm;
-}
-
 // The number of distinct distances among the first `analysed` keys once
 // sorted, counted up to `enough`.
-std::size_t DistinctDistances(const std::vector<double>& keys, bool planar, std::size_t enough) {
+std::size_t DistinctDistances(const std::vector<double>& keys, const PairDistances& distances,
+                              std::size_t enough) {
     std::unordered_set<double> seen;
     for (double key : keys) {
         if (std::isinf(key))
             continue;
-        seen.insert(DistanceOfKey(key, planar));
+        seen.insert(distances.DistanceOfKey(key));
         if (seen.size() >= enough)
             break;
     }
@@ -163,22 +157,20 @@ std::string MergedClassesWarning(std::size_t formed, int asked) {
 ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
                                const GeneralSettings& settings, bool countPairs, int threads) {
     const std::atomic<bool> never{false};
-    return ResolveClassLayout(posX, posY, settings, countPairs, threads, never);
+    return ResolveClassLayout(PairDistances(posX, posY, settings.CoordKind), settings, countPairs,
+                              threads, never);
 }
 
-ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
-                               const GeneralSettings& settings, bool countPairs, int threads,
-                               const std::atomic<bool>& cancel) {
+ClassLayout ResolveClassLayout(const PairDistances& distances, const GeneralSettings& settings,
+                               bool countPairs, int threads, const std::atomic<bool>& cancel) {
     const ClassScheme& scheme = settings.Scheme;
     ClassLayout layout;
     ClassLimits& limits = layout.limits;
-    const bool planar = IsPlanar(settings.CoordKind);
     const int classCount = static_cast<int>(settings.ClassCount);
 
     if (scheme.MaxDistance > 0) {
-        const double largest = scheme.MaxDistanceIsFraction
-                                   ? DistanceRange(posX, posY, settings.CoordKind, 0, threads).high
-                                   : 0;
+        const double largest =
+            scheme.MaxDistanceIsFraction ? DistanceRange(distances, 0, threads).high : 0;
         limits.MaxDistance = ResolvedCap(scheme, largest);
     }
 
@@ -199,9 +191,8 @@ ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vecto
         ClassLimits capOnly;
         capOnly.MaxDistance = limits.MaxDistance;
         DistanceKeys keys;
-        if (!CollectDistanceKeys(posX, posY, settings.CoordKind,
-                                 DistanceClassifier(settings.CoordKind, capOnly), threads, cancel,
-                                 keys)) {
+        if (!CollectDistanceKeys(distances, DistanceClassifier(settings.CoordKind, capOnly),
+                                 threads, cancel, keys)) {
             layout.error = "cancelled";
             return layout;
         }
@@ -211,13 +202,13 @@ ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vecto
                        [](double key) { return !std::isinf(key); });
         analysed.resize(keys.analysed);
         for (double key : EqualCountLimits(analysed, classCount)) {
-            const double d = DistanceOfKey(key, planar);
+            const double d = distances.DistanceOfKey(key);
             if (uppers.empty() || d > uppers.back())
                 uppers.push_back(d);
         }
         if (uppers.size() < static_cast<std::size_t>(classCount)) {
             const std::size_t distinct =
-                DistinctDistances(analysed, planar, static_cast<std::size_t>(classCount));
+                DistinctDistances(analysed, distances, static_cast<std::size_t>(classCount));
             if (distinct < static_cast<std::size_t>(classCount)) {
                 layout.error = "Only " + std::to_string(distinct) +
                                " distance class(es) can be formed with equal pair counts: the " +
@@ -240,7 +231,7 @@ ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vecto
         // Pairs beyond the last limit form one more class when no cap
         // excludes them.
         if (limits.MaxDistance <= 0) {
-            const double largest = DistanceRange(posX, posY, settings.CoordKind, 0, threads).high;
+            const double largest = DistanceRange(distances, 0, threads).high;
             if (largest > uppers.back() * (1 + kLimitTolerance))
                 uppers.push_back(std::numeric_limits<double>::infinity());
         }
@@ -259,7 +250,7 @@ ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vecto
 
     if (countPairs) {
         const DistanceClassifier classifier(settings.CoordKind, limits);
-        PairCounts counts = CountPairs(posX, posY, classifier, threads, cancel);
+        PairCounts counts = CountPairs(distances, classifier, threads, cancel);
         if (cancel.load()) {
             layout.error = "cancelled";
             return layout;

@@ -19,14 +19,15 @@ struct ClassLayout {
     ClassLimits limits;                // PairsPerClass filled only when counted
 };
 
-// Resolves settings.Scheme on the positions. With countPairs the pair counts,
-// the pairs beyond the cap and the pairs at 0 are filled too. threads 0 =
-// all cores; the result does not depend on it.
-ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
-                               const GeneralSettings& settings, bool countPairs, int threads,
-                               const std::atomic<bool>& cancel);
+class PairDistances;
 
-// The same without cancelling.
+// Resolves settings.Scheme on the pair distances. With countPairs the pair
+// counts, the pairs beyond the cap and the pairs at 0 are filled too.
+// threads 0 = all cores; the result does not depend on it.
+ClassLayout ResolveClassLayout(const PairDistances& distances, const GeneralSettings& settings,
+                               bool countPairs, int threads, const std::atomic<bool>& cancel);
+
+// The same on positions, without cancelling.
 ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
                                const GeneralSettings& settings, bool countPairs, int threads = 0);
 

@@ -1,5 +1,7 @@
 #include "spatial/DistanceClasses.h"
 
+#include "spatial/PairDistances.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -242,16 +244,21 @@ std::vector<double> CountPairsPerClass(const std::vector<double>& posX,
 PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>& posY,
                       const DistanceClassifier& classifier, int threads,
                       const std::atomic<bool>& cancel) {
-    const PreparedPositions positions(posX, posY);
+    return CountPairs(PairDistances(posX, posY, classifier.Planar() ? 1 : 2), classifier, threads,
+                      cancel);
+}
+
+PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& classifier,
+                      int threads, const std::atomic<bool>& cancel) {
     const std::size_t slots = static_cast<std::size_t>(classifier.ClassCount()) + 2;
     // Per block: the pairs in no class, classes 1..K, beyond the cap, at 0.
     std::vector<std::vector<long long>> blockCounts(kPairBlocks,
                                                     std::vector<long long>(slots + 1, 0));
     const bool completed = ForEachPairInBlocks(
-        positions.size(), threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
+        distances.size(), threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
             std::vector<long long>& counts = blockCounts[block];
-            ++counts[static_cast<std::size_t>(classifier.ClassOf(positions, a, b))];
-            if (classifier.AtZeroDistance(positions, a, b))
+            ++counts[static_cast<std::size_t>(distances.ClassOf(classifier, a, b))];
+            if (distances.AtZero(classifier, a, b))
                 ++counts[slots];
         });
     PairCounts result;
@@ -318,16 +325,18 @@ PairCountFindings FindThinClasses(const std::vector<double>& pairsPerClass) {
 
 DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::vector<double>& posY,
                                   double coordKind, double cap, int threads) {
-    const PreparedPositions positions(posX, posY);
-    const bool planar = IsPlanar(coordKind);
+    return DistanceRange(PairDistances(posX, posY, coordKind), cap, threads);
+}
+
+DistanceRangeResult DistanceRange(const PairDistances& distances, double cap, int threads) {
+    const bool keysAreDistances = distances.KeysAreDistances();
     const double capThreshold =
         cap > 0 ? cap * (1 + kLimitTolerance) : std::numeric_limits<double>::infinity();
-    // A key that orders pairs as their distances do, or nearly: the
-    // distance for X/Y; for longitude/latitude minus the guide cosine. The
-    // exact rule decides wherever a pair may be the smallest or the largest,
-    // or may lie on the cap.
-    const double margin = planar ? 0 : kCosineMargin;
-    const double capKey = planar                        ? capThreshold
+    // A key that orders pairs as their distances do, or nearly (see
+    // PairDistances::Key). The exact rule decides wherever a pair may be the
+    // smallest or the largest, or may lie on the cap.
+    const double margin = keysAreDistances ? 0 : kCosineMargin;
+    const double capKey = keysAreDistances              ? capThreshold
                           : std::isfinite(capThreshold) ? -CosineOfDistance(capThreshold)
                                                         : std::numeric_limits<double>::infinity();
     struct BlockRange {
@@ -337,26 +346,25 @@ DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::ve
     };
     std::vector<BlockRange> blocks(kPairBlocks);
     const std::atomic<bool> never{false};
-    ForEachPairInBlocks(
-        positions.size(), threads, never, [&](std::size_t block, std::size_t i, std::size_t j) {
-            BlockRange& mine = blocks[block];
-            const double key =
-                planar ? PlanarDistance(positions[i], positions[j]) : -GuideCosine(positions, i, j);
-            if (key > capKey + margin)
-                return;
-            const bool lowCandidate = key <= mine.lowKey + margin;
-            const bool highCandidate = key >= mine.highKey - margin;
-            const bool capCandidate = key >= capKey - margin;
-            if (!lowCandidate && !highCandidate && !capCandidate)
-                return;
-            const double d = planar ? key : GreatCircleDistance(positions[i], positions[j]);
-            if (d > capThreshold)
-                return;
-            mine.lowKey = std::min(mine.lowKey, key);
-            mine.highKey = std::max(mine.highKey, key);
-            mine.range.low = std::min(mine.range.low, d);
-            mine.range.high = std::max(mine.range.high, d);
-        });
+    ForEachPairInBlocks(distances.size(), threads, never,
+                        [&](std::size_t block, std::size_t i, std::size_t j) {
+                            BlockRange& mine = blocks[block];
+                            const double key = distances.Key(i, j);
+                            if (key > capKey + margin)
+                                return;
+                            const bool lowCandidate = key <= mine.lowKey + margin;
+                            const bool highCandidate = key >= mine.highKey - margin;
+                            const bool capCandidate = key >= capKey - margin;
+                            if (!lowCandidate && !highCandidate && !capCandidate)
+                                return;
+                            const double d = keysAreDistances ? key : distances.Exact(i, j);
+                            if (d > capThreshold)
+                                return;
+                            mine.lowKey = std::min(mine.lowKey, key);
+                            mine.highKey = std::max(mine.highKey, key);
+                            mine.range.low = std::min(mine.range.low, d);
+                            mine.range.high = std::max(mine.range.high, d);
+                        });
     DistanceRangeResult range;
     for (const BlockRange& block : blocks) {
         range.low = std::min(range.low, block.range.low);

@@ -19,6 +19,8 @@
 
 namespace tolmara {
 
+class PairDistances;
+
 inline constexpr double kLimitTolerance = 1e-9;
 
 // Limits by repeated addition: ClassLower[k+1] is the very number stored in
@@ -41,6 +43,7 @@ class DistanceClassifier {
     DistanceClassifier(double coordKind, const ClassLimits& classes);
 
     int ClassCount() const { return static_cast<int>(lower_.size()); }
+    bool Planar() const { return planar_; }
     // The answer of ClassOf for a pair beyond the cap: one past the last class.
     int BeyondCapSlot() const { return ClassCount() + 1; }
     // 1..K, 0 for no class, BeyondCapSlot() beyond the cap.
@@ -103,6 +106,8 @@ struct PairCounts {
 PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>& posY,
                       const DistanceClassifier& classifier, int threads,
                       const std::atomic<bool>& cancel);
+PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& classifier,
+                      int threads, const std::atomic<bool>& cancel);
 
 struct PairCountFindings {
     bool fewerThanTwenty = false; // some class holds fewer than 20 pairs
@@ -132,6 +137,7 @@ struct DistanceRangeResult {
 };
 DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::vector<double>& posY,
                                   double coordKind, double cap = 0, int threads = 0);
+DistanceRangeResult DistanceRange(const PairDistances& distances, double cap = 0, int threads = 0);
 
 // The proposed class size: the largest distance / 15, written with two
 // decimals and read back.

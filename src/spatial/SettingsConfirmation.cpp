@@ -2,19 +2,19 @@
 
 #include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 #include "workspace/SettingsValidation.h"
 
 namespace tolmara {
 
-PreparedSettings PrepareGeneralSettings(const std::vector<double>& posX,
-                                        const std::vector<double>& posY,
+PreparedSettings PrepareGeneralSettings(const PairDistances& distances,
                                         const GeneralSettings& settings, int threads,
                                         const std::atomic<bool>& cancel) {
     PreparedSettings prepared;
     prepared.error = ValidateGeneralSettings(settings);
     if (!prepared.error.empty())
         return prepared;
-    ClassLayout layout = ResolveClassLayout(posX, posY, settings, true, threads, cancel);
+    ClassLayout layout = ResolveClassLayout(distances, settings, true, threads, cancel);
     prepared.error = std::move(layout.error);
     prepared.warnings = std::move(layout.warnings);
     prepared.classes = std::move(layout.limits);
@@ -60,9 +60,10 @@ SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads) {
 
 SettingsConfirmation ConfirmGeneralSettings(Workspace& workspace, int threads,
                                             const std::atomic<bool>& cancel) {
-    return ApplyGeneralSettings(workspace,
-                                PrepareGeneralSettings(workspace.Data.PosX, workspace.Data.PosY,
-                                                       workspace.Settings, threads, cancel));
+    return ApplyGeneralSettings(
+        workspace,
+        PrepareGeneralSettings(PairDistances::Of(workspace.Data, workspace.Settings.CoordKind),
+                               workspace.Settings, threads, cancel));
 }
 
 } // namespace tolmara

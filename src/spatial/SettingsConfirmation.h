@@ -11,6 +11,8 @@
 
 namespace tolmara {
 
+class PairDistances;
+
 struct SettingsConfirmation {
     std::string error;                 // non-empty: refused, the Workspace is unchanged
     std::vector<std::string> warnings; // the pair-count warnings, in the order to show them
@@ -28,8 +30,7 @@ struct PreparedSettings {
     std::vector<std::string> warnings;
     ClassLimits classes; // limits and pair counts
 };
-PreparedSettings PrepareGeneralSettings(const std::vector<double>& posX,
-                                        const std::vector<double>& posY,
+PreparedSettings PrepareGeneralSettings(const PairDistances& distances,
                                         const GeneralSettings& settings, int threads,
                                         const std::atomic<bool>& cancel);
 // Puts a prepared step into the Workspace as ConfirmGeneralSettings does.

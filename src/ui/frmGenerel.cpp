@@ -2,6 +2,7 @@
 
 #include "analyses/RunSettings.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 #include "spatial/SettingsConfirmation.h"
 #include "spatial/SpatialDistance.h"
 #include "ui/Messages.h"
@@ -241,7 +242,7 @@ void frmGenerel::FillLists() {
 
 void frmGenerel::ShowDistanceRange() {
     const DataSetFields& data = workspace_.Data;
-    const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, draft_.CoordKind);
+    const DistanceRangeResult range = DistanceRange(PairDistances::Of(data, draft_.CoordKind));
     text6_->setText(PatternBoxText(range.low, 2));
     text7_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
@@ -389,7 +390,7 @@ void frmGenerel::OnOk() {
         return;
     if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
         PreparedSettings prepared = PrepareGeneralSettings(
-            workspace_.Data.PosX, workspace_.Data.PosY, draft_, 0, std::atomic<bool>{});
+            PairDistances::Of(workspace_.Data, draft_.CoordKind), draft_, 0, std::atomic<bool>{});
         FinishOk(prepared);
         return;
     }
@@ -398,13 +399,15 @@ void frmGenerel::OnOk() {
     SetCounting(true);
     cancelCounting_ = std::make_shared<std::atomic<bool>>(false);
     auto cancel = cancelCounting_;
-    auto posX = std::make_shared<const std::vector<double>>(workspace_.Data.PosX);
-    auto posY = std::make_shared<const std::vector<double>>(workspace_.Data.PosY);
+    auto data = std::make_shared<DataSetFields>();
+    data->PosX = workspace_.Data.PosX;
+    data->PosY = workspace_.Data.PosY;
+    data->UserDistances = workspace_.Data.UserDistances;
     const GeneralSettings settings = draft_;
     QPointer<frmGenerel> dialog(this);
-    std::thread([dialog, cancel, posX, posY, settings] {
-        auto prepared = std::make_shared<PreparedSettings>(
-            PrepareGeneralSettings(*posX, *posY, settings, 0, *cancel));
+    std::thread([dialog, cancel, data, settings] {
+        auto prepared = std::make_shared<PreparedSettings>(PrepareGeneralSettings(
+            PairDistances::Of(*data, settings.CoordKind), settings, 0, *cancel));
         QMetaObject::invokeMethod(
             qApp,
             [dialog, cancel, prepared] {

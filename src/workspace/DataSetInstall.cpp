@@ -20,6 +20,7 @@ void InstallDataSet(Workspace& workspace, DataSetFields&& loaded) {
     data.LoadWarnings = std::move(loaded.LoadWarnings);
     data.Origin = std::move(loaded.Origin);
     data.Snps.reset();
+    data.UserDistances = std::move(loaded.UserDistances);
 
     switch (loaded.DataKind) {
     case SampleDataKind::Multilocus:

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "inference/MultipleTesting.h"
+#include "workspace/DistanceMatrix.h"
 #include "workspace/SnpMatrix.h"
 
 namespace tolmara {
@@ -130,6 +131,10 @@ struct DataSetFields {
     // LocusSelected then describe the SNPs. Shared, as it is never changed
     // after loading and may be large.
     std::shared_ptr<const SnpData> Snps;
+    // The user's distances between the samples, in data order, replacing
+    // those computed from PosX/PosY in every analysis; null for positions.
+    // Belongs to the data set: loading another one drops it.
+    std::shared_ptr<const DistanceMatrix> UserDistances;
 };
 
 // How pairs are sorted into distance classes. Width: K classes of one size

@@ -67,7 +67,7 @@ class WorkspaceComparison {
 
     void CompareData(const DataSetFields& a, const DataSetFields& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
-                                      f15, f16, f17, f18] = a;
+                                      f15, f16, f17, f18, f19] = a;
         Compare("DataKind", a.DataKind, b.DataKind);
         Compare("DataSetName", a.DataSetName, b.DataSetName);
         Compare("SampleCount", a.SampleCount, b.SampleCount);
@@ -90,6 +90,7 @@ class WorkspaceComparison {
         Compare("Origin.AlleleCodes", a.Origin.AlleleCodes, b.Origin.AlleleCodes);
         Compare("Origin.SnpCounts", a.Origin.SnpCounts, b.Origin.SnpCounts);
         Compare("Snps", a.Snps, b.Snps);
+        Compare("UserDistances", a.UserDistances, b.UserDistances);
     }
 
     void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {
