@@ -114,11 +114,15 @@ class MatrixParser {
                              std::to_string(n_) + " rows, one for each sample");
         const CellSplitter splitter(lines.front().text);
         const std::vector<std::string> first = splitter.Cells(lines.front().text);
+        // A header holds a name that is not a number, or sample numbers
+        // after an empty corner cell or without one (a row too few).
         bool named = false;
         for (const std::string& cell : first)
-            named = named || !NumberOf(cell);
-        if (!named && first.size() + 1 == lines.size())
-            named = true; // a header of sample numbers, without a corner cell
+            named = named || (!cell.empty() && !NumberOf(cell));
+        if (!first.empty() && first.front().empty() && first.size() == lines.size())
+            named = true;
+        if (first.size() + 1 == lines.size())
+            named = true;
         if (named)
             ReadHeader(lines.front(), first);
 
@@ -207,7 +211,8 @@ class MatrixParser {
     void Store(const TextLine& line, std::size_t a, std::size_t b, std::size_t column,
                std::string_view cell) {
         const std::optional<double> value = NumberOf(cell);
-        const std::string where = At(line) + "column " + std::to_string(column + 1) + ": ";
+        const std::string where = fileName_ + ", line " + std::to_string(line.number) +
+                                  ", column " + std::to_string(column + 1) + ": ";
         if (!value) {
             throw InputError(where + "expected the distance between " + SampleText(a) + " and " +
                              SampleText(b) + ", found " +
