@@ -53,8 +53,9 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
         }
         out.reference = measure->ReferenceValue(values);
         if (input.observed.Mantel.Run) {
-            const MantelTest mantel(*measure, values, data, settings.CoordKind,
-                                    input.observed.Mantel.LogDistance, input.cap);
+            const PairDistances distances = PairDistances::Of(data, settings.CoordKind);
+            const MantelTest mantel(*measure, values, distances, input.observed.Mantel.LogDistance,
+                                    input.cap);
             out.mantelR = mantel.Observed().R;
         }
     } catch (const AnalysisRefusal&) {
