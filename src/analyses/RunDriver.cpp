@@ -193,6 +193,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                         results.Observed.data(), results.NoValue.data());
         results.ReferenceValue = measure->ReferenceValue(values);
         results.CrossingReference = measure->CrossingReference(values);
+        results.MarkedCorrection = settings.Inference.MarkedCorrection;
         results.SimilarityLike = measure->SimilarityLike();
         results.LeftOutPairs = measure->LeftOutPairs();
         results.Scheme = settings.Scheme.Kind;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -135,6 +136,31 @@ void frmGenerel::BuildControls() {
     text6_->setReadOnly(true);
     text7_->setReadOnly(true);
 
+    // Shown in the summary and the graph; the report stays as it is.
+    auto* inference = new QGroupBox(QStringLiteral("Across the classes"));
+    inference->setObjectName(QStringLiteral("InferenceFrame"));
+    auto* inferenceForm = new QFormLayout(inference);
+    correction_ = new QComboBox;
+    correction_->setObjectName(QStringLiteral("CorrectionBox"));
+    for (const Correction correction :
+         {Correction::None, Correction::Bonferroni, Correction::Holm, Correction::Progressive}) {
+        correction_->addItem(QString::fromLatin1(CorrectionName(correction)),
+                             static_cast<int>(correction));
+    }
+    inferenceForm->addRow(QStringLiteral("Correction for many classes"), correction_);
+    mantel_ = new QCheckBox(QStringLiteral("Mantel test"));
+    mantel_->setObjectName(QStringLiteral("MantelCheck"));
+    mantelLog_ = new QCheckBox(QStringLiteral("against ln distance"));
+    mantelLog_->setObjectName(QStringLiteral("MantelLogCheck"));
+    auto* mantelRow = new QHBoxLayout;
+    mantelRow->addWidget(mantel_);
+    mantelRow->addWidget(mantelLog_);
+    mantelRow->addStretch();
+    inferenceForm->addRow(mantelRow);
+    jackknife_ = new QCheckBox(QStringLiteral("Jackknife over loci"));
+    jackknife_->setObjectName(QStringLiteral("JackknifeCheck"));
+    inferenceForm->addRow(jackknife_);
+
     command2_ = new QPushButton(QStringLiteral("OK"));
     command2_->setObjectName(QStringLiteral("Command2"));
     command2_->setDefault(true);
@@ -147,6 +173,7 @@ void frmGenerel::BuildControls() {
     grid->addWidget(permutation, 2, 0);
     grid->addWidget(classes, 2, 1);
     grid->addWidget(range, 3, 0);
+    grid->addWidget(inference, 3, 1);
     auto* okRow = new QHBoxLayout;
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("CountingProgress"));
@@ -158,13 +185,14 @@ void frmGenerel::BuildControls() {
     okRow->addStretch();
     okRow->addWidget(command2_);
     okRow->addWidget(command5_);
-    grid->addLayout(okRow, 3, 1, Qt::AlignBottom);
+    grid->addLayout(okRow, 4, 0, 1, 2, Qt::AlignBottom);
     grid->setRowStretch(1, 1);
-    resize(640, 520);
+    resize(640, 600);
 
     connect(check1_, &QCheckBox::clicked, this, &frmGenerel::OnCheck1Clicked);
     connect(check3_, &QCheckBox::clicked, this, &frmGenerel::OnCheck3Clicked);
     connect(check2_, &QCheckBox::toggled, this, &frmGenerel::OnCheck2Toggled);
+    connect(mantel_, &QCheckBox::toggled, mantelLog_, &QCheckBox::setEnabled);
     connect(list1_, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
     connect(list2_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -215,6 +243,13 @@ void frmGenerel::Load() {
     if (settings.AlphaPct == 0)
         settings.AlphaPct = 100 - kDefaultConfidencePct;
     ShowConfidenceInterval();
+    const InferenceSettings& inference = settings.Inference;
+    correction_->setCurrentIndex(
+        correction_->findData(static_cast<int>(inference.MarkedCorrection)));
+    mantel_->setChecked(inference.MantelTest || inference.MantelLogDistance);
+    mantelLog_->setChecked(inference.MantelLogDistance);
+    mantelLog_->setEnabled(mantel_->isChecked());
+    jackknife_->setChecked(inference.JackknifeOverLoci);
     if (settings.NoPermutation == 1) {
         // The count the last session cleared is not known: switching the
         // test back on offers the usual count.
@@ -327,6 +362,14 @@ void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
     }
 }
 
+void frmGenerel::ReadInferenceBoxes() {
+    InferenceSettings& inference = draft_.Inference;
+    inference.MarkedCorrection = static_cast<Correction>(correction_->currentData().toInt());
+    inference.MantelTest = mantel_->isChecked();
+    inference.MantelLogDistance = mantel_->isChecked() && mantelLog_->isChecked();
+    inference.JackknifeOverLoci = jackknife_->isChecked();
+}
+
 bool frmGenerel::ReadNumberFields() {
     // In the order of the dialog: the first field that does not hold a
     // number is the one named and focused.
@@ -388,6 +431,7 @@ void frmGenerel::SetCounting(bool counting) {
 void frmGenerel::OnOk() {
     if (counting_ || !ReadNumberFields() || !PositionsFitCoordinateType())
         return;
+    ReadInferenceBoxes();
     if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
         PreparedSettings prepared = PrepareGeneralSettings(
             PairDistances::Of(workspace_.Data, draft_.CoordKind), draft_, 0, std::atomic<bool>{});

@@ -1,6 +1,8 @@
 #pragma once
 // The general settings dialog: type of co-ordinates, the loci, traits or
-// bands that take part, the permutation test and the distance classes. The
+// bands that take part, the permutation test, the distance classes and what
+// is inferred across the classes (the correction, the Mantel test, the
+// jackknife over loci). The
 // dialog edits a draft of the settings; OK reads the number fields, checks
 // the draft and only then installs it in the Workspace, confirms it (class
 // limits and pair counts) and warns about thinly filled classes. Cancel,
@@ -16,6 +18,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -56,6 +59,7 @@ class frmGenerel : public QDialog {
     void OnCheck3Clicked(bool ticked);
     void RecalculateAfterCoordinateSwitch();
     void OnCheck2Toggled(bool ticked);
+    void ReadInferenceBoxes();
     void OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick);
     void MoveEntries(QListWidget* from, int pick, int selected);
     bool ReadNumberFields();
@@ -73,6 +77,10 @@ class frmGenerel : public QDialog {
     QCheckBox* check1_ = nullptr;
     QCheckBox* check2_ = nullptr;
     QCheckBox* check3_ = nullptr;
+    QComboBox* correction_ = nullptr;
+    QCheckBox* mantel_ = nullptr;
+    QCheckBox* mantelLog_ = nullptr;
+    QCheckBox* jackknife_ = nullptr;
     QListWidget* list1_ = nullptr;
     QListWidget* list2_ = nullptr;
     QLineEdit* text1_ = nullptr;

@@ -90,7 +90,7 @@ frmGraph::frmGraph(const Results& results, QWidget* parent) : QWidget(parent, Qt
 frmGraph::~frmGraph() = default;
 
 void frmGraph::ShowResults(const Results& results) {
-    model_ = BuildChartModel(results);
+    model_ = BuildChartModel(results, results.MarkedCorrection);
     proposedName_ = ProposedResultsName(results);
     panel_->ShowChart(*model_);
     for (QPushButton* button : saveButtons_)

@@ -26,6 +26,7 @@
 #include "ui/frmFormat_RAPD.h"
 #include "ui/frmGenerel.h"
 #include "ui/frmGraph.h"
+#include "ui/frmSummary.h"
 #include "workspace/DataSetInstall.h"
 
 #include <QAction>
@@ -60,7 +61,8 @@ constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD", "Im
 
 // The entries that need current results: "Show &Graph" and both saves are
 // usable exactly when "&Save as Text-File" is.
-constexpr const char* kFinishedRunEntries[] = {"SFile", "Save_CSV", "SaveJson", "ShowGraph"};
+constexpr const char* kFinishedRunEntries[] = {"SFile", "Save_CSV", "SaveJson", "ShowGraph",
+                                               "ShowSummary"};
 
 QString DataSetDescription(const DataSetFields& data) {
     const QString count = QString::number(data.SampleCount);
@@ -168,6 +170,7 @@ void frmStart::BuildMenus() {
     AddEntry(resultsMenu_, "DataPoints", QStringLiteral("&Pairs of data per distance class"),
              &frmStart::ShowPairsPerClass);
     AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &frmStart::ShowGraph);
+    AddEntry(resultsMenu_, "ShowSummary", QStringLiteral("Show S&ummary"), &frmStart::ShowSummary);
     AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport);
     AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &frmStart::SaveCsv);
     AddEntry(resultsMenu_, "SaveJson", QStringLiteral("Save as &JSON"), &frmStart::SaveJson);
@@ -377,6 +380,13 @@ void frmStart::ShowGraph() {
                   [this] { return new frmGraph(workspace_.Result, this); });
 }
 
+void frmStart::ShowSummary() {
+    if (!ResultsPresent())
+        return;
+    windows_.Show(QString::fromLatin1(frmSummary::kName),
+                  [this] { return new frmSummary(workspace_, this); });
+}
+
 bool frmStart::ResultsAvailable() const {
     const StateFlags& flags = workspace_.Flags;
     return !run_.IsRunning() && flags.ResultsReady == 1 && flags.RunCompleted == 1;
@@ -391,12 +401,19 @@ bool frmStart::ResultsPresent() {
 
 void frmStart::UpdateResultViews() {
     auto* graph = qobject_cast<frmGraph*>(windows_.Find(QString::fromLatin1(frmGraph::kName)));
-    if (graph == nullptr)
-        return;
-    if (ResultsAvailable()) {
-        graph->ShowResults(workspace_.Result);
-    } else {
-        graph->ShowNoResults();
+    if (graph != nullptr) {
+        if (ResultsAvailable())
+            graph->ShowResults(workspace_.Result);
+        else
+            graph->ShowNoResults();
+    }
+    auto* summary =
+        qobject_cast<frmSummary*>(windows_.Find(QString::fromLatin1(frmSummary::kName)));
+    if (summary != nullptr) {
+        if (ResultsAvailable())
+            summary->ShowResults(workspace_);
+        else
+            summary->ShowNoResults();
     }
 }
 
@@ -434,8 +451,9 @@ void frmStart::SaveCsv() {
 }
 
 void frmStart::SaveJson() {
-    SaveResults(QStringLiteral("JSON files (*.json)"),
-                [](const Results& results) { return FormatResultsJson(results); });
+    SaveResults(QStringLiteral("JSON files (*.json)"), [](const Results& results) {
+        return FormatResultsJson(results, results.MarkedCorrection);
+    });
 }
 
 void frmStart::StartEditor() {

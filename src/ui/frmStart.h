@@ -63,6 +63,8 @@ class frmStart : public QMainWindow {
     void OpenAnalysisDialog(MenuKind kind);
     void ShowPairsPerClass();
     void ShowGraph();
+    // Results > Show Summary: the readable summary, with its own Save.
+    void ShowSummary();
     void SaveReport();
     void SaveCsv();
     void SaveJson();

@@ -285,6 +285,8 @@ struct Results {
     double CrossingReference = 0;
     bool SimilarityLike = false;
 
+    // The correction that marks significance in the outputs of this run.
+    Correction MarkedCorrection = Correction::Holm;
     MantelResults Mantel;
     JackknifeResults Jackknife;
 };

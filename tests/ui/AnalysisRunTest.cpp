@@ -6,8 +6,10 @@
 
 #include "cli/CliApp.h"
 #include "output/ResultsText.h"
+#include "ui/frmSummary.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +79,7 @@ class AnalysisRunTest : public QObject {
     void refusedRunKeepsDialogOpen();
     void refusalsNameTheDialogsControls();
     void closingTheMainWindowStopsARun();
+    void summaryWithMantelAndJackknifeAsTheBatchTool();
 
   private:
     // Loads a fixture and confirms the settings with these permutations
@@ -239,6 +242,73 @@ void AnalysisRunTest::completeRunToSavedReport() {
     QCOMPARE(ReadAll(csv), QByteArray::fromStdString(FormatCsv(workspace.Result, '.')));
 }
 
+void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
+    // The inference boxes of the settings reach the run; Results > Show
+    // Summary shows and saves what the batch tool's --summary writes.
+    const QString data = QStringLiteral(TOLMARA_EXAMPLES_DIR "/genotypes.txt");
+    LoadThrough(*main_, "Mgeno", data);
+    main_->OpenGeneralSettings();
+    Find<QLineEdit>(*main_, "frmGenerel", "Text1")->setText(QStringLiteral("99"));
+    Find<QLineEdit>(*main_, "frmGenerel", "Text2")->setText(QStringLiteral("4"));
+    Find<QLineEdit>(*main_, "frmGenerel", "Text3")->setText(QStringLiteral("150"));
+    auto* correction = Find<QComboBox>(*main_, "frmGenerel", "CorrectionBox");
+    correction->setCurrentIndex(correction->findText(QStringLiteral("progressive")));
+    Find<QCheckBox>(*main_, "frmGenerel", "MantelCheck")->click();
+    Find<QCheckBox>(*main_, "frmGenerel", "MantelLogCheck")->click();
+    Find<QCheckBox>(*main_, "frmGenerel", "JackknifeCheck")->click();
+    Click(*main_, "frmGenerel", "Command2");
+    messages_.Take();
+    main_->run().SetSeed(31);
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    const Results& results = main_->workspace().Result;
+    QVERIFY(results.Mantel.Run && results.Mantel.LogDistance);
+    QCOMPARE(results.Jackknife.Loci, 10);
+
+    MenuEntry(*main_, "ShowSummary")->trigger();
+    auto* window = qobject_cast<frmSummary*>(main_->windows().Find("frmSummary"));
+    QVERIFY(window != nullptr);
+    QVERIFY(window->Text().contains(QStringLiteral("approximate ± 2 SE")));
+    QTemporaryDir folder;
+    const QString saved = folder.filePath("summary.txt");
+    SetNextFileName(saved);
+    Click(*main_, "frmSummary", "SaveSummary");
+    QCOMPARE(messages_.Take(), QStringList());
+
+    const std::string batchSummary = folder.filePath("batch.txt").toStdString();
+    const std::string dataPath = data.toStdString();
+    const char* argv[] = {"tolmara-cli",
+                          "--kind",
+                          "multilocus",
+                          "--measure",
+                          "gregorius",
+                          "--permutations",
+                          "99",
+                          "--classes",
+                          "4",
+                          "--class-size",
+                          "150",
+                          "--seed",
+                          "31",
+                          "--correction",
+                          "progressive",
+                          "--mantel-log",
+                          "--jackknife",
+                          "--summary",
+                          batchSummary.c_str(),
+                          dataPath.c_str()};
+    std::ostringstream out, err;
+    QCOMPARE(cli::RunCli(int(std::size(argv)), argv, out, err, cli::CliEnvironment{}), 0);
+    QCOMPARE(ReadAll(saved), ReadAll(QString::fromStdString(batchSummary)));
+
+    // The JSON of the desktop names the chosen correction too.
+    const QString json = folder.filePath("results.json");
+    SetNextFileName(json);
+    MenuEntry(*main_, "SaveJson")->trigger();
+    QVERIFY(ReadAll(json).contains("\"correction\": \"progressive\""));
+}
+
 void AnalysisRunTest::progressFollowsThePermutations() {
     Prepare(Fixture("genotypes.txt"), "200");
     QSignalSpy progress(&main_->run(), &AnalysisRun::Progress);
@@ -336,17 +406,18 @@ void AnalysisRunTest::savesFollowTheCurrentResults() {
     }
     messages_.Take();
     // Out of reach in the menus (the entry or the whole "&Results")...
-    for (const char* entry : {"SFile", "Save_CSV", "SaveJson", "ShowGraph"})
+    for (const char* entry : {"SFile", "Save_CSV", "SaveJson", "ShowGraph", "ShowSummary"})
         QVERIFY2(!Enabled(*main_, entry) || !Enabled(*main_, "Ergebnisse"), entry);
     // ...and refused by the commands, which a menu system may still deliver.
-    for (void (frmStart::*save)() :
-         {&frmStart::SaveCsv, &frmStart::SaveReport, &frmStart::SaveJson, &frmStart::ShowGraph}) {
+    for (void (frmStart::*save)() : {&frmStart::SaveCsv, &frmStart::SaveReport, &frmStart::SaveJson,
+                                     &frmStart::ShowGraph, &frmStart::ShowSummary}) {
         SetNextFileName(csv);
         (main_.get()->*save)();
         QCOMPARE(messages_.Take(), QStringList{kNoResults});
         QVERIFY(!QFile::exists(csv));
     }
     QVERIFY(main_->windows().Find("frmGraph") == nullptr);
+    QVERIFY(main_->windows().Find("frmSummary") == nullptr);
     SetNextFileName(QString()); // not taken by any dialog
     main_->run().CancelAndWait();
 }

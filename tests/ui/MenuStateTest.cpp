@@ -39,6 +39,7 @@ const char* const kWatchedEntries[] = {
     "Ergebnisse",
     "DataPoints",
     "ShowGraph",
+    "ShowSummary",
     "SFile",
     "Save_CSV",
     "SaveJson",
@@ -131,14 +132,14 @@ void MenuStateTest::typicalUse() {
     // Program start: "&Analysis" and "&Results" disabled, the rest as designed.
     QCOMPARE(EnabledEntries(main),
              Entries(always, {"General", "Multilocus_Genotypes", "Allele_Frequencies", "AnlRAPD",
-                              "Quantitative_Traits", "DataPoints", "ShowGraph", "SFile", "Save_CSV",
-                              "SaveJson"}));
+                              "Quantitative_Traits", "DataPoints", "ShowGraph", "ShowSummary",
+                              "SFile", "Save_CSV", "SaveJson"}));
 
     // Loading: "&Analysis" with only "&General" usable, "&Results" disabled.
     LoadThrough(main, loadEntry.toLatin1().constData(), Fixture(fixture.toLatin1().constData()));
     QCOMPARE(messages_.Take(), QStringList());
     const QStringList afterLoad = Entries(always, {"analysis", "General", "DataPoints", "ShowGraph",
-                                                   "SFile", "Save_CSV", "SaveJson"});
+                                                   "ShowSummary", "SFile", "Save_CSV", "SaveJson"});
     QCOMPARE(EnabledEntries(main), afterLoad);
 
     // OK in the settings: the analysis entry of the loaded kind only,
@@ -165,7 +166,7 @@ void MenuStateTest::typicalUse() {
     QCOMPARE(main.workspace().Flags.ResultsReady, 1);
     QTRY_VERIFY(main.windows().Find(dialog) == nullptr);
     QCOMPARE(EnabledEntries(main),
-             Entries(confirmed, {"ShowGraph", "SFile", "Save_CSV", "SaveJson"}));
+             Entries(confirmed, {"ShowGraph", "ShowSummary", "SFile", "Save_CSV", "SaveJson"}));
 
     // Confirming again returns to the confirmed state; a new load to the
     // loaded state, whatever came before.
@@ -207,6 +208,8 @@ void MenuStateTest::guardMessages_data() {
                                         << "Save_CSV" << kNoResults << "";
     QTest::newRow("graph after settings") << "confirmed"
                                           << "ShowGraph" << kNoResults << "frmGraph";
+    QTest::newRow("summary after settings") << "confirmed"
+                                            << "ShowSummary" << kNoResults << "frmSummary";
     QTest::newRow("JSON before a run") << "empty"
                                        << "SaveJson" << kNoResults << "";
 }

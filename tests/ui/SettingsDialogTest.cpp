@@ -10,6 +10,7 @@
 #include "ui/frmGenerel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -43,6 +44,7 @@ class SettingsDialogTest : public QObject {
     void cancelAndEscapeKeepNothing_data();
     void cancelAndEscapeKeepNothing();
     void confirmedSettingsSurviveReopening();
+    void inferenceBoxes();
     void largeDataIsCountedOffTheInterfaceThread();
 
   private:
@@ -434,6 +436,34 @@ void SettingsDialogTest::confirmedSettingsSurviveReopening() {
     QCOMPARE(Box("Text2")->text(), QStringLiteral("7"));
     QCOMPARE(Box("Text3")->text(), QStringLiteral("4.25"));
     QCOMPARE(Box("Text4")->text(), QStringLiteral("99"));
+}
+
+void SettingsDialogTest::inferenceBoxes() {
+    OpenSettings("genotypes.txt");
+    auto* correction = Find<QComboBox>(*main_, "frmGenerel", "CorrectionBox");
+    QCOMPARE(correction->currentText(), QStringLiteral("holm"));
+    QVERIFY(!CheckBox("MantelCheck")->isChecked());
+    QVERIFY(!CheckBox("MantelLogCheck")->isEnabled()); // only with the Mantel test
+    QVERIFY(!CheckBox("JackknifeCheck")->isChecked());
+
+    correction->setCurrentIndex(correction->findText(QStringLiteral("bonferroni")));
+    CheckBox("MantelCheck")->click();
+    CheckBox("MantelLogCheck")->click();
+    CheckBox("JackknifeCheck")->click();
+    Ok();
+    const InferenceSettings& inference = Settings().Inference;
+    QCOMPARE(inference.MarkedCorrection, Correction::Bonferroni);
+    QVERIFY(inference.MantelTest && inference.MantelLogDistance && inference.JackknifeOverLoci);
+
+    // Reopened, the boxes show them; without the Mantel test the logarithm
+    // goes too.
+    main_->OpenGeneralSettings();
+    correction = Find<QComboBox>(*main_, "frmGenerel", "CorrectionBox");
+    QCOMPARE(correction->currentText(), QStringLiteral("bonferroni"));
+    QVERIFY(CheckBox("MantelLogCheck")->isChecked());
+    CheckBox("MantelCheck")->click();
+    Ok();
+    QVERIFY(!Settings().Inference.MantelTest && !Settings().Inference.MantelLogDistance);
 }
 
 void SettingsDialogTest::largeDataIsCountedOffTheInterfaceThread() {
