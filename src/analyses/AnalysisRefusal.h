@@ -21,6 +21,7 @@ enum class WayOut {
     LeaveOutLoci,                   // leave out the loci of `entries`
     LeaveOutLocusOrRaiseMaxAlleles, // leave out the locus `entries[0]`, or raise the largest code
     LowerMinAlleleFreqOrOtherLoci,  // lower the minimum allele frequency or select other loci
+    LeaveOutUntypedSnps,            // SNP data: leave out the SNPs of `entries`, not typed in all
 };
 
 // A run that cannot start or cannot go on. what() says what is wrong, for

@@ -274,27 +274,49 @@ class SnpAlleleShareCorrelogram final : public PairMeasure {
     static double AltShare(int dosage) { return 0.5 * dosage; }
 
     // The multilocus rule refuses a missing allele, and an allele code above
-    // the largest allowed; ALT is code 2.
+    // the largest allowed; ALT is code 2. The SNPs with missing calls are
+    // counted all at once, so that one run tells the user how many there are.
     void CheckAlleleCodes(const DataSetFields& data, int maxCode) const {
         const SnpMatrix& matrix = snps_.Matrix();
+        std::vector<int> missingCalls(matrix.SnpCount(), 0);
+        for (std::size_t i = 0; i < n_; ++i) {
+            for (std::size_t l = 0; l < matrix.SnpCount(); ++l)
+                missingCalls[l] += matrix.Dosage(i, l) == kMissingDosage ? 1 : 0;
+        }
+        std::vector<int> untyped;
+        std::string named;
+        for (std::size_t l = 0; l < matrix.SnpCount(); ++l) {
+            if (missingCalls[l] == 0)
+                continue;
+            const std::size_t locus = snps_.LocusOf(l);
+            untyped.push_back(static_cast<int>(locus + 1));
+            if (untyped.size() <= 5) {
+                named += std::string(untyped.size() == 1 ? "" : ", ") + std::to_string(locus + 1) +
+                         " (" + data.LocusNames[locus] + ") in " + std::to_string(missingCalls[l]) +
+                         (missingCalls[l] == 1 ? " individual" : " individuals");
+            }
+        }
+        if (!untyped.empty()) {
+            const std::size_t count = untyped.size();
+            const std::string problem =
+                "Missing calls (-1) at " + std::to_string(count) +
+                (count == 1 ? " SNP: locus " : " SNPs: loci ") + named +
+                (count > 5 ? " and " + std::to_string(count - 5) + " more" : "") +
+                ". The correlograms need every allele typed at the selected loci";
+            throw AnalysisRefusal(problem, WayOut::LeaveOutUntypedSnps, std::move(untyped));
+        }
+        if (maxCode >= 2)
+            return;
         for (std::size_t i = 0; i < n_; ++i) {
             for (std::size_t l = 0; l < matrix.SnpCount(); ++l) {
-                const int dosage = matrix.Dosage(i, l);
-                if (dosage != kMissingDosage && (maxCode >= 2 || dosage == 0))
+                if (matrix.Dosage(i, l) == 0)
                     continue;
                 const std::size_t locus = snps_.LocusOf(l);
-                const std::string where = "Individual " + std::to_string(i + 1) + ", locus " +
-                                          std::to_string(locus + 1) + " (" +
-                                          data.LocusNames[locus] + ")";
-                if (dosage == kMissingDosage) {
-                    throw AnalysisRefusal(where + ": a missing allele (-1). The correlograms "
-                                                  "need every allele typed at the selected loci; "
-                                                  "deselect the locus.");
-                }
                 throw AnalysisRefusal(
-                    where + ": allele code " + Number(2) + " is outside the whole numbers 0 to " +
-                    std::to_string(maxCode) +
-                    "; deselect the locus or raise \"Maximum  No. of alleles per locus\".");
+                    "Individual " + std::to_string(i + 1) + ", locus " + std::to_string(locus + 1) +
+                        " (" + data.LocusNames[locus] + "): allele code " + Number(2) +
+                        " is outside the whole numbers 0 to " + std::to_string(maxCode),
+                    WayOut::LeaveOutLocusOrRaiseMaxAlleles, {static_cast<int>(locus + 1)});
             }
         }
     }

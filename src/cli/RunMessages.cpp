@@ -35,6 +35,8 @@ std::string WayOutText(WayOut wayOut, const std::vector<int>& entries,
                " or raise --max-alleles.";
     case WayOut::LowerMinAlleleFreqOrOtherLoci:
         return ". Lower --min-allele-freq or leave out other loci with --skip.";
+    case WayOut::LeaveOutUntypedSnps:
+        return "; --max-missing 0 keeps only the SNPs typed in every sample.";
     }
     return "";
 }

@@ -23,6 +23,10 @@ std::string WayOutText(WayOut wayOut, const std::vector<int>& entries) {
         return "; deselect the locus or raise \"Maximum  No. of alleles per locus\".";
     case WayOut::LowerMinAlleleFreqOrOtherLoci:
         return ". Lower the \"Minimum allele frequency (0-1)\" or select other loci.";
+    case WayOut::LeaveOutUntypedSnps:
+        return std::string("; deselect ") + (entries.size() == 1 ? "the locus" : "these loci") +
+               " in the General Settings (the batch tool's --max-missing 0 leaves them out "
+               "when the file is read).";
     }
     return "";
 }

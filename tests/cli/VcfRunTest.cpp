@@ -205,6 +205,30 @@ TEST_F(VcfRun, TheExampleGivesTheResultsOfItsNativeFileAndCountsWhatWasLeftOut) 
     EXPECT_EQ(nlohmann::ordered_json::parse(frequencies.out)["classes"], pooledJson["classes"]);
 }
 
+TEST_F(VcfRun, CorrelogramsOnSnpsWithMissingCallsSayWhichFilterHelps) {
+    const std::vector<std::string> moran = {"--measure", "moran",  "--no-permutation", "--samples",
+                                            kSheet,      "--json", Path("moran.json")};
+    const CliRun refused = RunTool(Args(moran, {kVcf}));
+    EXPECT_EQ(refused.exitCode, kExitFailure);
+    const std::size_t start = refused.err.find("tolmara-cli: error: ");
+    ASSERT_NE(start, std::string::npos) << refused.err;
+    const std::string message = refused.err.substr(start, refused.err.find('\n', start) - start);
+    EXPECT_EQ(message.rfind("tolmara-cli: error: " + kVcf +
+                                ": Missing calls (-1) at 1794 SNPs: loci 1 (snp1) in ",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(" and 1789 more. The correlograms need every allele typed at the "
+                           "selected loci; --max-missing 0 keeps only the SNPs typed in every "
+                           "sample."),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(fs::exists(Path("moran.json")));
+    const CliRun typed = RunTool(Args(moran, {"--max-missing", "0", kVcf}));
+    ASSERT_EQ(typed.exitCode, kExitSuccess) << typed.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(ReadFile(Path("moran.json")))["snps"], 190);
+}
+
 TEST_F(VcfRun, ShardsOfAFilteredSubsetMergeIntoTheWholeRun) {
     const std::vector<std::string> settings = {
         "--measure",    "common",           "--seed",    "3",  "--permutations", "41", "--samples",
