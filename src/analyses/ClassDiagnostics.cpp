@@ -34,6 +34,21 @@ double ParticipationCv(double pairs, double sumOfSquares, double samples) {
     return std::sqrt(squares / (samples - 1)) / mean;
 }
 
+std::string LowParticipationWarning(const std::vector<double>& participationPct) {
+    std::vector<int> low;
+    for (std::size_t k = 0; k < participationPct.size(); ++k) {
+        // NaN (a class without pairs) is not below anything.
+        if (participationPct[k] < kLowParticipationPct)
+            low.push_back(static_cast<int>(k) + 1);
+    }
+    if (low.empty())
+        return "";
+    return ClassNumbersText(low) + (low.size() > 1 ? " have" : " has") +
+           " fewer than 50 % of the samples taking part: " +
+           (low.size() > 1 ? "their values" : "its value") + " rest" + (low.size() > 1 ? "" : "s") +
+           " on few samples.";
+}
+
 bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vector<double>& posX,
                              const std::vector<double>& posY, double coordKind,
                              const DistanceClassifier& classifier, int threads,

@@ -10,6 +10,7 @@
 #include "spatial/PairDistances.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace tolmara {
@@ -39,6 +40,15 @@ bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vect
                              const std::vector<double>& posY, double coordKind,
                              const DistanceClassifier& classifier, int threads,
                              const std::atomic<bool>& cancel, ClassDiagnostics& out);
+
+// Below this share of samples taking part, a class value describes those
+// few samples more than the population.
+inline constexpr double kLowParticipationPct = 50;
+
+// "Classes 9 and 10 have fewer than 50 % of the samples taking part: their
+// values rest on few samples." for the classes with pairs below the
+// threshold; empty when there is none.
+std::string LowParticipationWarning(const std::vector<double>& participationPct);
 
 // Participation of samples in one class from the sum and the sum of squares
 // of the samples' pair counts: the coefficient of variation of n_i around

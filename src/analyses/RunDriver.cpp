@@ -294,6 +294,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                                    "(missing alleles) and were left out of the class means and the "
                                    "reference value.");
     }
+    if (std::string low = LowParticipationWarning(results.ParticipationPct); !low.empty())
+        outcome.warnings.push_back(std::move(low));
     outcome.recountedPairs = measure->RecountsPairs();
     outcome.status = RunStatus::Finished;
     return outcome;

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace tolmara {
 
@@ -130,6 +132,70 @@ std::string ShareText(const Results& r, const std::vector<double>& shares, std::
     if (HasNoValue(r, k))
         return keepWidth ? std::string(kShareDecimals + 2, ' ') : std::string();
     return PatternText(shares[k], kShareDecimals, decimalSymbol);
+}
+
+// Runs with the classic classes keep the fixed report and CSV; runs with
+// another scheme, the upper rule or a cap add the per-class diagnostics, as
+// their limits are no longer steps of one size.
+bool ShowsDiagnostics(const Results& r) {
+    return r.Scheme != ClassSchemeKind::Width || r.Boundary == BoundaryRule::Upper ||
+           r.MaxDistance > 0;
+}
+
+// A diagnostic of class k with the given decimals, or "-" for a class
+// without pairs.
+std::string DiagnosticText(const std::vector<double>& values, std::size_t k, int decimals,
+                           char decimalSymbol) {
+    if (k >= values.size() || !std::isfinite(values[k]))
+        return "-";
+    return PatternText(values[k], decimals, decimalSymbol);
+}
+
+// The diagnostics table after the results, in the report's columns.
+void WriteDiagnostics(ReportLineWriter& report, const Results& results, std::size_t rows,
+                      char decimalSymbol) {
+    constexpr int kDistanceDecimals = 4;
+    constexpr int kParticipationDecimals = 1;
+    constexpr int kCvDecimals = 3;
+    report.Line("");
+    report.Line("Class diagnostics: distances of the pairs in each class and the samples taking "
+                "part");
+    report.Line("");
+    const std::pair<int, const char*> headings[] = {
+        {kDistanceColumn, "Class"},          {kPairsColumn, "Mean dist."},
+        {kLowerLimitColumn, "Min. dist."},   {kObservedColumn, "Max. dist."},
+        {kUpperLimitColumn, "Particip.[%]"}, {kBelowColumn, "CV particip."},
+    };
+    for (const auto& [column, heading] : headings) {
+        report.TabTo(column);
+        report.Text(heading);
+    }
+    report.EndLine();
+    report.Line(std::string(4, ' ') + std::string(91, '-'));
+    for (std::size_t k = 0; k < rows; ++k) {
+        const std::string cells[] = {
+            std::to_string(k + 1),
+            DiagnosticText(results.MeanDistance, k, kDistanceDecimals, decimalSymbol),
+            DiagnosticText(results.MinDistance, k, kDistanceDecimals, decimalSymbol),
+            DiagnosticText(results.MaxDistanceInClass, k, kDistanceDecimals, decimalSymbol),
+            DiagnosticText(results.ParticipationPct, k, kParticipationDecimals, decimalSymbol),
+            DiagnosticText(results.ParticipationCv, k, kCvDecimals, decimalSymbol),
+        };
+        for (std::size_t c = 0; c < std::size(cells); ++c) {
+            report.TabTo(headings[c].first);
+            report.Text(cells[c]);
+        }
+        report.EndLine();
+    }
+    report.Line("");
+    report.Line("     Pairs at distance 0      =            " +
+                NumberItemText(static_cast<double>(results.PairsAtZero), decimalSymbol));
+    if (results.MaxDistance > 0) {
+        report.Line("     Maximum distance         =            " +
+                    PlainNumberText(results.MaxDistance, decimalSymbol));
+        report.Line("     Pairs beyond it          =            " +
+                    NumberItemText(static_cast<double>(results.PairsBeyondCap), decimalSymbol));
+    }
 }
 
 // The program's credit block: two lines of 42 characters, four lines, and
@@ -288,6 +354,8 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
         report.Text(ShareText(results, results.PAboveUpper, k, decimalSymbol, true));
         report.EndLine();
     }
+    if (ShowsDiagnostics(results))
+        WriteDiagnostics(report, results, rows, decimalSymbol);
     return report.Take();
 }
 
@@ -308,7 +376,22 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
     }
 
     std::string csv;
-    const auto line = [&](std::initializer_list<std::string> fields) {
+    const bool diagnostics = ShowsDiagnostics(results);
+    // The diagnostics columns follow the fixed ones, full precision, empty
+    // for a class without pairs.
+    const auto diagnosticFields = [&](std::size_t k) {
+        std::vector<std::string> fields;
+        for (const std::vector<double>* values :
+             {&results.ClassLower, &results.MeanDistance, &results.MinDistance,
+              &results.MaxDistanceInClass, &results.ParticipationPct, &results.ParticipationCv}) {
+            fields.push_back(k < values->size() && std::isfinite((*values)[k])
+                                 ? PlainNumberText((*values)[k], decimalSymbol)
+                                 : std::string());
+        }
+        return fields;
+    };
+    const auto line = [&](std::initializer_list<std::string> fields,
+                          const std::vector<std::string>& extra) {
         bool first = true;
         for (const std::string& field : fields) {
             if (!first)
@@ -316,9 +399,15 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
             csv += field;
             first = false;
         }
+        if (diagnostics) {
+            for (const std::string& field : extra)
+                csv += separator + field;
+        }
         csv += kLineEnd;
     };
-    line({"Distance", "N Pairs", "CI_1", "D_ob", "D_ex", "CI_2", "P(D)<-CI", "P(D)>+CI"});
+    line({"Distance", "N Pairs", "CI_1", "D_ob", "D_ex", "CI_2", "P(D)<-CI", "P(D)>+CI"},
+         {"Lower", "Mean distance", "Min distance", "Max distance", "Participation %",
+          "CV participation"});
     const std::string reference =
         PatternText(results.ReferenceValue, kReferenceDecimals, decimalSymbol);
     for (std::size_t k = 0; k < rows; ++k) {
@@ -330,7 +419,8 @@ std::string FormatCsv(const Results& results, char decimalSymbol) {
               PatternText(PrintedObserved(results, k), kValueDecimals, decimalSymbol), reference,
               PatternText(ValueOrZero(results.CIUpper, k), kValueDecimals, decimalSymbol),
               ShareText(results, results.PBelowLower, k, decimalSymbol, false),
-              ShareText(results, results.PAboveUpper, k, decimalSymbol, false)});
+              ShareText(results, results.PAboveUpper, k, decimalSymbol, false)},
+             diagnostics ? diagnosticFields(k) : std::vector<std::string>());
     }
     return csv;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,25 @@ TEST(Csv, LinesNeverRunPastTheShortestClassArray) {
     Results twoLines = ThreeClassRun({1, 2, 0.5});
     twoLines.ClassCount = 2;
     EXPECT_EQ(FormatCsv(twoLines, '.').substr(0, 9), "Distance;");
+}
+
+TEST(Csv, OtherSchemesAddTheDiagnosticsColumns) {
+    Results r = ThreeClassRun({0.25, 0.5, 1});
+    r.Scheme = ClassSchemeKind::Count;
+    r.Boundary = BoundaryRule::Upper;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    r.MeanDistance = {250.25, nan, 1200};
+    r.MinDistance = {0.5, nan, 1000.5};
+    r.MaxDistanceInClass = {500, nan, 1500};
+    r.ParticipationPct = {100, nan, 37.5};
+    r.ParticipationCv = {0.25, nan, 1.5};
+    EXPECT_EQ(FormatCsv(r, '.'),
+              "Distance,N Pairs,CI_1,D_ob,D_ex,CI_2,P(D)<-CI,P(D)>+CI,Lower,Mean distance,"
+              "Min distance,Max distance,Participation %,CV participation\r\n"
+              "500,123,0.050000,0.250000,-0.0123,0.200000,0.018,0.982,0,250.25,0.5,500,100,0.25\r\n"
+              "1000,0,-0.100000,0.500000,-0.0123,0.100000,0.500,0.500,500,,,,,\r\n"
+              "1500,2500,-0.300000,1.000000,-0.0123,0.200000,1.000,0.001,1000,1200,1000.5,1500,"
+              "37.5,1.5\r\n");
 }
 
 TEST(PairsPerClassList, HeadingRuleAndOneLinePerClass) {

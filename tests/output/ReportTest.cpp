@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,46 @@ TEST(Report, RowsNeverRunPastTheShortestClassArray) {
     const std::vector<std::string> lines = ReportLines(FormatReport(none, '.'));
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines.back(), "    " + std::string(106, '-'));
+}
+
+// Another scheme adds the diagnostics after the results, in the report's
+// columns and decimal symbol; the rows above stay as they were.
+TEST(Report, OtherSchemesAddTheDiagnosticsTable) {
+    Results r = ThreeClassRun();
+    const std::vector<std::string> classic = ReportLines(FormatReport(r, '.'));
+    r.Scheme = ClassSchemeKind::Limits;
+    r.Boundary = BoundaryRule::Upper;
+    r.MaxDistance = 1500;
+    r.PairsBeyondCap = 7;
+    r.PairsAtZero = 2;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    r.MeanDistance = {250.25, nan, 1200};
+    r.MinDistance = {0, nan, 1000.5};
+    r.MaxDistanceInClass = {499.99995, nan, 1500};
+    r.ParticipationPct = {100, nan, 37.5};
+    r.ParticipationCv = {0.3421, nan, 1.25};
+    const std::vector<std::string> lines = ReportLines(FormatReport(r, ','));
+    ASSERT_EQ(lines.size(), classic.size() + 12);
+    const std::vector<std::string> added(lines.end() - 12, lines.end());
+    EXPECT_EQ(added, (std::vector<std::string>{
+                         "",
+                         "Class diagnostics: distances of the pairs in each class and the "
+                         "samples taking part",
+                         "",
+                         "    Class          Mean dist.     Min. dist.     Max. dist.     "
+                         "Particip.[%]   CV particip.",
+                         "    " + std::string(91, '-'),
+                         "    1              250,2500       0,0000         500,0000       "
+                         "100,0          0,342",
+                         "    2              -              -              -              -"
+                         "              -",
+                         "    3              1200,0000      1000,5000      1500,0000      "
+                         "37,5           1,250",
+                         "",
+                         "     Pairs at distance 0      =             2 ",
+                         "     Maximum distance         =            1500",
+                         "     Pairs beyond it          =             7 ",
+                     }));
 }
 
 TEST(Report, TitleOfEveryMeasure) {

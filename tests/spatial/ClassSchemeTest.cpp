@@ -217,6 +217,17 @@ TEST(ClassDiagnostics, EmptyClassKeepsItsRowWithoutValues) {
 
 // Equal-count limits are distances of real pairs, so many pairs lie on a
 // limit: the fast great-circle path must still agree with the exact rule.
+TEST(ClassDiagnostics, LowParticipationNamesTheClassesBelowHalfTheSamples) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(LowParticipationWarning({100, 50, nan}), "");
+    EXPECT_EQ(LowParticipationWarning({100, 49.9, 80}),
+              "Class 2 has fewer than 50 % of the samples taking part: its value rests on few "
+              "samples.");
+    EXPECT_EQ(LowParticipationWarning({10, 90, 20, 30, 40}),
+              "Classes 1 and 3 to 5 have fewer than 50 % of the samples taking part: their values "
+              "rest on few samples.");
+}
+
 TEST(ClassScheme, GreatCircleUpperRuleAgreesWithTheExactRule) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> lon(5, 6), lat(50, 51);
