@@ -333,12 +333,19 @@ SnpImportCounts VcfImportSummary::Counts() const {
 
 bool LooksLikeVcf(const std::string& path) {
     SilenceHtslib();
+    const bool vcfName =
+        EndsWith(path, ".vcf") || EndsWith(path, ".vcf.gz") || EndsWith(path, ".bcf");
+    // Only a file on disk is looked into: htslib would take "-" for standard
+    // input and a name with "://" for a download.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return vcfName;
     if (HtsFilePtr file{hts_open(path.c_str(), "r")}) {
         const htsFormat* format = hts_get_format(file.get());
         if (format->format == vcf || format->format == bcf)
             return true;
     }
-    return EndsWith(path, ".vcf") || EndsWith(path, ".vcf.gz") || EndsWith(path, ".bcf");
+    return vcfName;
 }
 
 DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>& samples,
