@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <sys/resource.h>
 
@@ -256,15 +257,25 @@ MantelCost MeasureMantelCost(const CaseShape& shape) {
     return result;
 }
 
+constexpr int kJackknifeRepeats = 3;
+
 JackknifeCost MeasureJackknifeCost(const CaseShape& shape) {
     const ChildResult child = RunInChild([&] {
         const Workspace plain = MakeBenchWorkspace(WithPermutations(shape, 0));
         const Workspace permuted = MakeBenchWorkspace(shape);
-        std::vector<double> numbers; // wall and CPU seconds per run
-        TimedRun(plain, 0, numbers);
-        TimedRun(plain, 0, numbers, false, false, true);
-        TimedRun(permuted, 0, numbers);
-        return numbers;
+        // Each run three times, interleaved, keeping the fastest: the
+        // difference of two runs is small beside what other programs on the
+        // cores add to one.
+        std::vector<double> best(6, std::numeric_limits<double>::infinity());
+        for (int repeat = 0; repeat < kJackknifeRepeats; ++repeat) {
+            std::vector<double> numbers; // wall and CPU seconds per run
+            TimedRun(plain, 0, numbers);
+            TimedRun(plain, 0, numbers, false, false, true);
+            TimedRun(permuted, 0, numbers);
+            for (std::size_t k = 0; k < best.size(); ++k)
+                best[k] = std::min(best[k], numbers[k]);
+        }
+        return best;
     });
     JackknifeCost result;
     if (!child.ok || child.numbers.size() != 6) {

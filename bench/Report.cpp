@@ -290,8 +290,9 @@ void PrintJackknifeCost(std::FILE* out, const std::vector<JackknifeCost>& costs,
                         const std::vector<CaseShape>& shapes) {
     if (shapes.empty())
         return;
-    std::fprintf(out, "### Jackknife over loci (N = %d, %d loci, all cores, whole runs)\n\n",
-                 shapes.front().samples, kLoci);
+    std::fprintf(
+        out, "### Jackknife over loci (N = %d, %d loci, all cores, whole runs, fastest of 3)\n\n",
+        shapes.front().samples, kLoci);
     std::fprintf(out,
                  "| measure | without permutations (s) | with the jackknife (s) | "
                  "with %d permutations (s) | jackknife in permutations (CPU) |\n"

@@ -352,14 +352,23 @@ class AlleleShareLeaveOneOut final : public LeaveOneOutPass {
     void PairValues(std::size_t i, std::size_t j, double* first, double*) const override {
         const double* rowI = c_.moran_ ? c_.deviations_.row(i) : c_.shares_.row(i);
         const double* rowJ = c_.moran_ ? c_.deviations_.row(j) : c_.shares_.row(j);
+        // Every term at once (a loop the compiler vectorises), then the
+        // terms of each locus added up.
+        thread_local std::vector<double> terms;
+        const std::size_t count = c_.admitted_.size();
+        terms.resize(count);
+        if (c_.moran_) {
+            for (std::size_t t = 0; t < count; ++t)
+                terms[t] = rowI[t] * rowJ[t];
+        } else {
+            for (std::size_t t = 0; t < count; ++t)
+                terms[t] = (rowI[t] - rowJ[t]) * (rowI[t] - rowJ[t]);
+        }
         double total = 0;
         for (std::size_t e = 0; e < groups_.size(); ++e) {
             double part = 0;
-            for (std::size_t t = groups_[e].first; t < groups_[e].second; ++t) {
-                const double term =
-                    c_.moran_ ? rowI[t] * rowJ[t] : (rowI[t] - rowJ[t]) * (rowI[t] - rowJ[t]);
-                part += term;
-            }
+            for (std::size_t t = groups_[e].first; t < groups_[e].second; ++t)
+                part += terms[t];
             first[e] = part;
             total += part;
         }

@@ -67,7 +67,7 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
     return true;
 }
 
-// The sums of a block of rows of pairs hold, per entry and class slot, the
+// The sums of a block of rows of pairs hold, per class slot and entry, the
 // first values, then the second values, then per entry the six Mantel sums.
 constexpr std::size_t kMantelSums = 6;
 constexpr std::size_t kRowsPerBlock = 8;
@@ -121,11 +121,13 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
             for (std::size_t j = jBegin; j < jEnd; ++j) {
                 const std::size_t slot = static_cast<std::size_t>(input.classes.ClassOf(i, j));
                 pass.PairValues(i, j, first.data(), secondValues.data());
+                double* firstAt = firstSums + slot * entries;
                 for (std::size_t e = 0; e < entries; ++e)
-                    firstSums[e * slots + slot] += first[e];
+                    firstAt[e] += first[e];
                 if (second) {
+                    double* secondAt = secondSums + slot * entries;
                     for (std::size_t e = 0; e < entries; ++e)
-                        secondSums[e * slots + slot] += secondValues[e];
+                        secondAt[e] += secondValues[e];
                 }
                 if (!mantel)
                     continue;
@@ -166,19 +168,21 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
     for (std::size_t e = 0; e < entries; ++e) {
         LeaveOneOutValues& values = result[e];
         values.classes.assign(classCount, std::nullopt);
-        const double* firstSums = total.data() + e * slots;
-        const double* secondSums = total.data() + classSums + e * slots;
+        const auto firstSum = [&](std::size_t slot) { return total[slot * entries + e]; };
+        const auto secondSum = [&](std::size_t slot) {
+            return second ? total[classSums + slot * entries + e] : 0.0;
+        };
         double firstAll = 0, secondAll = 0;
         for (std::size_t slot = 0; slot < slots; ++slot) {
-            firstAll += firstSums[slot];
-            secondAll += second ? secondSums[slot] : 0;
+            firstAll += firstSum(slot);
+            secondAll += secondSum(slot);
         }
         values.reference = pass.ReferenceValue(e, allPairs, firstAll, secondAll);
         if (!values.reference)
             continue; // the analysis without this entry would refuse
         for (std::size_t k = 0; k < classCount; ++k) {
-            const ClassStatistic statistic = pass.Statistic(
-                e, input.pairCounts[k + 1], firstSums[k + 1], second ? secondSums[k + 1] : 0);
+            const ClassStatistic statistic =
+                pass.Statistic(e, input.pairCounts[k + 1], firstSum(k + 1), secondSum(k + 1));
             if (statistic.defined)
                 values.classes[k] = statistic.value;
         }
