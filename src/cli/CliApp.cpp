@@ -463,7 +463,9 @@ int BatchRun::WriteOutputs(const Workspace& workspace) {
         const std::string json =
             settings_.jsonPath ? FormatResultsJson(results, correction, &workspace.Data) : "";
         const std::string plot =
-            settings_.plotPath ? RenderPlot(results, *settings_.plotPath, correction) : "";
+            settings_.plotPath
+                ? RenderPlot(results, *settings_.plotPath, correction, settings_.plotPointPlace)
+                : "";
         const std::string summary =
             settings_.summaryPath ? FormatSummary(results, SummaryOptionsOf(settings_)) : "";
         const std::string table = settings_.tablePath ? FormatTidyTable(results, correction) : "";

@@ -29,6 +29,11 @@ std::string DescribeSettings(const CliSettings& settings) {
     text << "csv: " << Destination(settings.csvPath) << '\n';
     text << "json: " << Destination(settings.jsonPath) << '\n';
     text << "plot: " << Destination(settings.plotPath) << '\n';
+    text << "plot at: "
+         << (settings.plotPointPlace == ChartPointPlace::ClassMiddle    ? "middle"
+             : settings.plotPointPlace == ChartPointPlace::MeanDistance ? "mean"
+                                                                        : "scheme's default")
+         << '\n';
     text << "summary: " << Destination(settings.summaryPath) << '\n';
     text << "table: " << Destination(settings.tablePath) << '\n';
     text << "pairs: " << (settings.printPairs ? "yes" : "no") << '\n';

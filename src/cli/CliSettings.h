@@ -12,6 +12,7 @@
 #include "inference/MultipleTesting.h"
 #include "input/Importers.h"
 #include "output/PartialResult.h"
+#include "plot/ChartModel.h"
 
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ struct CliSettings : RunSettings {
     std::optional<std::string> csvPath;
     std::optional<std::string> jsonPath;
     std::optional<std::string> plotPath; // the chart; its extension names the format
+    ChartPointPlace plotPointPlace = ChartPointPlace::Default;
     std::optional<std::string> summaryPath;
     std::optional<std::string> tablePath;
     bool printPairs = false;

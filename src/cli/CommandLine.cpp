@@ -52,6 +52,7 @@ struct RawOptions {
     std::string csv;
     std::string json;
     std::string plot;
+    std::string plotAt;
     std::string summary;
     std::string table;
     std::string correction;
@@ -77,9 +78,9 @@ struct RawOptions {
 // included, is part of a run's identity (CliSettings::numberSettings).
 const std::vector<std::string>& OptionsNotChangingNumbers() {
     static const std::vector<std::string> names = {
-        "--help",  "--version", "--threads", "--quiet",         "--report",
-        "--csv",   "--json",    "--plot",    "--summary",       "--table",
-        "--pairs", "--shard",   "--partial", "--export-native", "DATAFILE"};
+        "--help",  "--version", "--threads",       "--quiet",   "--report", "--csv",
+        "--json",  "--plot",    "--plot-at",       "--summary", "--table",  "--pairs",
+        "--shard", "--partial", "--export-native", "DATAFILE"};
     return names;
 }
 
@@ -293,6 +294,12 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "permutation envelope into FILE; the extension\n"
                    "names the format: .svg, .png or .pdf")
         ->type_name("FILE");
+    app.add_option("--plot-at", raw.plotAt,
+                   "Where each class's point stands in the plot: the\n"
+                   "middle of its limits or the mean distance of its\n"
+                   "pairs. Default: mean for --class-scheme count,\n"
+                   "else middle")
+        ->type_name("middle|mean");
     app.add_option("--summary", raw.summary,
                    "Write a readable summary to FILE ('-' = standard\n"
                    "output): the settings, each class with its p-values\n"
@@ -782,6 +789,16 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.plotPath = OutputPath(app, "--plot", raw.plot);
     if (settings.plotPath && !BuildHasPlotting()) {
         Fail("--plot: this build has no plotting (it was built without Qt)");
+    }
+    if (app.count("--plot-at") > 0) {
+        if (raw.plotAt == "middle")
+            settings.plotPointPlace = ChartPointPlace::ClassMiddle;
+        else if (raw.plotAt == "mean")
+            settings.plotPointPlace = ChartPointPlace::MeanDistance;
+        else
+            Fail("--plot-at: expected middle or mean, found " + Quoted(raw.plotAt));
+        if (!settings.plotPath)
+            Fail("--plot-at applies to the plot; give --plot FILE");
     }
     settings.summaryPath = OutputPath(app, "--summary", raw.summary);
     settings.tablePath = OutputPath(app, "--table", raw.table);

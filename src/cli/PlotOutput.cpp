@@ -35,12 +35,13 @@ bool BuildHasPlotting() {
     return true;
 }
 
-std::string RenderPlot(const Results& results, const std::string& path, Correction correction) {
+std::string RenderPlot(const Results& results, const std::string& path, Correction correction,
+                       ChartPointPlace place) {
     const std::optional<ChartFormat> format = ChartFormatOfPath(path);
     if (!format)
         throw OutputError("cannot write the plot to '" + path + "': unknown chart format");
     EnsureApplication();
-    return RenderChart(BuildChartModel(results, correction), *format);
+    return RenderChart(BuildChartModel(results, correction, place), *format);
 }
 
 } // namespace tolmara::cli

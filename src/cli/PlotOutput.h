@@ -4,6 +4,7 @@
 // RenderPlot is never reached because --plot is refused on the command line.
 
 #include "inference/MultipleTesting.h"
+#include "plot/ChartModel.h"
 #include "workspace/Workspace.h"
 
 #include <string>
@@ -16,6 +17,7 @@ bool BuildHasPlotting();
 // The chart of the results in the format the path's extension names, as
 // the bytes of the file; filled markers are the classes significant after
 // `correction`.
-std::string RenderPlot(const Results& results, const std::string& path, Correction correction);
+std::string RenderPlot(const Results& results, const std::string& path, Correction correction,
+                       ChartPointPlace place = ChartPointPlace::Default);
 
 } // namespace tolmara::cli

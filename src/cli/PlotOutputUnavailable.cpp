@@ -10,7 +10,7 @@ bool BuildHasPlotting() {
     return false;
 }
 
-std::string RenderPlot(const Results&, const std::string& path, Correction) {
+std::string RenderPlot(const Results&, const std::string& path, Correction, ChartPointPlace) {
     throw OutputError("cannot write the plot to '" + path + "': this build has no plotting");
 }
 

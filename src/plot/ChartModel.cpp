@@ -54,7 +54,11 @@ ChartModel BuildChartModel(const Results& results) {
     return BuildChartModel(results, kDefaultCorrection);
 }
 
-ChartModel BuildChartModel(const Results& results, Correction correction) {
+ChartModel BuildChartModel(const Results& results, Correction correction, ChartPointPlace place) {
+    if (place == ChartPointPlace::Default) {
+        place = results.Scheme == ClassSchemeKind::Count ? ChartPointPlace::MeanDistance
+                                                         : ChartPointPlace::ClassMiddle;
+    }
     const RunInference inference = InferFromResults(results, correction);
     ChartModel model;
     model.significantLabel = SignificantLabel(correction);
@@ -82,6 +86,9 @@ ChartModel BuildChartModel(const Results& results, Correction correction) {
                           : c.lower;
         }
         c.midpoint = (c.lower + c.upper) / 2;
+        if (place == ChartPointPlace::MeanDistance && k < results.MeanDistance.size() &&
+            std::isfinite(results.MeanDistance[k]))
+            c.midpoint = results.MeanDistance[k];
         c.pairs = results.PairsPerClass[k];
         c.hasValue = k >= results.NoValue.size() || results.NoValue[k] == 0;
         c.observed = results.Observed[k];

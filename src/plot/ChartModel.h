@@ -40,6 +40,12 @@ struct ChartModel {
 
 enum class ChartFormat { Svg, Png, Pdf };
 
+// Where a class's point stands on the distance axis: the middle of its
+// limits, or the mean distance of its pairs, which says where the class's
+// pairs really lie when class widths differ much. By default the mean for
+// equal-count classes and the middle otherwise.
+enum class ChartPointPlace { Default, ClassMiddle, MeanDistance };
+
 // The format named by a file's extension (.svg, .png, .pdf, any letter
 // case); none for any other extension.
 std::optional<ChartFormat> ChartFormatOfPath(const std::string& path);
@@ -50,6 +56,7 @@ std::string StatisticLabel(SampleDataKind kind, double analysisOption);
 // Significance is marked after `correction` (Holm's when not given) and the
 // legend names it.
 ChartModel BuildChartModel(const Results& results);
-ChartModel BuildChartModel(const Results& results, Correction correction);
+ChartModel BuildChartModel(const Results& results, Correction correction,
+                           ChartPointPlace place = ChartPointPlace::Default);
 
 } // namespace tolmara

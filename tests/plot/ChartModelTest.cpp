@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace tolmara {
 namespace {
 
@@ -55,6 +58,25 @@ TEST(ChartModel, SignificanceFollowsTheChosenCorrection) {
     EXPECT_FALSE(BuildChartModel(r, Correction::Bonferroni).classes[0].significant);
     // The progressive correction leaves the nearest class as it is.
     EXPECT_TRUE(BuildChartModel(r, Correction::Progressive).classes[0].significant);
+}
+
+TEST(ChartModel, PointsStandAtTheMeanDistanceForEqualCountClasses) {
+    Results r = ThreeClasses();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    r.MeanDistance = {7.5, nan, 21};
+    const auto places = [](const ChartModel& model) {
+        std::vector<double> x;
+        for (const ChartClass& c : model.classes)
+            x.push_back(c.midpoint);
+        return x;
+    };
+    EXPECT_EQ(places(BuildChartModel(r)), (std::vector<double>{5, 15, 25}));
+    EXPECT_EQ(places(BuildChartModel(r, Correction::Holm, ChartPointPlace::MeanDistance)),
+              (std::vector<double>{7.5, 15, 21})); // a class without pairs keeps its middle
+    r.Scheme = ClassSchemeKind::Count;
+    EXPECT_EQ(places(BuildChartModel(r)), (std::vector<double>{7.5, 15, 21}));
+    EXPECT_EQ(places(BuildChartModel(r, Correction::Holm, ChartPointPlace::ClassMiddle)),
+              (std::vector<double>{5, 15, 25}));
 }
 
 TEST(ChartModel, NoEnvelopeWithoutTestAndNoRowsPastShortArrays) {
