@@ -2,6 +2,7 @@
 // (option 2) genetic distance per class.
 
 #include "analyses/Analyses.h"
+#include "analyses/LeaveOneOutPass.h"
 
 #include <cmath>
 #include <string>
@@ -13,6 +14,72 @@ namespace {
 // Kept exactly as users' files and reports have it, misspellings included.
 inline constexpr const char* kNeiUndefined =
     "NEI' s distance is not definined for two populations with 0 alleles in commen!";
+
+// Gregorius' and Nei's distances without each selected locus, from the
+// locus-by-locus parts of a pair: the Gregorius distance is a mean of
+// per-locus distances, Nei's a function of three sums over the loci. A
+// locus without which two populations share no allele makes Nei's distance
+// undefined (NaN), and a run without that locus would refuse.
+class AlleleFreqLeaveOneOut final : public LeaveOneOutPass {
+  public:
+    AlleleFreqLeaveOneOut(const DataSetFields& data, const std::vector<std::size_t>& loci, bool nei)
+        : data_(data), loci_(loci), nei_(nei), lociWithout_(static_cast<double>(loci.size()) - 1) {}
+
+    std::size_t Entries() const override { return loci_.size(); }
+
+    void PairValues(std::size_t i, std::size_t j, double* first, double*) const override {
+        thread_local std::vector<double> parts;
+        parts.assign(3 * loci_.size(), 0.0);
+        double total[3] = {0, 0, 0};
+        for (std::size_t e = 0; e < loci_.size(); ++e) {
+            const std::size_t l = loci_[e];
+            const double* x = data_.AlleleFreq.profile(i, l);
+            const double* y = data_.AlleleFreq.profile(j, l);
+            double* part = parts.data() + 3 * e;
+            for (int a = 0; a < data_.AlleleCount[l]; ++a) {
+                if (nei_) {
+                    part[0] += x[a] * y[a];
+                    part[1] += x[a] * x[a];
+                    part[2] += y[a] * y[a];
+                } else {
+                    part[0] += std::fabs(x[a] - y[a]) * 0.5;
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+                total[k] += part[k];
+        }
+        for (std::size_t e = 0; e < loci_.size(); ++e) {
+            const double* part = parts.data() + 3 * e;
+            if (!nei_) {
+                first[e] = (total[0] - part[0]) / lociWithout_;
+                continue;
+            }
+            const double jxy = total[0] - part[0];
+            first[e] = jxy > 0
+                           ? -std::log(jxy / std::sqrt((total[1] - part[1]) * (total[2] - part[2])))
+                           : std::nan("");
+        }
+    }
+
+    ClassStatistic Statistic(std::size_t, double pairCount, double sum, double) const override {
+        return ClassMean(pairCount, sum);
+    }
+
+    std::optional<double> ReferenceValue(std::size_t, double pairCount, double sum,
+                                         double) const override {
+        if (!(lociWithout_ > 0) || std::isnan(sum))
+            return std::nullopt; // no locus left, or Nei's distance undefined for a pair
+        return sum / pairCount;
+    }
+
+    double MantelFactor(std::size_t) const override { return 1; }
+
+  private:
+    const DataSetFields& data_;
+    const std::vector<std::size_t>& loci_;
+    bool nei_;
+    double lociWithout_;
+};
 
 class AlleleFreqDistogram final : public PairMeasure {
   public:
@@ -44,6 +111,10 @@ class AlleleFreqDistogram final : public PairMeasure {
 
     double ReferenceValue(const PairValues& values) const override {
         return MeanOfAllPairs(values.first);
+    }
+
+    std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
+        return std::make_unique<AlleleFreqLeaveOneOut>(data_, loci_, nei_);
     }
 
   private:

@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JackknifeCase{"bands", "tanimoto", "bands.txt", 32},
                       JackknifeCase{"bands", "sharing", "bands.txt", 32},
                       JackknifeCase{"frequencies", "gregorius", "frequencies.txt", 8},
+                      JackknifeCase{"frequencies", "nei", "frequencies.txt", 8},
                       JackknifeCase{"traits", "block", "traits.txt", 3}));
 
 TEST(InferenceOutput, SummaryShowsTheJackknifeIntervals) {
