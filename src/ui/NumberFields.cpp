@@ -82,11 +82,6 @@ std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, Nu
         SetMark(field, false);
         return value;
     }
-    SetMark(field, true);
-    if (!field->property("tolmaraMarkWatched").toBool()) {
-        field->setProperty("tolmaraMarkWatched", true);
-        QObject::connect(field, &QLineEdit::textEdited, field, [field] { SetMark(field, false); });
-    }
     const QString expected =
         kind == NumberKind::Whole
             ? QStringLiteral("a whole number")
@@ -94,10 +89,20 @@ std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, Nu
     const QString found = field->text().trimmed().isEmpty()
                               ? QStringLiteral("it is empty")
                               : QStringLiteral("\"%1\" is not one").arg(field->text());
-    ShowMessage(QStringLiteral("The field \"%1\" must hold %2; %3.").arg(label, expected, found));
+    RefuseField(field,
+                QStringLiteral("The field \"%1\" must hold %2; %3.").arg(label, expected, found));
+    return std::nullopt;
+}
+
+void RefuseField(QLineEdit* field, const QString& message) {
+    SetMark(field, true);
+    if (!field->property("tolmaraMarkWatched").toBool()) {
+        field->setProperty("tolmaraMarkWatched", true);
+        QObject::connect(field, &QLineEdit::textEdited, field, [field] { SetMark(field, false); });
+    }
+    ShowMessage(message);
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
-    return std::nullopt;
 }
 
 bool IsMarkedInvalid(const QLineEdit* field) {

@@ -28,6 +28,10 @@ std::optional<double> ParseNumberText(const QString& text, NumberKind kind);
 // nothing. The mark goes when the text is edited.
 std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, NumberKind kind);
 
+// Refuses what a field holds for any other reason: marks it, shows the
+// message and puts the focus there.
+void RefuseField(QLineEdit* field, const QString& message);
+
 // Whether the field carries the mark of a refused number.
 bool IsMarkedInvalid(const QLineEdit* field);
 

@@ -1,10 +1,16 @@
 #include "ui/frmGenerel.h"
 
 #include "analyses/RunSettings.h"
+#include "input/DistanceMatrixReader.h"
+#include "input/InputError.h"
+#include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/PairDistances.h"
 #include "spatial/SettingsConfirmation.h"
 #include "spatial/SpatialDistance.h"
+#include "ui/ClassPreview.h"
+#include "ui/ClassSchemeFields.h"
+#include "ui/FileDialogs.h"
 #include "ui/Messages.h"
 #include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
@@ -14,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +31,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -46,6 +54,14 @@ const QString kClassSizeLabel = QStringLiteral("Size of distance classes");
 // The count shown when the permutation test is switched back on and no count
 // was cleared by switching it off: kept exactly as users know the dialog.
 constexpr int kPermutationsProposedAgain = 500;
+
+// The class scheme box lists the schemes in this order.
+constexpr ClassSchemeKind kSchemes[] = {ClassSchemeKind::Width, ClassSchemeKind::Count,
+                                        ClassSchemeKind::Limits};
+// The boundary box: strict first, upper second.
+int BoundaryIndex(BoundaryRule rule) {
+    return rule == BoundaryRule::Upper ? 1 : 0;
+}
 
 // Quantitative traits and bands are listed by their trait names, loci by
 // their locus names.
@@ -79,6 +95,8 @@ frmGenerel::frmGenerel(frmStart& main)
     setWindowTitle(QStringLiteral("General Settings"));
     BuildControls();
     Load();
+    ConnectSchemeFields();
+    SchemeFieldsEdited();
 }
 
 void frmGenerel::BuildControls() {
@@ -129,8 +147,43 @@ void frmGenerel::BuildControls() {
     text2_ = AddNumberBox(classForm, kClassCountLabel, "Text2");
     text3_ = AddNumberBox(classForm, kClassSizeLabel, "Text3");
 
+    auto* scheme = new QGroupBox(QStringLiteral("Class scheme"));
+    scheme->setObjectName(QStringLiteral("SchemeFrame"));
+    auto* schemeForm = new QFormLayout(scheme);
+    scheme_ = new QComboBox;
+    scheme_->setObjectName(QStringLiteral("SchemeBox"));
+    scheme_->addItem(QStringLiteral("Equal width"), static_cast<int>(ClassSchemeKind::Width));
+    scheme_->addItem(QStringLiteral("Equal count"), static_cast<int>(ClassSchemeKind::Count));
+    scheme_->addItem(QStringLiteral("Given limits"), static_cast<int>(ClassSchemeKind::Limits));
+    schemeForm->addRow(QStringLiteral("Classes of"), scheme_);
+    limits_ = AddNumberBox(schemeForm, kLimitsLabel, "LimitsBox");
+    limits_->setPlaceholderText(QStringLiteral("upper limits, such as 50, 100, 200"));
+    cap_ = AddNumberBox(schemeForm, kCapLabel, "MaxDistanceBox");
+    cap_->setPlaceholderText(QStringLiteral("none; a distance, or a share such as 50%"));
+    boundary_ = new QComboBox;
+    boundary_->setObjectName(QStringLiteral("BoundaryBox"));
+    boundary_->addItem(QStringLiteral("Strict: pairs on a limit in no class"));
+    boundary_->addItem(QStringLiteral("Upper: pairs on a limit in the class below"));
+    schemeForm->addRow(QStringLiteral("Boundary rule"), boundary_);
+    preview_ = new ClassPreview;
+
     auto* range = new QGroupBox(QStringLiteral("Spatial distances between samples"));
     auto* rangeForm = new QFormLayout(range);
+    positionsRadio_ = new QRadioButton(QStringLiteral("from positions"));
+    positionsRadio_->setObjectName(QStringLiteral("PositionsRadio"));
+    matrixRadio_ = new QRadioButton(QStringLiteral("from a matrix file"));
+    matrixRadio_->setObjectName(QStringLiteral("MatrixRadio"));
+    matrixButton_ = new QPushButton(QStringLiteral("Choose ..."));
+    matrixButton_->setObjectName(QStringLiteral("MatrixButton"));
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(positionsRadio_);
+    sourceRow->addWidget(matrixRadio_);
+    sourceRow->addWidget(matrixButton_);
+    sourceRow->addStretch();
+    rangeForm->addRow(QStringLiteral("Spatial distances:"), sourceRow);
+    matrixName_ = new QLabel;
+    matrixName_->setObjectName(QStringLiteral("MatrixName"));
+    rangeForm->addRow(matrixName_);
     text6_ = AddNumberBox(rangeForm, QStringLiteral("Minimum of distance"), "Text6");
     text7_ = AddNumberBox(rangeForm, QStringLiteral("Maximum of distance"), "Text7");
     text6_->setReadOnly(true);
@@ -172,8 +225,10 @@ void frmGenerel::BuildControls() {
     grid->addLayout(lists, 1, 0, 1, 2);
     grid->addWidget(permutation, 2, 0);
     grid->addWidget(classes, 2, 1);
-    grid->addWidget(range, 3, 0);
-    grid->addWidget(inference, 3, 1);
+    grid->addWidget(scheme, 3, 0);
+    grid->addWidget(preview_, 3, 1);
+    grid->addWidget(range, 4, 0);
+    grid->addWidget(inference, 4, 1);
     auto* okRow = new QHBoxLayout;
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("CountingProgress"));
@@ -185,9 +240,10 @@ void frmGenerel::BuildControls() {
     okRow->addStretch();
     okRow->addWidget(command2_);
     okRow->addWidget(command5_);
-    grid->addLayout(okRow, 4, 0, 1, 2, Qt::AlignBottom);
+    grid->addLayout(okRow, 5, 0, 1, 2, Qt::AlignBottom);
     grid->setRowStretch(1, 1);
-    resize(640, 600);
+    grid->setRowStretch(3, 1);
+    resize(720, 820);
 
     connect(check1_, &QCheckBox::clicked, this, &frmGenerel::OnCheck1Clicked);
     connect(check3_, &QCheckBox::clicked, this, &frmGenerel::OnCheck3Clicked);
@@ -207,6 +263,14 @@ void frmGenerel::BuildControls() {
             [this] { MoveEntries(list1_, draft_.SelectedPick, 0); });
     connect(command4_, &QPushButton::clicked, this,
             [this] { MoveEntries(list2_, draft_.NotSelectedPick, 1); });
+    connect(positionsRadio_, &QRadioButton::clicked, this, &frmGenerel::OnPositionsChosen);
+    connect(matrixRadio_, &QRadioButton::clicked, this, &frmGenerel::OnMatrixChosen);
+    connect(matrixButton_, &QPushButton::clicked, this, [this] {
+        if (ChooseMatrixFile()) {
+            useMatrix_ = false; // the new matrix replaces what was shown
+            OnMatrixChosen();
+        }
+    });
     connect(command2_, &QPushButton::clicked, this, &frmGenerel::OnOk);
     connect(command5_, &QPushButton::clicked, this, &frmGenerel::reject);
 
@@ -220,6 +284,13 @@ void frmGenerel::BuildControls() {
 
 void frmGenerel::Load() {
     GeneralSettings& settings = draft_;
+    matrix_ = workspace_.Data.UserDistances;
+    useMatrix_ = matrix_ != nullptr;
+    positionsRadio_->setChecked(!useMatrix_);
+    matrixRadio_->setChecked(useMatrix_);
+    if (matrix_ != nullptr)
+        matrixName_->setText(
+            QStringLiteral("The matrix in force (%1 samples)").arg(matrix_->size()));
     if (settings.CoordKind == 2) {
         check1_->setChecked(false);
         check3_->setChecked(true);
@@ -240,6 +311,7 @@ void frmGenerel::Load() {
     if (settings.ClassSize == 0)
         settings.ClassSize = DefaultClassSize(lastMaximum_);
     text3_->setText(NumberBoxText(settings.ClassSize));
+    LoadScheme();
     if (settings.AlphaPct == 0)
         settings.AlphaPct = 100 - kDefaultConfidencePct;
     ShowConfidenceInterval();
@@ -276,8 +348,7 @@ void frmGenerel::FillLists() {
 }
 
 void frmGenerel::ShowDistanceRange() {
-    const DataSetFields& data = workspace_.Data;
-    const DistanceRangeResult range = DistanceRange(PairDistances::Of(data, draft_.CoordKind));
+    const DistanceRangeResult range = DistanceRange(DraftDistances());
     text6_->setText(PatternBoxText(range.low, 2));
     text7_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
@@ -294,7 +365,7 @@ void frmGenerel::OnCheck1Clicked(bool ticked) {
         return;
     draft_.CoordKind = 1;
     check3_->setChecked(false);
-    RecalculateAfterCoordinateSwitch();
+    RecalculateAfterDistanceSwitch();
 }
 
 void frmGenerel::OnCheck3Clicked(bool ticked) {
@@ -302,15 +373,16 @@ void frmGenerel::OnCheck3Clicked(bool ticked) {
         return;
     draft_.CoordKind = 2;
     check1_->setChecked(false);
-    RecalculateAfterCoordinateSwitch();
+    RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::RecalculateAfterCoordinateSwitch() {
+void frmGenerel::RecalculateAfterDistanceSwitch() {
     ShowDistanceRange();
     // The old class size was in the other unit: it is always proposed anew.
     // The other fields keep what the user typed.
     draft_.ClassSize = DefaultClassSize(lastMaximum_);
     text3_->setText(NumberBoxText(draft_.ClassSize));
+    SchemeFieldsEdited();
 }
 
 void frmGenerel::OnCheck2Toggled(bool ticked) {
@@ -381,19 +453,214 @@ bool frmGenerel::ReadNumberFields() {
         ReadNumberField(text4_, kConfidenceLabel, NumberKind::Decimal);
     if (!confidence)
         return false;
-    const std::optional<double> classCount =
-        ReadNumberField(text2_, kClassCountLabel, NumberKind::Whole);
+    // The class count is not used by given limits, the class size only by
+    // equal width: a disabled field is not read.
+    const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
+    std::optional<double> classCount = draft_.ClassCount;
+    if (kind != ClassSchemeKind::Limits)
+        classCount = ReadNumberField(text2_, kClassCountLabel, NumberKind::Whole);
     if (!classCount)
         return false;
-    const std::optional<double> classSize =
-        ReadNumberField(text3_, kClassSizeLabel, NumberKind::Decimal);
+    std::optional<double> classSize = draft_.ClassSize;
+    if (kind == ClassSchemeKind::Width)
+        classSize = ReadNumberField(text3_, kClassSizeLabel, NumberKind::Decimal);
     if (!classSize)
+        return false;
+    if (!ReadSchemeFieldsAtOk())
         return false;
     draft_.PermutationCount = draft_.NoPermutation == 1 ? 0 : *permutations;
     draft_.AlphaPct = 100 - *confidence;
     draft_.ClassCount = *classCount;
     draft_.ClassSize = *classSize;
     return true;
+}
+
+void frmGenerel::LoadScheme() {
+    const ClassScheme& scheme = draft_.Scheme;
+    const auto* found = std::find(std::begin(kSchemes), std::end(kSchemes), scheme.Kind);
+    scheme_->setCurrentIndex(static_cast<int>(found - std::begin(kSchemes)));
+    limits_->setText(LimitsText(scheme.Limits));
+    cap_->setText(CapText(scheme));
+    widthBoundary_ = scheme.Kind == ClassSchemeKind::Width ? scheme.Boundary : BoundaryRule::Strict;
+    OnSchemeChanged();
+}
+
+void frmGenerel::ConnectSchemeFields() {
+    for (QLineEdit* field : {text2_, text3_, limits_, cap_})
+        connect(field, &QLineEdit::textChanged, this, &frmGenerel::SchemeFieldsEdited);
+    connect(scheme_, &QComboBox::currentIndexChanged, this, [this] {
+        OnSchemeChanged();
+        SchemeFieldsEdited();
+    });
+    connect(boundary_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (boundary_->isEnabled())
+            widthBoundary_ = index == 1 ? BoundaryRule::Upper : BoundaryRule::Strict;
+        SchemeFieldsEdited();
+    });
+    connect(preview_->showButton(), &QPushButton::clicked, this, &frmGenerel::ShowProposedClasses);
+}
+
+void frmGenerel::OnSchemeChanged() {
+    const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
+    const bool width = kind == ClassSchemeKind::Width;
+    text2_->setEnabled(kind != ClassSchemeKind::Limits);
+    text3_->setEnabled(width);
+    limits_->setEnabled(kind == ClassSchemeKind::Limits);
+    // Equal count and given limits always use the upper rule; equal width
+    // gets back the rule chosen for it.
+    const QSignalBlocker block(boundary_);
+    boundary_->setCurrentIndex(BoundaryIndex(width ? widthBoundary_ : BoundaryRule::Upper));
+    boundary_->setEnabled(width);
+}
+
+frmGenerel::SchemeFieldsReading frmGenerel::ReadSchemeFields() const {
+    SchemeFieldsReading reading;
+    ClassScheme& scheme = reading.scheme;
+    scheme.Kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
+    scheme.Boundary = boundary_->currentIndex() == 1 ? BoundaryRule::Upper : BoundaryRule::Strict;
+    if (scheme.Kind == ClassSchemeKind::Limits) {
+        LimitsReading limits = ReadLimitsText(limits_->text());
+        if (!limits.problem.isEmpty()) {
+            reading.field = limits_;
+            reading.problem = limits.problem;
+            return reading;
+        }
+        scheme.Limits = std::move(limits.limits);
+    }
+    const CapReading cap = ReadCapText(cap_->text());
+    if (!cap.problem.isEmpty()) {
+        reading.field = cap_;
+        reading.problem = cap.problem;
+        return reading;
+    }
+    scheme.MaxDistance = cap.value;
+    scheme.MaxDistanceIsFraction = cap.fraction;
+    return reading;
+}
+
+bool frmGenerel::ReadSchemeFieldsAtOk() {
+    SchemeFieldsReading reading = ReadSchemeFields();
+    if (reading.field != nullptr) {
+        RefuseField(reading.field, reading.problem);
+        return false;
+    }
+    draft_.Scheme = std::move(reading.scheme);
+    return true;
+}
+
+std::optional<GeneralSettings> frmGenerel::SettingsOfFields(QString& problem) const {
+    GeneralSettings settings = draft_;
+    SchemeFieldsReading reading = ReadSchemeFields();
+    const ClassSchemeKind kind = reading.scheme.Kind;
+    const auto read = [&](QLineEdit* field, const QString& label, NumberKind number, double& into) {
+        if (!field->isEnabled())
+            return true;
+        const std::optional<double> value = ParseNumberText(field->text(), number);
+        if (!value) {
+            problem = QStringLiteral("The field \"%1\" does not hold a number.").arg(label);
+            return false;
+        }
+        into = *value;
+        return true;
+    };
+    if (kind != ClassSchemeKind::Limits &&
+        !read(text2_, kClassCountLabel, NumberKind::Whole, settings.ClassCount))
+        return std::nullopt;
+    if (kind == ClassSchemeKind::Width &&
+        !read(text3_, kClassSizeLabel, NumberKind::Decimal, settings.ClassSize))
+        return std::nullopt;
+    if (reading.field != nullptr) {
+        problem = reading.problem;
+        return std::nullopt;
+    }
+    settings.Scheme = std::move(reading.scheme);
+    // Only the classes matter here: the permutation fields are read at OK.
+    GeneralSettings classesOnly = settings;
+    classesOnly.NoPermutation = 1;
+    std::string error = CheckDataSetForRun(workspace_.Data);
+    if (error.empty())
+        error = ValidateGeneralSettings(classesOnly);
+    if (!error.empty()) {
+        problem = CoreText(error);
+        return std::nullopt;
+    }
+    return settings;
+}
+
+void frmGenerel::SchemeFieldsEdited() {
+    // Counting tens of millions of pairs at every keystroke would stall
+    // typing: large data sets are counted on request.
+    if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
+        ShowProposedClasses();
+        return;
+    }
+    preview_->ShowNote(QStringLiteral("Press \"Show classes\" to count the pairs of each class."));
+}
+
+void frmGenerel::ShowProposedClasses() {
+    QString problem;
+    const std::optional<GeneralSettings> settings = SettingsOfFields(problem);
+    if (!settings) {
+        preview_->ShowNote(problem);
+        return;
+    }
+    const bool large = workspace_.Data.SampleCount >= kCountInBackgroundFrom;
+    if (large)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ClassLayout layout =
+        ResolveClassLayout(DraftDistances(), *settings, true, 0, std::atomic<bool>{});
+    if (large)
+        QApplication::restoreOverrideCursor();
+    preview_->ShowLayout(layout);
+}
+
+bool frmGenerel::UsesMatrix() const {
+    return useMatrix_ && matrix_ != nullptr;
+}
+
+PairDistances frmGenerel::DraftDistances() const {
+    if (UsesMatrix())
+        return PairDistances(*matrix_);
+    const DataSetFields& data = workspace_.Data;
+    return PairDistances(data.PosX, data.PosY, draft_.CoordKind);
+}
+
+bool frmGenerel::ChooseMatrixFile() {
+    const QString fileName = ChooseOpenFileName(this);
+    if (fileName.isEmpty())
+        return false;
+    const DataSetFields& data = workspace_.Data;
+    try {
+        matrix_ = std::make_shared<const DistanceMatrix>(ReadDistanceMatrix(
+            CorePath(fileName), MatrixSampleNames(data.Origin.SampleNames, data.SampleCount)));
+    } catch (const InputError& error) {
+        ShowMessage(CoreText(error.what()));
+        return false;
+    }
+    matrixName_->setText(
+        QStringLiteral("%1 (%2 samples)").arg(QFileInfo(fileName).fileName()).arg(matrix_->size()));
+    return true;
+}
+
+void frmGenerel::OnMatrixChosen() {
+    // The first choice asks for the file; a cancelled or refused file
+    // leaves the distances from the positions.
+    if (matrix_ == nullptr && !ChooseMatrixFile()) {
+        positionsRadio_->setChecked(true);
+        return;
+    }
+    matrixRadio_->setChecked(true);
+    if (useMatrix_)
+        return;
+    useMatrix_ = true;
+    RecalculateAfterDistanceSwitch();
+}
+
+void frmGenerel::OnPositionsChosen() {
+    if (!useMatrix_)
+        return;
+    useMatrix_ = false;
+    RecalculateAfterDistanceSwitch();
 }
 
 bool frmGenerel::PositionsFitCoordinateType() {
@@ -433,8 +700,8 @@ void frmGenerel::OnOk() {
         return;
     ReadInferenceBoxes();
     if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
-        PreparedSettings prepared = PrepareGeneralSettings(
-            PairDistances::Of(workspace_.Data, draft_.CoordKind), draft_, 0, std::atomic<bool>{});
+        PreparedSettings prepared =
+            PrepareGeneralSettings(DraftDistances(), draft_, 0, std::atomic<bool>{});
         FinishOk(prepared);
         return;
     }
@@ -446,7 +713,7 @@ void frmGenerel::OnOk() {
     auto data = std::make_shared<DataSetFields>();
     data->PosX = workspace_.Data.PosX;
     data->PosY = workspace_.Data.PosY;
-    data->UserDistances = workspace_.Data.UserDistances;
+    data->UserDistances = UsesMatrix() ? matrix_ : nullptr;
     const GeneralSettings settings = draft_;
     QPointer<frmGenerel> dialog(this);
     std::thread([dialog, cancel, data, settings] {
@@ -479,6 +746,7 @@ void frmGenerel::FinishOk(PreparedSettings& prepared) {
     // change together or not at all.
     workspace_.Settings = draft_;
     workspace_.Data.LocusSelected = draftSelected_;
+    workspace_.Data.UserDistances = UsesMatrix() ? matrix_ : nullptr;
     const SettingsConfirmation confirmation = ApplyGeneralSettings(workspace_, std::move(prepared));
     for (std::size_t i = 0; i < confirmation.warnings.size(); ++i) {
         QString text = CoreText(confirmation.warnings[i]);

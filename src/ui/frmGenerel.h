@@ -2,10 +2,12 @@
 // The general settings dialog: type of co-ordinates, the loci, traits or
 // bands that take part, the permutation test, the distance classes and what
 // is inferred across the classes (the correction, the Mantel test, the
-// jackknife over loci). The
+// jackknife over loci), the class scheme with the classes it would form, and
+// whether the distances come from the positions or a matrix file. The
 // dialog edits a draft of the settings; OK reads the number fields, checks
 // the draft and only then installs it in the Workspace, confirms it (class
-// limits and pair counts) and warns about thinly filled classes. Cancel,
+// limits and pair counts) and warns about thinly filled classes. A matrix
+// file is read when chosen and installed only by OK. Cancel,
 // Escape and the close box leave the Workspace as the dialog found it.
 
 #include "workspace/Workspace.h"
@@ -15,9 +17,12 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
+class QLabel;
+class QRadioButton;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -26,11 +31,14 @@ class QProgressBar;
 class QPushButton;
 
 namespace tolmara {
+class DistanceMatrix;
+class PairDistances;
 struct PreparedSettings;
 } // namespace tolmara
 
 namespace tolmara::ui {
 
+class ClassPreview;
 class frmStart;
 
 class frmGenerel : public QDialog {
@@ -57,7 +65,7 @@ class frmGenerel : public QDialog {
     void ShowConfidenceInterval();
     void OnCheck1Clicked(bool ticked);
     void OnCheck3Clicked(bool ticked);
-    void RecalculateAfterCoordinateSwitch();
+    void RecalculateAfterDistanceSwitch();
     void OnCheck2Toggled(bool ticked);
     void ReadInferenceBoxes();
     void OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick);
@@ -67,6 +75,31 @@ class frmGenerel : public QDialog {
     void OnOk();
     void FinishOk(PreparedSettings& prepared);
     void SetCounting(bool counting);
+
+    // The class scheme fields as they stand, or the first field that cannot
+    // be read and why.
+    struct SchemeFieldsReading {
+        ClassScheme scheme;
+        QLineEdit* field = nullptr;
+        QString problem;
+    };
+    SchemeFieldsReading ReadSchemeFields() const;
+    bool ReadSchemeFieldsAtOk();
+    void LoadScheme();
+    void ConnectSchemeFields();
+    void OnSchemeChanged();
+    void OnBoundaryChanged();
+    // The settings the fields hold now, without messages; empty with the
+    // problem when they do not make classes.
+    std::optional<GeneralSettings> SettingsOfFields(QString& problem) const;
+    void SchemeFieldsEdited();
+    void ShowProposedClasses();
+
+    bool UsesMatrix() const;
+    PairDistances DraftDistances() const;
+    void OnPositionsChosen();
+    void OnMatrixChosen();
+    bool ChooseMatrixFile();
 
     frmStart& main_;
     Workspace& workspace_;
@@ -93,6 +126,20 @@ class frmGenerel : public QDialog {
     QPushButton* command3_ = nullptr;
     QPushButton* command4_ = nullptr;
     QPushButton* command5_ = nullptr; // Cancel
+    QComboBox* scheme_ = nullptr;
+    QLineEdit* limits_ = nullptr;
+    QLineEdit* cap_ = nullptr;
+    QComboBox* boundary_ = nullptr;
+    BoundaryRule widthBoundary_ = BoundaryRule::Strict; // kept while count or limits force upper
+    ClassPreview* preview_ = nullptr;
+    QRadioButton* positionsRadio_ = nullptr;
+    QRadioButton* matrixRadio_ = nullptr;
+    QPushButton* matrixButton_ = nullptr;
+    QLabel* matrixName_ = nullptr;
+    // The matrix in force or the one last read here; used while the matrix
+    // option is chosen, installed in the data set by OK.
+    std::shared_ptr<const DistanceMatrix> matrix_;
+    bool useMatrix_ = false;
     QProgressBar* progress_ = nullptr;
     bool counting_ = false;
     // Shared with a counting thread, which may outlive the dialog.

@@ -1,10 +1,14 @@
 // The general settings dialog: defaults, the strict number fields, the
 // co-ordinate boxes, the permutation switch, moving loci between the lists,
-// what OK does, and Cancel/Escape leaving the Workspace as it was.
+// what OK does, and Cancel/Escape leaving the Workspace as it was; the class
+// scheme fields with the classes they propose, and distances from a matrix
+// file.
 
 #include "UiTestSupport.h"
 
+#include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/SpatialDistance.h"
 #include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 #include "ui/frmGenerel.h"
@@ -12,11 +16,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace tolmara;
@@ -46,6 +56,15 @@ class SettingsDialogTest : public QObject {
     void confirmedSettingsSurviveReopening();
     void inferenceBoxes();
     void largeDataIsCountedOffTheInterfaceThread();
+    void schemeFieldsFollowTheScheme();
+    void schemeReachesSettingsAndRun_data();
+    void schemeReachesSettingsAndRun();
+    void badSchemeFieldsChangeNothing_data();
+    void badSchemeFieldsChangeNothing();
+    void proposedClassesBeforeOk();
+    void largeDataCountsProposedClassesOnRequest();
+    void matrixFileInstalledByOkOnly();
+    void refusedMatrixFileChangesNothing();
 
   private:
     void OpenSettings(const char* fixture, const char* loadEntry = "Mgeno") {
@@ -57,7 +76,40 @@ class SettingsDialogTest : public QObject {
     QListWidget* List(const char* name) { return Find<QListWidget>(*main_, "frmGenerel", name); }
     GeneralSettings& Settings() { return main_->workspace().Settings; }
     QDialog* Dialog() { return qobject_cast<QDialog*>(main_->windows().Find("frmGenerel")); }
+    QComboBox* Combo(const char* name) { return Find<QComboBox>(*main_, "frmGenerel", name); }
+    QRadioButton* Radio(const char* name) { return Find<QRadioButton>(*main_, "frmGenerel", name); }
+    QTableWidget* Preview() {
+        return Find<QTableWidget>(*main_, "frmGenerel", "ClassPreviewTable");
+    }
+    QStringList PreviewColumn(int column) {
+        QStringList texts;
+        for (int row = 0; row < Preview()->rowCount(); ++row)
+            texts.append(Preview()->item(row, column)->text());
+        return texts;
+    }
     void Ok() { Click(*main_, "frmGenerel", "Command2"); }
+    // The planar distances of the loaded positions times `scale`, with all
+    // their digits, as N rows of N numbers; `asymmetric` spoils one entry.
+    QString WriteMatrix(const QTemporaryDir& folder, double scale, bool asymmetric = false) {
+        const DataSetFields& data = main_->workspace().Data;
+        const QString path = folder.filePath(QStringLiteral("distances.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        QTextStream out(&file);
+        out.setRealNumberPrecision(17);
+        for (int a = 0; a < data.SampleCount; ++a) {
+            for (int b = 0; b < data.SampleCount; ++b) {
+                double d =
+                    scale * std::hypot(data.PosX[a] - data.PosX[b], data.PosY[a] - data.PosY[b]);
+                if (asymmetric && a == 0 && b == 1)
+                    d += 1;
+                out << (b > 0 ? " " : "") << d;
+            }
+            out << "\n";
+        }
+        return path;
+    }
 
     MessageRecorder messages_;
     std::unique_ptr<frmStart> main_;
@@ -498,6 +550,325 @@ void SettingsDialogTest::largeDataIsCountedOffTheInterfaceThread() {
     QCOMPARE(pairs,
              CountPairsPerClass(data.PosX, data.PosY,
                                 DistanceClassifier(1, limits.ClassLower, limits.ClassUpper)));
+}
+
+void SettingsDialogTest::schemeFieldsFollowTheScheme() {
+    OpenSettings("genotypes.txt");
+    QComboBox* scheme = Combo("SchemeBox");
+    QComboBox* boundary = Combo("BoundaryBox");
+    QCOMPARE(scheme->currentText(), QStringLiteral("Equal width"));
+    QVERIFY(Box("Text2")->isEnabled() && Box("Text3")->isEnabled());
+    QVERIFY(!Box("LimitsBox")->isEnabled());
+    QVERIFY(boundary->isEnabled());
+    QCOMPARE(boundary->currentIndex(), 0); // strict, as before
+    boundary->setCurrentIndex(1);
+
+    // Equal count: no class size, the upper rule forced.
+    scheme->setCurrentIndex(1);
+    QVERIFY(Box("Text2")->isEnabled());
+    QVERIFY(!Box("Text3")->isEnabled());
+    QVERIFY(!boundary->isEnabled());
+    QCOMPARE(boundary->currentIndex(), 1);
+
+    // Given limits: neither count nor size.
+    scheme->setCurrentIndex(2);
+    QVERIFY(!Box("Text2")->isEnabled() && !Box("Text3")->isEnabled());
+    QVERIFY(Box("LimitsBox")->isEnabled());
+
+    // Back to equal width: the rule chosen for it comes back.
+    boundary->setCurrentIndex(1);
+    scheme->setCurrentIndex(0);
+    QVERIFY(Box("Text2")->isEnabled() && Box("Text3")->isEnabled());
+    QCOMPARE(boundary->currentIndex(), 1);
+    boundary->setCurrentIndex(0);
+    scheme->setCurrentIndex(1);
+    scheme->setCurrentIndex(0);
+    QCOMPARE(boundary->currentIndex(), 0);
+}
+
+void SettingsDialogTest::schemeReachesSettingsAndRun_data() {
+    QTest::addColumn<int>("scheme"); // index in the scheme box
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("classCount");
+    QTest::addColumn<QString>("limits");
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<double>>("expectedLimits");
+    QTest::addColumn<double>("maxDistance");
+    QTest::addColumn<bool>("fraction");
+    const int width = int(ClassSchemeKind::Width);
+    const int count = int(ClassSchemeKind::Count);
+    const int limits = int(ClassSchemeKind::Limits);
+    QTest::newRow("equal count") << 1 << 1 << "4"
+                                 << ""
+                                 << "" << count << QList<double>() << 0.0 << false;
+    QTest::newRow("given limits") << 2 << 1 << "10"
+                                  << "20, 40.5"
+                                  << "" << limits << QList<double>{20, 40.5} << 0.0 << false;
+    QTest::newRow("given limits by semicolons")
+        << 2 << 1 << "10"
+        << "12,5; 40"
+        << "" << limits << QList<double>{12.5, 40} << 0.0 << false;
+    QTest::newRow("equal width, upper rule, cap 50%")
+        << 0 << 1 << "3"
+        << ""
+        << "50%" << width << QList<double>() << 0.5 << true;
+    QTest::newRow("equal count capped at 30")
+        << 1 << 1 << "2"
+        << ""
+        << " 30 " << count << QList<double>() << 30.0 << false;
+}
+
+void SettingsDialogTest::schemeReachesSettingsAndRun() {
+    QFETCH(int, scheme);
+    QFETCH(int, boundary);
+    QFETCH(QString, classCount);
+    QFETCH(QString, limits);
+    QFETCH(QString, cap);
+    QFETCH(int, kind);
+    QFETCH(QList<double>, expectedLimits);
+    QFETCH(double, maxDistance);
+    QFETCH(bool, fraction);
+    OpenSettings("genotypes.txt");
+    CheckBox("Check2")->click(); // no permutation test: the run is quick
+    Box("Text2")->setText(classCount);
+    Box("Text3")->setText(QStringLiteral("20"));
+    Combo("SchemeBox")->setCurrentIndex(scheme);
+    Combo("BoundaryBox")->setCurrentIndex(boundary);
+    Box("LimitsBox")->setText(limits);
+    Box("MaxDistanceBox")->setText(cap);
+    Ok();
+    messages_.Take();
+    QVERIFY(Dialog() == nullptr);
+
+    const Workspace& workspace = main_->workspace();
+    const ClassScheme& chosen = workspace.Settings.Scheme;
+    QCOMPARE(int(chosen.Kind), kind);
+    QCOMPARE(chosen.Boundary, BoundaryRule::Upper);
+    QCOMPARE(chosen.Limits, std::vector<double>(expectedLimits.begin(), expectedLimits.end()));
+    QCOMPARE(chosen.MaxDistance, maxDistance);
+    QCOMPARE(chosen.MaxDistanceIsFraction, fraction);
+    // The confirmed classes are the core's for these settings.
+    const ClassLayout layout =
+        ResolveClassLayout(workspace.Data.PosX, workspace.Data.PosY, workspace.Settings, true);
+    QCOMPARE(workspace.Classes.ClassUpper, layout.limits.ClassUpper);
+    QCOMPARE(workspace.Classes.PairsPerClass, layout.limits.PairsPerClass);
+
+    // The run takes them over.
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    Click(*main_, "frmAn_ML", "Option1");
+    Click(*main_, "frmAn_ML", "Command1");
+    QVERIFY(WaitForRunEnd(*main_));
+    QCOMPARE(workspace.Flags.ResultsReady, 1);
+    QCOMPARE(int(workspace.Result.Scheme), kind);
+    QCOMPARE(workspace.Result.Boundary, BoundaryRule::Upper);
+    QCOMPARE(workspace.Result.ClassUpper, layout.limits.ClassUpper);
+    QCOMPARE(workspace.Result.MaxDistance, layout.limits.MaxDistance);
+
+    // Reopened, the dialog shows what is in force.
+    main_->OpenGeneralSettings();
+    QCOMPARE(Combo("SchemeBox")->currentIndex(), scheme);
+    QCOMPARE(Combo("BoundaryBox")->currentIndex(), 1);
+    QCOMPARE(Box("MaxDistanceBox")->text(), cap.trimmed());
+}
+
+void SettingsDialogTest::badSchemeFieldsChangeNothing_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString capMessage =
+        "The field \"Maximum distance\" must be empty (no maximum) or hold a distance above 0, or "
+        "a percentage above 0 and at most 100 followed by % (such as 50%); \"%1\" is not one.";
+    QTest::newRow("limits not increasing")
+        << "LimitsBox"
+        << "20, 10"
+        << "Class limits: Class limit 2 (10) must be above the limit before it (20): limits must "
+           "increase.";
+    QTest::newRow("limit not a number")
+        << "LimitsBox"
+        << "20, abc"
+        << "The field \"Class limits\" must hold upper limits separated by commas (such as 50, "
+           "100, 200); \"abc\" is not a number.";
+    QTest::newRow("limit at 0") << "LimitsBox"
+                                << "0, 10"
+                                << "Class limits: Class limit 1 (0) must be above 0.";
+    QTest::newRow("no limits") << "LimitsBox"
+                               << " "
+                               << "Class limits: Give at least one class limit.";
+    QTest::newRow("cap at 0") << "MaxDistanceBox"
+                              << "0" << capMessage.arg("0");
+    QTest::newRow("cap above 100%") << "MaxDistanceBox"
+                                    << "150%" << capMessage.arg("150%");
+    QTest::newRow("cap not a number") << "MaxDistanceBox"
+                                      << "far" << capMessage.arg("far");
+}
+
+void SettingsDialogTest::badSchemeFieldsChangeNothing() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    OpenSettings("genotypes.txt");
+    messages_.Take();
+    Combo("SchemeBox")->setCurrentIndex(2);
+    Box("LimitsBox")->setText(QStringLiteral("10, 20"));
+    QLineEdit* field = Box(box.toLatin1().constData());
+    field->setText(typed);
+    Ok();
+    QCOMPARE(messages_.Take(), QStringList{message});
+    QVERIFY(IsMarkedInvalid(field));
+    QCOMPARE(Dialog()->focusWidget(), field);
+    QCOMPARE(main_->workspace().Flags.SettingsDone, 0);
+    QCOMPARE(Settings().Scheme.Kind, ClassSchemeKind::Width);
+    QVERIFY(Settings().Scheme.Limits.empty());
+    QCOMPARE(Settings().Scheme.MaxDistance, 0.0);
+    // The proposed classes say the same, without a message.
+    QCOMPARE(Preview()->rowCount(), 0);
+    QCOMPARE(Find<QLabel>(*main_, "frmGenerel", "ClassPreviewNote")->text(), message);
+}
+
+void SettingsDialogTest::proposedClassesBeforeOk() {
+    OpenSettings("genotypes.txt");
+    const DataSetFields& data = main_->workspace().Data;
+    // Today's classes at first: 10 classes of the default size.
+    QCOMPARE(Preview()->rowCount(), 10);
+    QVERIFY(PreviewColumn(0).first().startsWith('('));
+
+    // Given limits with the class beyond the last one; the cap drops it.
+    Combo("SchemeBox")->setCurrentIndex(2);
+    Box("LimitsBox")->setText(QStringLiteral("20, 40"));
+    QCOMPARE(PreviewColumn(0), (QStringList{"[0, 20]", "(20, 40]", "> 40"}));
+    GeneralSettings settings = Settings();
+    settings.CoordKind = 1;
+    settings.ClassCount = 10;
+    settings.Scheme.Kind = ClassSchemeKind::Limits;
+    settings.Scheme.Boundary = BoundaryRule::Upper;
+    settings.Scheme.Limits = {20, 40};
+    ClassLayout layout = ResolveClassLayout(data.PosX, data.PosY, settings, true);
+    QStringList pairs;
+    for (const double count : layout.limits.PairsPerClass)
+        pairs.append(QString::number(count));
+    QCOMPARE(PreviewColumn(1), pairs);
+    QCOMPARE(pairs.size(), 3);
+
+    Box("MaxDistanceBox")->setText(QStringLiteral("40"));
+    QCOMPARE(PreviewColumn(0), (QStringList{"[0, 20]", "(20, 40]"}));
+    settings.Scheme.MaxDistance = 40;
+    layout = ResolveClassLayout(data.PosX, data.PosY, settings, true);
+    QVERIFY(layout.limits.PairsBeyondCap > 0);
+    QCOMPARE(Find<QLabel>(*main_, "frmGenerel", "ClassPreviewNote")->text(),
+             QStringLiteral("%1 pairs beyond the maximum distance 40.")
+                 .arg(layout.limits.PairsBeyondCap));
+
+    // Equal count: K classes of about equal pair counts.
+    Combo("SchemeBox")->setCurrentIndex(1);
+    Box("MaxDistanceBox")->clear();
+    Box("Text2")->setText(QStringLiteral("4"));
+    QCOMPARE(Preview()->rowCount(), 4);
+    int total = 0;
+    for (const QString& count : PreviewColumn(1))
+        total += count.toInt();
+    QCOMPARE(total, 28);
+    QCOMPARE(messages_.Take(), QStringList());
+}
+
+void SettingsDialogTest::largeDataCountsProposedClassesOnRequest() {
+    LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    DataSetFields& data = main_->workspace().Data;
+    data.SampleCount = frmGenerel::kCountInBackgroundFrom;
+    data.PosX.assign(data.SampleCount, 0);
+    data.PosY.assign(data.SampleCount, 0);
+    for (int i = 0; i < data.SampleCount; ++i) {
+        data.PosX[i] = i % 50;
+        data.PosY[i] = i / 50;
+    }
+    main_->OpenGeneralSettings();
+    QCOMPARE(Preview()->rowCount(), 0);
+    Box("Text2")->setText(QStringLiteral("3"));
+    QCOMPARE(Preview()->rowCount(), 0);
+    Click(*main_, "frmGenerel", "ShowClassesButton");
+    QCOMPARE(Preview()->rowCount(), 3);
+}
+
+void SettingsDialogTest::matrixFileInstalledByOkOnly() {
+    OpenSettings("genotypes.txt");
+    QTemporaryDir folder;
+    const QString path = WriteMatrix(folder, 2);
+    const QString positionsMaximum = Box("Text7")->text();
+    const DataSetFields& data = main_->workspace().Data;
+    const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, 1);
+    QVERIFY(Radio("PositionsRadio")->isChecked());
+
+    // Chosen: read at once; the range and the class size follow it.
+    SetNextFileName(path);
+    Radio("MatrixRadio")->click();
+    QCOMPARE(messages_.Take(), QStringList());
+    QVERIFY(Radio("MatrixRadio")->isChecked());
+    QCOMPARE(Box("Text7")->text(), PatternBoxText(2 * range.high, 2));
+    QCOMPARE(Box("Text3")->text(), NumberBoxText(DefaultClassSize(2 * range.high)));
+    QVERIFY(main_->workspace().Data.UserDistances == nullptr);
+
+    // Cancel leaves none.
+    Click(*main_, "frmGenerel", "Command5");
+    QVERIFY(main_->workspace().Data.UserDistances == nullptr);
+
+    // OK installs it with classes counted on its distances.
+    main_->OpenGeneralSettings();
+    QCOMPARE(Box("Text7")->text(), positionsMaximum);
+    SetNextFileName(path);
+    Click(*main_, "frmGenerel", "MatrixButton");
+    QVERIFY(Radio("MatrixRadio")->isChecked());
+    Box("Text2")->setText(QStringLiteral("2"));
+    Box("Text3")->setText(QStringLiteral("40"));
+    Ok();
+    messages_.Take();
+    QVERIFY(Dialog() == nullptr);
+    const auto matrix = main_->workspace().Data.UserDistances;
+    QVERIFY(matrix != nullptr);
+    QCOMPARE(matrix->size(), std::size_t(8));
+    QCOMPARE((*matrix)(0, 1),
+             2 * std::hypot(data.PosX[0] - data.PosX[1], data.PosY[0] - data.PosY[1]));
+    // Twice the distances in classes of twice the size: the same counts.
+    const ClassLimits halved = BuildClassLimits(2, 20);
+    QCOMPARE(main_->workspace().Classes.PairsPerClass,
+             CountPairsPerClass(data.PosX, data.PosY,
+                                DistanceClassifier(1, halved.ClassLower, halved.ClassUpper)));
+
+    // Reopened it is in force; back to the positions, OK drops it.
+    main_->OpenGeneralSettings();
+    QVERIFY(Radio("MatrixRadio")->isChecked());
+    QCOMPARE(Box("Text7")->text(), PatternBoxText(2 * range.high, 2));
+    Radio("PositionsRadio")->click();
+    QCOMPARE(Box("Text7")->text(), positionsMaximum);
+    Ok();
+    QVERIFY(main_->workspace().Data.UserDistances == nullptr);
+}
+
+void SettingsDialogTest::refusedMatrixFileChangesNothing() {
+    OpenSettings("genotypes.txt");
+    messages_.Take();
+    QTemporaryDir folder;
+    const QString path = WriteMatrix(folder, 1, true);
+    const QString maximum = Box("Text7")->text();
+    const QString classSize = Box("Text3")->text();
+
+    // A matrix that is not symmetric: the reader's message, no matrix.
+    SetNextFileName(path);
+    Radio("MatrixRadio")->click();
+    const QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("distances.txt")), qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(QStringLiteral("symmetric")), qPrintable(shown.first()));
+    QVERIFY(Radio("PositionsRadio")->isChecked());
+    QCOMPARE(Box("Text7")->text(), maximum);
+    QCOMPARE(Box("Text3")->text(), classSize);
+
+    // A cancelled file dialog: the positions stay.
+    SetNextFileName(QString());
+    Radio("MatrixRadio")->click();
+    QVERIFY(Radio("PositionsRadio")->isChecked());
+    QCOMPARE(messages_.Take(), QStringList());
+    Ok();
+    QVERIFY(main_->workspace().Data.UserDistances == nullptr);
 }
 
 QTEST_MAIN(SettingsDialogTest)
