@@ -220,7 +220,9 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             if (!mantel->Defined() || !results.Mantel.R)
                 mantel.reset(); // nothing to test
         }
-        if (inference.JackknifeOverLoci) {
+        // A shard's outputs are its permutations only: the jackknife is left
+        // to the run that merges them.
+        if (inference.JackknifeOverLoci && !request.onlyPermutations) {
             const std::optional<std::vector<LeaveOneOutValues>> leaveOneOut = LeaveOneOutStatistics(
                 {workspace, results, classes, observed.pairCounts, cap, request.threads}, *measure,
                 cancel);
