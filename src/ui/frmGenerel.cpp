@@ -63,6 +63,14 @@ int BoundaryIndex(BoundaryRule rule) {
     return rule == BoundaryRule::Upper ? 1 : 0;
 }
 
+// The line under the distance source names the matrix; without one it
+// takes no room.
+void ShowMatrixName(QLabel* label, const QString& text) {
+    label->setText(text);
+    if (auto* form = qobject_cast<QFormLayout*>(label->parentWidget()->layout()))
+        form->setRowVisible(label, !text.isEmpty());
+}
+
 // Quantitative traits and bands are listed by their trait names, loci by
 // their locus names.
 bool ListsTraits(const DataSetFields& data) {
@@ -242,7 +250,8 @@ void frmGenerel::BuildControls() {
     okRow->addWidget(command5_);
     grid->addLayout(okRow, 5, 0, 1, 2, Qt::AlignBottom);
     grid->setRowStretch(1, 1);
-    grid->setRowStretch(3, 1);
+    // The proposed classes get the room the lists of loci can spare.
+    grid->setRowStretch(3, 2);
     resize(720, 820);
 
     connect(check1_, &QCheckBox::clicked, this, &frmGenerel::OnCheck1Clicked);
@@ -288,9 +297,10 @@ void frmGenerel::Load() {
     useMatrix_ = matrix_ != nullptr;
     positionsRadio_->setChecked(!useMatrix_);
     matrixRadio_->setChecked(useMatrix_);
-    if (matrix_ != nullptr)
-        matrixName_->setText(
-            QStringLiteral("The matrix in force (%1 samples)").arg(matrix_->size()));
+    ShowMatrixName(matrixName_,
+                   matrix_ == nullptr
+                       ? QString()
+                       : QStringLiteral("The matrix in force (%1 samples)").arg(matrix_->size()));
     if (settings.CoordKind == 2) {
         check1_->setChecked(false);
         check3_->setChecked(true);
@@ -497,6 +507,8 @@ void frmGenerel::ConnectSchemeFields() {
             widthBoundary_ = index == 1 ? BoundaryRule::Upper : BoundaryRule::Strict;
         SchemeFieldsEdited();
     });
+    // Small data sets are counted as the fields change.
+    preview_->showButton()->setVisible(workspace_.Data.SampleCount >= kCountInBackgroundFrom);
     connect(preview_->showButton(), &QPushButton::clicked, this, &frmGenerel::ShowProposedClasses);
 }
 
@@ -594,6 +606,7 @@ void frmGenerel::SchemeFieldsEdited() {
         ShowProposedClasses();
         return;
     }
+    ++previewRequest_; // a count under way no longer answers the fields
     preview_->ShowNote(QStringLiteral("Press \"Show classes\" to count the pairs of each class."));
 }
 
@@ -604,14 +617,34 @@ void frmGenerel::ShowProposedClasses() {
         preview_->ShowNote(problem);
         return;
     }
-    const bool large = workspace_.Data.SampleCount >= kCountInBackgroundFrom;
-    if (large)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ClassLayout layout =
-        ResolveClassLayout(DraftDistances(), *settings, true, 0, std::atomic<bool>{});
-    if (large)
-        QApplication::restoreOverrideCursor();
-    preview_->ShowLayout(layout);
+    if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
+        preview_->ShowLayout(
+            ResolveClassLayout(DraftDistances(), *settings, true, 0, std::atomic<bool>{}));
+        return;
+    }
+    // Tens of millions of pairs: counted on other threads from copies, as at
+    // OK. An edit or a newer request makes the answer stale; it is dropped.
+    const int request = ++previewRequest_;
+    preview_->ShowNote(QStringLiteral("Counting pairs ..."));
+    if (!cancelPreview_)
+        cancelPreview_ = std::make_shared<std::atomic<bool>>(false);
+    auto cancel = cancelPreview_;
+    auto data = std::make_shared<DataSetFields>();
+    data->PosX = workspace_.Data.PosX;
+    data->PosY = workspace_.Data.PosY;
+    data->UserDistances = UsesMatrix() ? matrix_ : nullptr;
+    QPointer<frmGenerel> dialog(this);
+    std::thread([dialog, cancel, data, settings = *settings, request] {
+        auto layout = std::make_shared<ClassLayout>(ResolveClassLayout(
+            PairDistances::Of(*data, settings.CoordKind), settings, true, 0, *cancel));
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog, cancel, layout, request] {
+                if (dialog && !cancel->load() && dialog->previewRequest_ == request)
+                    dialog->preview_->ShowLayout(*layout);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 bool frmGenerel::UsesMatrix() const {
@@ -637,7 +670,8 @@ bool frmGenerel::ChooseMatrixFile() {
         ShowMessage(CoreText(error.what()));
         return false;
     }
-    matrixName_->setText(
+    ShowMatrixName(
+        matrixName_,
         QStringLiteral("%1 (%2 samples)").arg(QFileInfo(fileName).fileName()).arg(matrix_->size()));
     return true;
 }
@@ -682,6 +716,8 @@ bool frmGenerel::PositionsFitCoordinateType() {
 frmGenerel::~frmGenerel() {
     if (cancelCounting_)
         *cancelCounting_ = true;
+    if (cancelPreview_)
+        *cancelPreview_ = true;
 }
 
 void frmGenerel::SetCounting(bool counting) {

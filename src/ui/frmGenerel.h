@@ -144,6 +144,10 @@ class frmGenerel : public QDialog {
     bool counting_ = false;
     // Shared with a counting thread, which may outlive the dialog.
     std::shared_ptr<std::atomic<bool>> cancelCounting_;
+    // The same for counting the proposed classes of a large data set; only
+    // the answer to the latest request is shown.
+    std::shared_ptr<std::atomic<bool>> cancelPreview_;
+    int previewRequest_ = 0;
 };
 
 } // namespace tolmara::ui

@@ -729,8 +729,10 @@ void SettingsDialogTest::badSchemeFieldsChangeNothing() {
 void SettingsDialogTest::proposedClassesBeforeOk() {
     OpenSettings("genotypes.txt");
     const DataSetFields& data = main_->workspace().Data;
-    // Today's classes at first: 10 classes of the default size.
+    // Today's classes at first: 10 classes of the default size, counted
+    // without being asked.
     QCOMPARE(Preview()->rowCount(), 10);
+    QVERIFY(!Find<QPushButton>(*main_, "frmGenerel", "ShowClassesButton")->isVisible());
     QVERIFY(PreviewColumn(0).first().startsWith('('));
 
     // Given limits with the class beyond the last one; the cap drops it.
@@ -782,11 +784,22 @@ void SettingsDialogTest::largeDataCountsProposedClassesOnRequest() {
         data.PosY[i] = i / 50;
     }
     main_->OpenGeneralSettings();
+    QVERIFY(Find<QPushButton>(*main_, "frmGenerel", "ShowClassesButton")->isVisible());
     QCOMPARE(Preview()->rowCount(), 0);
     Box("Text2")->setText(QStringLiteral("3"));
     QCOMPARE(Preview()->rowCount(), 0);
     Click(*main_, "frmGenerel", "ShowClassesButton");
-    QCOMPARE(Preview()->rowCount(), 3);
+    // Counted off the interface thread; an edit meanwhile drops the answer.
+    QCOMPARE(Preview()->rowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Preview()->rowCount(), 3, 60000);
+    Box("Text2")->setText(QStringLiteral("4"));
+    QCOMPARE(Preview()->rowCount(), 0);
+    Click(*main_, "frmGenerel", "ShowClassesButton");
+    Box("Text2")->setText(QStringLiteral("5"));
+    QTest::qWait(500);
+    QCOMPARE(Preview()->rowCount(), 0);
+    Click(*main_, "frmGenerel", "ShowClassesButton");
+    QTRY_COMPARE_WITH_TIMEOUT(Preview()->rowCount(), 5, 60000);
 }
 
 void SettingsDialogTest::matrixFileInstalledByOkOnly() {
