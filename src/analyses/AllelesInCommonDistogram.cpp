@@ -135,12 +135,86 @@ class AllelesInCommon final : public PairMeasure {
     std::vector<std::string> warnings_;
 };
 
+// Alleles in common with pairwise deletion: a pair's value is its mean
+// weight over the loci typed in both individuals (no missing allele in
+// either), as the Gregorius distance is; a pair with no such locus has no
+// value and is left out of its class mean and of the reference value.
+class AllelesInCommonOverTypedLoci final : public PairMeasure {
+  public:
+    AllelesInCommonOverTypedLoci(const DataSetFields& data, std::vector<std::size_t> loci,
+                                 bool haploid)
+        : data_(data), loci_(std::move(loci)), haploid_(haploid) {}
+
+    bool HasSecondValue() const override { return true; }
+    bool RecountsPairs() const override { return true; }
+
+    void PairValue(std::size_t i, std::size_t j, double& first, double& second) const override {
+        double weight = 0;
+        int typedLoci = 0;
+        for (std::size_t l : loci_) {
+            if (data_.Allele1(i, l) == kMissingAllele || data_.Allele2(i, l) == kMissingAllele ||
+                data_.Allele1(j, l) == kMissingAllele || data_.Allele2(j, l) == kMissingAllele)
+                continue;
+            const int shared = SharedAlleleCount(data_, i, j, l);
+            weight += (haploid_ && shared == 2) ? 1 : shared;
+            ++typedLoci;
+        }
+        first = typedLoci > 0 ? weight / typedLoci : 0;
+        second = typedLoci > 0 ? 1 : 0;
+    }
+
+    void InspectPairValues(PairValues& values) override {
+        leftOut_ = 0;
+        for (double counted : values.second)
+            leftOut_ += counted == 0 ? 1 : 0;
+        if (leftOut_ == 0)
+            values.second = {}; // every pair counts: the pair count divides
+        if (leftOut_ == static_cast<long long>(values.first.size())) {
+            throw AnalysisRefusal("No pair of individuals has a selected locus typed in both "
+                                  "(missing alleles -1 everywhere); no alleles in common can be "
+                                  "computed.");
+        }
+    }
+
+    ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
+                             bool) const override {
+        return ClassMean(leftOut_ > 0 ? secondSum : pairCount, firstSum);
+    }
+
+    bool SimilarityLike() const override { return true; }
+    std::optional<double> MantelFactor() const override { return 1; }
+
+    double ReferenceValue(const PairValues& values) const override {
+        double sum = 0;
+        double counted = 0;
+        for (std::size_t p = 0; p < values.first.size(); ++p) {
+            if (!values.second.empty() && values.second[p] == 0)
+                continue;
+            sum += values.first[p];
+            counted += 1;
+        }
+        return sum / counted;
+    }
+
+    long long LeftOutPairs() const override { return leftOut_; }
+
+  private:
+    const DataSetFields& data_;
+    std::vector<std::size_t> loci_;
+    bool haploid_;
+    long long leftOut_ = 0;
+};
+
 } // namespace
 
 std::unique_ptr<PairMeasure> MakeAllelesInCommonDistogram(const DataSetFields& data,
                                                           const AnalysisOptions& options) {
-    return std::make_unique<AllelesInCommon>(data, SelectedIndexes(data.LocusSelected, "locus"),
-                                             options.Ploidy == 1);
+    std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
+    if (options.SkipUntypedLoci) {
+        return std::make_unique<AllelesInCommonOverTypedLoci>(data, std::move(loci),
+                                                              options.Ploidy == 1);
+    }
+    return std::make_unique<AllelesInCommon>(data, std::move(loci), options.Ploidy == 1);
 }
 
 } // namespace tolmara

@@ -62,6 +62,7 @@ std::string DescribeRunSettings(const RunSettings& settings) {
     text << "ploidy: " << settings.ploidy << '\n';
     text << "min allele freq: " << NumberText(settings.minAlleleFreq) << '\n';
     text << "max alleles: " << settings.maxAlleles << '\n';
+    text << "missing alleles: " << (settings.skipUntypedLoci ? "skip" : "compare") << '\n';
     text << "correction: " << CorrectionName(settings.correction) << '\n';
     text << "mantel: "
          << (settings.mantelLog ? "ln distance"
@@ -100,6 +101,7 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     options.Ploidy = settings.ploidy;
     options.MinAlleleFreq = settings.minAlleleFreq;
     options.MaxAllelesPerLocus = settings.maxAlleles;
+    options.SkipUntypedLoci = settings.skipUntypedLoci;
 }
 
 RunSettings RunSettingsOf(const Workspace& workspace) {
@@ -123,6 +125,7 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.ploidy = options.Ploidy == 1 ? 1 : kDefaultPloidy;
     settings.minAlleleFreq = options.MinAlleleFreq;
     settings.maxAlleles = static_cast<int>(options.MaxAllelesPerLocus);
+    settings.skipUntypedLoci = options.SkipUntypedLoci;
     return settings;
 }
 

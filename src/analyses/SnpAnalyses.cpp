@@ -422,8 +422,14 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
     const double option = options.AnalysisOption;
     if (option == 1)
         return std::make_unique<SnpGregoriusDistogram>(data, loci);
-    if (option == 5)
+    if (option == 5) {
+        if (options.SkipUntypedLoci) {
+            throw AnalysisRefusal("Leaving loci with a missing allele out of alleles in common "
+                                  "is not available for SNP data; leave SNPs with missing calls "
+                                  "out instead.");
+        }
         return std::make_unique<SnpAllelesInCommon>(data, loci, options.Ploidy == 1);
+    }
     if (option == 2 || option == 3) {
         const double maxCode = options.MaxAllelesPerLocus;
         if (!(maxCode >= 1 && maxCode <= 100000 && maxCode == std::floor(maxCode))) {

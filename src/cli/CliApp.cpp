@@ -415,8 +415,11 @@ int BatchRun::Run() {
     RunOutcome outcome = RunAnalysis(workspace, request, control);
     if (progress)
         progress->Finish();
-    for (const std::string& warning : outcome.warnings)
+    for (const std::string& warning : outcome.warnings) {
         Warn(warning);
+        if (warning.rfind("Missing alleles (-1)", 0) == 0 && !settings_.skipUntypedLoci)
+            Warn("--missing skip leaves a locus with a missing allele out of each pair's mean.");
+    }
     if (outcome.status == RunStatus::Cancelled)
         return Failure(err_, "cancelled");
     if (outcome.status != RunStatus::Finished)

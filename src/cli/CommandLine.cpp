@@ -46,6 +46,7 @@ struct RawOptions {
     std::string ploidy;
     std::string minAlleleFreq;
     std::string maxAlleles;
+    std::string missing;
     std::string seed;
     std::string threads;
     std::string report;
@@ -268,6 +269,13 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "taken into account. Default: " +
                        DefaultText(kDefaultMaxAlleles))
         ->type_name("A");
+    app.add_option("--missing", raw.missing,
+                   "multilocus common: 'compare' counts the missing\n"
+                   "code -1 like an allele two individuals can share;\n"
+                   "'skip' leaves a locus with a missing allele in\n"
+                   "either individual out of the pair's mean, as\n"
+                   "gregorius does. Default: compare")
+        ->type_name("compare|skip");
     app.add_option("--seed", raw.seed,
                    "Random seed, a whole number from 0 to 2^53-1\n"
                    "(9007199254740991). Default: one is drawn and\n"
@@ -762,6 +770,14 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
                  Quoted(raw.minAlleleFreq));
         }
         settings.minAlleleFreq = frequency;
+    }
+    if (app.count("--missing") > 0) {
+        if (raw.missing != "compare" && raw.missing != "skip")
+            Fail("--missing: expected compare or skip, found " + Quoted(raw.missing));
+        if (!multilocus || raw.measure != "common")
+            Fail("--missing applies to --measure common of multilocus genotypes (gregorius always "
+                 "leaves such loci out; moran and geary need every allele typed)");
+        settings.skipUntypedLoci = raw.missing == "skip";
     }
     if (app.count("--max-alleles") > 0) {
         settings.maxAlleles =

@@ -200,6 +200,10 @@ struct AnalysisOptions {
     double MinAlleleFreq = 0;      // Moran/Geary admission threshold, default 0.05
     double MaxAllelesPerLocus = 0; // largest allele code for Moran/Geary, default 20
     double Ploidy = 0;             // 1 haploid, 2 diploid
+    // Alleles in common: a locus where either individual has a missing
+    // allele is left out of the pair's mean (as Gregorius does), instead of
+    // comparing the missing code like an allele.
+    bool SkipUntypedLoci = false;
 };
 
 // The Mantel test of a run: the correlation between the pair values and the

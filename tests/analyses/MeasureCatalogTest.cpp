@@ -96,6 +96,7 @@ TEST(RunSettings, DefaultsAsPrinted) {
                                              "ploidy: 2\n"
                                              "min allele freq: 0.05\n"
                                              "max alleles: 20\n"
+                                             "missing alleles: compare\n"
                                              "correction: holm\n"
                                              "mantel: off\n"
                                              "jackknife: off\n"

@@ -100,6 +100,48 @@ TEST(AllelesInCommon, PloidyWeights) {
     }
 }
 
+// Four individuals at three loci, -1 for a missing allele; D is typed
+// nowhere. Compared, the missing code counts like an allele; skipped, each
+// pair's mean runs over the loci typed in both (A-B: L1 only, shared 2; A-C:
+// L1 and L2, shared 0; B-C: L1, shared 0) and the pairs with D are left out.
+TEST(AllelesInCommon, MissingAllelesComparedOrSkipped) {
+    DataSetFields d;
+    d.DataKind = SampleDataKind::Multilocus;
+    d.SampleCount = 4;
+    d.LocusCount = 3;
+    d.LocusNames = {"L1", "L2", "L3"};
+    d.LocusSelected = {1, 1, 1};
+    d.PosX = {0, 1, 2, 3};
+    d.PosY = {0, 0, 0, 0};
+    const double genotypes[4][3][2] = {
+        {{1, 2}, {1, 1}, {-1, -1}},
+        {{1, 2}, {-1, 2}, {-1, -1}},
+        {{3, 3}, {2, 2}, {1, 1}},
+        {{-1, -1}, {-1, -1}, {-1, -1}},
+    };
+    d.Allele1 = Table<double>(4, 3);
+    d.Allele2 = Table<double>(4, 3);
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t l = 0; l < 3; ++l) {
+            d.Allele1(i, l) = genotypes[i][l][0];
+            d.Allele2(i, l) = genotypes[i][l][1];
+        }
+    }
+    Workspace ws = OneClassWorkspace(d, 5);
+    const Results compared = RunOnce(ws);
+    // Weights over the three loci: A-B 4, A-C 0, B-C 1, A-D 2 and B-D 3 (the
+    // missing codes match), C-D 0.
+    EXPECT_DOUBLE_EQ(compared.Observed[0], 10.0 / 18);
+    EXPECT_EQ(compared.LeftOutPairs, 0);
+
+    ws.Options.SkipUntypedLoci = true;
+    const Results skipped = RunOnce(ws);
+    EXPECT_EQ(skipped.Observed[0], 2.0 / 3);
+    EXPECT_EQ(skipped.ReferenceValue, 2.0 / 3);
+    EXPECT_EQ(skipped.PairsPerClass[0], 6);
+    EXPECT_EQ(skipped.LeftOutPairs, 3);
+}
+
 DataSetFields TwoPopulations(std::vector<double> first, std::vector<double> second) {
     DataSetFields d;
     d.DataKind = SampleDataKind::Allel;

@@ -132,8 +132,9 @@ class WorkspaceComparison {
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5] = a;
         Compare("AnalysisOption", a.AnalysisOption, b.AnalysisOption);
+        Compare("SkipUntypedLoci", a.SkipUntypedLoci, b.SkipUntypedLoci);
         Compare("MinAlleleFreq", a.MinAlleleFreq, b.MinAlleleFreq);
         Compare("MaxAllelesPerLocus", a.MaxAllelesPerLocus, b.MaxAllelesPerLocus);
         Compare("Ploidy", a.Ploidy, b.Ploidy);
