@@ -83,8 +83,12 @@ void ClassPreview::ShowLayout(const ClassLayout& layout) {
         table_->setItem(k, 1, count);
     }
     QStringList notes;
+    if (!upperRule && limits.PairsAtZero > 0) {
+        notes.append(
+            QStringLiteral("Pairs at distance 0, in no class: %1.").arg(limits.PairsAtZero));
+    }
     if (limits.MaxDistance > 0) {
-        notes.append(QStringLiteral("%1 pairs beyond the maximum distance %2.")
+        notes.append(QStringLiteral("Pairs beyond the maximum distance %2: %1.")
                          .arg(limits.PairsBeyondCap)
                          .arg(LimitText(limits.MaxDistance)));
     }

@@ -663,13 +663,17 @@ bool frmGenerel::ChooseMatrixFile() {
     if (fileName.isEmpty())
         return false;
     const DataSetFields& data = workspace_.Data;
+    // Thousands of samples take a few seconds to read.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         matrix_ = std::make_shared<const DistanceMatrix>(ReadDistanceMatrix(
             CorePath(fileName), MatrixSampleNames(data.Origin.SampleNames, data.SampleCount)));
     } catch (const InputError& error) {
+        QApplication::restoreOverrideCursor();
         ShowMessage(CoreText(error.what()));
         return false;
     }
+    QApplication::restoreOverrideCursor();
     ShowMatrixName(
         matrixName_,
         QStringLiteral("%1 (%2 samples)").arg(QFileInfo(fileName).fileName()).arg(matrix_->size()));

@@ -62,6 +62,7 @@ class SettingsDialogTest : public QObject {
     void badSchemeFieldsChangeNothing_data();
     void badSchemeFieldsChangeNothing();
     void proposedClassesBeforeOk();
+    void pairsAtZeroNamedUnderTheStrictRule();
     void largeDataCountsProposedClassesOnRequest();
     void matrixFileInstalledByOkOnly();
     void refusedMatrixFileChangesNothing();
@@ -758,7 +759,7 @@ void SettingsDialogTest::proposedClassesBeforeOk() {
     layout = ResolveClassLayout(data.PosX, data.PosY, settings, true);
     QVERIFY(layout.limits.PairsBeyondCap > 0);
     QCOMPARE(Find<QLabel>(*main_, "frmGenerel", "ClassPreviewNote")->text(),
-             QStringLiteral("%1 pairs beyond the maximum distance 40.")
+             QStringLiteral("Pairs beyond the maximum distance 40: %1.")
                  .arg(layout.limits.PairsBeyondCap));
 
     // Equal count: K classes of about equal pair counts.
@@ -771,6 +772,20 @@ void SettingsDialogTest::proposedClassesBeforeOk() {
         total += count.toInt();
     QCOMPARE(total, 28);
     QCOMPARE(messages_.Take(), QStringList());
+}
+
+void SettingsDialogTest::pairsAtZeroNamedUnderTheStrictRule() {
+    LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    DataSetFields& data = main_->workspace().Data;
+    data.PosX[1] = data.PosX[0];
+    data.PosY[1] = data.PosY[0];
+    main_->OpenGeneralSettings();
+    auto* note = Find<QLabel>(*main_, "frmGenerel", "ClassPreviewNote");
+    QCOMPARE(note->text(), QStringLiteral("Pairs at distance 0, in no class: 1."));
+    // The upper rule puts them in class 1.
+    Combo("BoundaryBox")->setCurrentIndex(1);
+    QCOMPARE(note->text(), QString());
+    QVERIFY(PreviewColumn(0).first().startsWith('['));
 }
 
 void SettingsDialogTest::largeDataCountsProposedClassesOnRequest() {
