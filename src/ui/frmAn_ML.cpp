@@ -4,6 +4,7 @@
 #include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -69,6 +70,16 @@ frmAn_ML::frmAn_ML(frmStart& main)
     layout->addWidget(correlograms);
     for (QRadioButton* button : MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Alone))
         layout->addWidget(button);
+    // Alleles in common compares the missing code like an allele unless
+    // this is set; the batch tool's --missing skip.
+    missingSkip_ =
+        new QCheckBox(QStringLiteral("Leave loci with missing alleles out of each pair"));
+    missingSkip_->setObjectName(QStringLiteral("MissingSkip"));
+    missingSkip_->setToolTip(
+        QStringLiteral("Alleles in common: a locus where either individual has a missing allele "
+                       "(-1) is left out of that pair's mean, as the Gregorius distance does. "
+                       "Unchecked, two individuals both missing at a locus count as sharing it."));
+    layout->addWidget(missingSkip_);
     layout->addWidget(ploidy);
     layout->addWidget(progress);
     AddRunControls(layout);
@@ -82,6 +93,8 @@ frmAn_ML::frmAn_ML(frmStart& main)
         if (checked)
             workspace().Options.Ploidy = 2;
     });
+    connect(missingSkip_, &QCheckBox::toggled, this,
+            [this](bool checked) { workspace().Options.SkipUntypedLoci = checked; });
     Load();
 }
 
@@ -93,6 +106,7 @@ void frmAn_ML::Load() {
     } else if (options.Ploidy == 0 || options.Ploidy == 2) {
         option7_->setChecked(true);
     }
+    missingSkip_->setChecked(options.SkipUntypedLoci);
     if (options.MaxAllelesPerLocus == 0)
         options.MaxAllelesPerLocus = kDefaultMaxAlleles;
     text2_->setText(NumberBoxText(options.MaxAllelesPerLocus));

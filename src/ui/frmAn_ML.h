@@ -1,11 +1,12 @@
 #pragma once
 // Analysis dialog of multilocus genotypes: the Gregorius distogram, the
 // Moran and Geary correlograms with their two admission parameters, the
-// alleles in common, and the ploidy. The two parameters are read when
-// Calculate is pressed.
+// alleles in common with its handling of missing alleles, and the ploidy. The two parameters are
+// read when Calculate is pressed.
 
 #include "ui/AnalysisDialog.h"
 
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -28,6 +29,7 @@ class frmAn_ML : public AnalysisDialog {
 
     QRadioButton* option6_ = nullptr;
     QRadioButton* option7_ = nullptr;
+    QCheckBox* missingSkip_ = nullptr;
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QLineEdit* text3_ = nullptr;

@@ -71,6 +71,7 @@ class AnalysisRunTest : public QObject {
 
     void multilocusDialogDefaultsAndBoxes();
     void measureCarriesAcrossDialogs();
+    void missingAllelesSkippedFromTheDialog();
     void completeRunToSavedReport();
     void progressFollowsThePermutations();
     void cancelKeepsPreviousResults();
@@ -171,6 +172,31 @@ void AnalysisRunTest::multilocusDialogDefaultsAndBoxes() {
     QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option5")->isChecked());
     QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option6")->isChecked());
     QCOMPARE(Find<QLineEdit>(*main_, "frmAn_ML", "Text2")->text(), QStringLiteral("30"));
+}
+
+void AnalysisRunTest::missingAllelesSkippedFromTheDialog() {
+    // Individual 2 is missing at L1: compared, the pair (1, 2) shares
+    // nothing there; skipped, L1 leaves its mean.
+    QTemporaryDir folder;
+    const QString data = WriteFile(folder, "missing.txt",
+                                   "Missing\r\n3\r\n2\r\nL1\r\nL2\r\n"
+                                   "1 0 0 1 2 1 1\r\n2 1 0 -1 -1 1 1\r\n3 2 0 1 2 2 2\r\n");
+    Prepare(data, "off");
+    Calculate("Option5");
+    QVERIFY(WaitForRunEnd(*main_));
+    QCOMPARE(messages_.Take().size(), 1); // the warning about -1
+    const double compared = main_->workspace().Result.ReferenceValue;
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    QVERIFY(!Find<QCheckBox>(*main_, "frmAn_ML", "MissingSkip")->isChecked());
+    Find<QCheckBox>(*main_, "frmAn_ML", "MissingSkip")->click();
+    QVERIFY(main_->workspace().Options.SkipUntypedLoci);
+    Calculate("Option5");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    // Pairs (1,2): L2 shares 2 -> 2; (1,3): 2 + 0 over two loci -> 1;
+    // (2,3): L2 shares 0 -> 0. Compared: (0 + 2, 2 + 0, 0 + 0) / 2 loci.
+    QCOMPARE(compared, (1.0 + 1 + 0) / 3);
+    QCOMPARE(main_->workspace().Result.ReferenceValue, (2.0 + 1 + 0) / 3);
 }
 
 void AnalysisRunTest::measureCarriesAcrossDialogs() {
