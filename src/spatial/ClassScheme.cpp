@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_set>
 
@@ -13,60 +14,53 @@ namespace tolmara {
 
 namespace {
 
-std::size_t PairIndex(std::size_t n, std::size_t a, std::size_t b) {
-    return a * n - a * (a + 1) / 2 + (b - a - 1);
-}
-
-// Every pair's sort key, +infinity beyond the cap: for X/Y the distance, for
-// longitude/latitude minus the guide cosine, which orders pairs as the exact
-// distance does up to a few units in the last place (the exact distance is
-// a falling function of the cut cosine, and the cut keeps the order); the
-// tolerance of the upper rule covers that.
-struct DistanceKeys {
-    std::vector<double> keys;
-    std::size_t analysed = 0;
+// The analysed keys seen by a pass: their count and range.
+struct KeyStats {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    std::size_t count = 0;
 };
 
-bool CollectDistanceKeys(const PairDistances& distances, const DistanceClassifier& capOnly,
-                         int threads, const std::atomic<bool>& cancel, DistanceKeys& out) {
-    const std::size_t n = distances.size();
-    out.keys.assign(n < 2 ? 0 : n * (n - 1) / 2, 0.0);
-    std::vector<std::size_t> beyond(kPairBlocks, 0);
-    const bool completed = ForEachPairInBlocks(
-        n, threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
-            double key = distances.Key(a, b);
-            if (distances.ClassOf(capOnly, a, b) == capOnly.BeyondCapSlot()) {
-                key = std::numeric_limits<double>::infinity();
-                ++beyond[block];
-            }
-            out.keys[PairIndex(n, a, b)] = key;
-        });
-    std::size_t excluded = 0;
-    for (std::size_t count : beyond)
-        excluded += count;
-    out.analysed = out.keys.size() - excluded;
-    return completed;
-}
+// Selection by a histogram of the keys: how a key maps to its bin.
+class KeyBins {
+  public:
+    static constexpr std::size_t kBins = 1 << 16;
+    explicit KeyBins(const KeyStats& stats)
+        : low_(stats.low),
+          scale_(stats.high > stats.low ? static_cast<double>(kBins) / (stats.high - stats.low)
+                                        : 0) {}
+    std::size_t Of(double key) const {
+        return std::min(kBins - 1, static_cast<std::size_t>((key - low_) * scale_));
+    }
 
-// The values at the given 0-based ranks (rising) of the keys, by a
-// histogram of the keys and a selection within the few bins that hold a
-// rank: two passes over the keys instead of a sort.
-std::vector<double> ValuesAtRanks(const std::vector<double>& keys,
-                                  const std::vector<std::size_t>& ranks) {
-    std::vector<double> values;
-    if (keys.empty() || ranks.empty())
-        return values;
-    const auto [lowest, highest] = std::minmax_element(keys.begin(), keys.end());
-    const double low = *lowest;
-    const double span = *highest - low;
-    constexpr std::size_t kBins = 1 << 16;
-    const double scale = span > 0 ? static_cast<double>(kBins) / span : 0;
-    const auto binOf = [&](double key) {
-        return std::min(kBins - 1, static_cast<std::size_t>((key - low) * scale));
-    };
-    std::vector<std::size_t> counts(kBins, 0);
-    for (double key : keys)
-        ++counts[binOf(key)];
+  private:
+    double low_;
+    double scale_;
+};
+
+// The values at the given 0-based ranks (rising) of the keys a pass visits,
+// found by a histogram of the keys and a selection within the few bins that
+// hold a rank: two more passes instead of storing and sorting the keys.
+// forEachKey(visit) calls visit(block, key) for every key, blocks below
+// `blocks`, and returns false when cancelled. Counts are kept per block and
+// added afterwards, so blocks may run on several threads.
+template <class ForEachKey>
+bool ValuesAtRanks(const ForEachKey& forEachKey, std::size_t blocks, const KeyStats& stats,
+                   const std::vector<std::size_t>& ranks, std::vector<double>& values) {
+    values.clear();
+    if (stats.count == 0 || ranks.empty())
+        return true;
+    const KeyBins bins(stats);
+    std::vector<std::vector<std::uint32_t>> blockCounts(
+        blocks, std::vector<std::uint32_t>(KeyBins::kBins, 0));
+    if (!forEachKey([&](std::size_t block, double key) { ++blockCounts[block][bins.Of(key)]; }))
+        return false;
+    std::vector<std::size_t> counts(KeyBins::kBins, 0);
+    for (const std::vector<std::uint32_t>& block : blockCounts) {
+        for (std::size_t b = 0; b < KeyBins::kBins; ++b)
+            counts[b] += block[b];
+    }
+    blockCounts = {};
     // The bin of each rank and the rank's place within it.
     std::vector<std::size_t> rankBin, rankWithin;
     std::size_t bin = 0, before = 0;
@@ -76,43 +70,110 @@ std::vector<double> ValuesAtRanks(const std::vector<double>& keys,
         rankBin.push_back(bin);
         rankWithin.push_back(rank - before);
     }
-    std::vector<int> slotOfBin(kBins, -1);
-    std::vector<std::vector<double>> collected;
+    std::vector<int> slotOfBin(KeyBins::kBins, -1);
+    int slots = 0;
     for (std::size_t wanted : rankBin) {
-        if (slotOfBin[wanted] < 0) {
-            slotOfBin[wanted] = static_cast<int>(collected.size());
-            collected.emplace_back();
-            collected.back().reserve(counts[wanted]);
-        }
+        if (slotOfBin[wanted] < 0)
+            slotOfBin[wanted] = slots++;
     }
-    for (double key : keys) {
-        const int slot = slotOfBin[binOf(key)];
-        if (slot >= 0)
-            collected[static_cast<std::size_t>(slot)].push_back(key);
+    std::vector<std::vector<std::vector<double>>> collected(
+        blocks, std::vector<std::vector<double>>(static_cast<std::size_t>(slots)));
+    if (!forEachKey([&](std::size_t block, double key) {
+            const int slot = slotOfBin[bins.Of(key)];
+            if (slot >= 0)
+                collected[block][static_cast<std::size_t>(slot)].push_back(key);
+        }))
+        return false;
+    std::vector<std::vector<double>> inSlot(static_cast<std::size_t>(slots));
+    for (std::size_t slot = 0; slot < inSlot.size(); ++slot) {
+        for (const std::vector<std::vector<double>>& block : collected)
+            inSlot[slot].insert(inSlot[slot].end(), block[slot].begin(), block[slot].end());
     }
     for (std::size_t r = 0; r < ranks.size(); ++r) {
-        std::vector<double>& inBin = collected[static_cast<std::size_t>(slotOfBin[rankBin[r]])];
-        const auto nth = inBin.begin() + static_cast<std::ptrdiff_t>(rankWithin[r]);
-        std::nth_element(inBin.begin(), nth, inBin.end());
+        std::vector<double>& keys = inSlot[static_cast<std::size_t>(slotOfBin[rankBin[r]])];
+        const auto nth = keys.begin() + static_cast<std::ptrdiff_t>(rankWithin[r]);
+        std::nth_element(keys.begin(), nth, keys.end());
         values.push_back(*nth);
     }
-    return values;
+    return true;
 }
 
-// The number of distinct distances among the first `analysed` keys once
-// sorted, counted up to `enough`.
-std::size_t DistinctDistances(const std::vector<double>& keys, const PairDistances& distances,
-                              std::size_t enough) {
-    std::unordered_set<double> seen;
-    for (double key : keys) {
-        if (std::isinf(key))
-            continue;
-        seen.insert(distances.DistanceOfKey(key));
-        if (seen.size() >= enough)
-            break;
+// The 0-based places of d(ceil(j N / K)) among N sorted values, rising,
+// the last at N; places that coincide are given once.
+std::vector<std::size_t> EqualCountRanks(std::size_t total, int classCount) {
+    std::vector<std::size_t> ranks;
+    if (total == 0 || classCount < 1)
+        return ranks;
+    const auto k = static_cast<std::size_t>(classCount);
+    for (std::size_t j = 1; j <= k; ++j) {
+        const std::size_t rank = j == k ? total : (j * total + k - 1) / k;
+        if (rank > 0 && (ranks.empty() || rank - 1 > ranks.back()))
+            ranks.push_back(rank - 1);
     }
-    return seen.size();
+    return ranks;
 }
+
+// Every analysed pair's sort key (see PairDistances::Key): pairs beyond the
+// cap are not visited. For longitude/latitude the key orders pairs as the
+// exact distance does up to a few units in the last place; the tolerance of
+// the upper rule covers that.
+class AnalysedKeys {
+  public:
+    AnalysedKeys(const PairDistances& distances, const DistanceClassifier& capOnly, int threads,
+                 const std::atomic<bool>& cancel)
+        : distances_(distances), capOnly_(capOnly), threads_(threads), cancel_(cancel) {}
+
+    template <class Visit> bool operator()(const Visit& visit) const {
+        return ForEachPairInBlocks(distances_.size(), threads_, cancel_,
+                                   [&](std::size_t block, std::size_t a, std::size_t b) {
+                                       if (distances_.ClassOf(capOnly_, a, b) ==
+                                           capOnly_.BeyondCapSlot())
+                                           return;
+                                       visit(block, distances_.Key(a, b));
+                                   });
+    }
+
+    bool Stats(KeyStats& out) const {
+        std::vector<KeyStats> blocks(kPairBlocks);
+        const bool completed = (*this)([&](std::size_t block, double key) {
+            KeyStats& mine = blocks[block];
+            mine.low = std::min(mine.low, key);
+            mine.high = std::max(mine.high, key);
+            ++mine.count;
+        });
+        out = KeyStats{};
+        for (const KeyStats& block : blocks) {
+            out.low = std::min(out.low, block.low);
+            out.high = std::max(out.high, block.high);
+            out.count += block.count;
+        }
+        return completed;
+    }
+
+    // The number of distinct distances among the keys, counted up to `enough`.
+    bool DistinctDistances(std::size_t enough, std::size_t& found) const {
+        std::vector<std::unordered_set<double>> blocks(kPairBlocks);
+        const bool completed = (*this)([&](std::size_t block, double key) {
+            if (blocks[block].size() < enough)
+                blocks[block].insert(distances_.DistanceOfKey(key));
+        });
+        std::unordered_set<double> seen;
+        for (const std::unordered_set<double>& block : blocks) {
+            for (double d : block) {
+                if (seen.size() < enough)
+                    seen.insert(d);
+            }
+        }
+        found = seen.size();
+        return completed;
+    }
+
+  private:
+    const PairDistances& distances_;
+    const DistanceClassifier& capOnly_;
+    int threads_;
+    const std::atomic<bool>& cancel_;
+};
 
 } // namespace
 
@@ -130,18 +191,22 @@ std::vector<double> MultipliedLimits(int classCount, double classSize) {
 }
 
 std::vector<double> EqualCountLimits(const std::vector<double>& distances, int classCount) {
-    std::vector<double> limits;
-    const std::size_t total = distances.size();
-    if (total == 0 || classCount < 1)
-        return limits;
-    const auto k = static_cast<std::size_t>(classCount);
-    std::vector<std::size_t> ranks; // 0-based places of d(ceil(j N / K)), rising
-    for (std::size_t j = 1; j <= k; ++j) {
-        const std::size_t rank = j == k ? total : (j * total + k - 1) / k;
-        if (rank > 0 && (ranks.empty() || rank - 1 > ranks.back()))
-            ranks.push_back(rank - 1);
+    KeyStats stats;
+    for (double d : distances) {
+        stats.low = std::min(stats.low, d);
+        stats.high = std::max(stats.high, d);
     }
-    for (double value : ValuesAtRanks(distances, ranks)) {
+    stats.count = distances.size();
+    std::vector<double> values;
+    ValuesAtRanks(
+        [&](const auto& visit) {
+            for (double d : distances)
+                visit(0, d);
+            return true;
+        },
+        1, stats, EqualCountRanks(distances.size(), classCount), values);
+    std::vector<double> limits;
+    for (double value : values) {
         if (limits.empty() || value > limits.back())
             limits.push_back(value);
     }
@@ -190,25 +255,33 @@ ClassLayout ResolveClassLayout(const PairDistances& distances, const GeneralSett
         limits.Boundary = BoundaryRule::Upper;
         ClassLimits capOnly;
         capOnly.MaxDistance = limits.MaxDistance;
-        DistanceKeys keys;
-        if (!CollectDistanceKeys(distances, DistanceClassifier(settings.CoordKind, capOnly),
-                                 threads, cancel, keys)) {
+        const DistanceClassifier capClassifier(settings.CoordKind, capOnly);
+        const AnalysedKeys keys(distances, capClassifier, threads, cancel);
+        // The keys are recomputed in each pass rather than stored: 50
+        // million pairs would need 400 MB, and the passes run in parallel.
+        KeyStats stats;
+        std::vector<double> values;
+        if (!keys.Stats(stats) ||
+            !ValuesAtRanks(keys, kPairBlocks, stats, EqualCountRanks(stats.count, classCount),
+                           values)) {
             layout.error = "cancelled";
             return layout;
         }
-        std::vector<double> analysed = std::move(keys.keys);
-        // Keys beyond the cap are +infinity: set them aside.
-        std::partition(analysed.begin(), analysed.end(),
-                       [](double key) { return !std::isinf(key); });
-        analysed.resize(keys.analysed);
-        for (double key : EqualCountLimits(analysed, classCount)) {
+        double lastKey = -std::numeric_limits<double>::infinity();
+        for (double key : values) {
+            if (!(key > lastKey))
+                continue; // a tie block spans both ranks
+            lastKey = key;
             const double d = distances.DistanceOfKey(key);
             if (uppers.empty() || d > uppers.back())
                 uppers.push_back(d);
         }
         if (uppers.size() < static_cast<std::size_t>(classCount)) {
-            const std::size_t distinct =
-                DistinctDistances(analysed, distances, static_cast<std::size_t>(classCount));
+            std::size_t distinct = 0;
+            if (!keys.DistinctDistances(static_cast<std::size_t>(classCount), distinct)) {
+                layout.error = "cancelled";
+                return layout;
+            }
             if (distinct < static_cast<std::size_t>(classCount)) {
                 layout.error = "Only " + std::to_string(distinct) +
                                " distance class(es) can be formed with equal pair counts: the " +
