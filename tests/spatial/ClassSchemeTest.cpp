@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -146,6 +147,44 @@ TEST(ClassScheme, EqualCountKeepsTieBlocksWholeAndMergesCoincidingLimits) {
     const ClassLayout tooMany =
         ResolveClassLayout(line.x, line.y, Planar(ClassSchemeKind::Count, 5), true);
     EXPECT_NE(tooMany.error.find("Only 4 distance class(es)"), std::string::npos) << tooMany.error;
+}
+
+// Equal-count limits from the passes over the pairs are the order
+// statistics a plain sort of every analysed distance gives, whatever the
+// number of threads, with and without a cap.
+TEST(ClassScheme, EqualCountLimitsAreTheOrderStatisticsOfTheSortedDistances) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> coordinate(0, 100);
+    Line points;
+    for (int i = 0; i < 400; ++i) {
+        points.x.push_back(coordinate(random));
+        points.y.push_back(coordinate(random));
+    }
+    for (double cap : {0.0, 60.0}) {
+        std::vector<double> sorted;
+        for (std::size_t a = 0; a < points.x.size(); ++a) {
+            for (std::size_t b = a + 1; b < points.x.size(); ++b) {
+                const double d =
+                    PlanarDistance({points.x[a], points.y[a]}, {points.x[b], points.y[b]});
+                if (cap == 0 || d <= cap * (1 + kLimitTolerance))
+                    sorted.push_back(d);
+            }
+        }
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t total = sorted.size();
+        std::vector<double> expected;
+        for (std::size_t j = 1; j <= 7; ++j)
+            expected.push_back(sorted[(j == 7 ? total : (j * total + 6) / 7) - 1]);
+        GeneralSettings settings = Planar(ClassSchemeKind::Count, 7);
+        settings.Scheme.MaxDistance = cap;
+        for (int threads : {1, 2}) {
+            const ClassLayout layout =
+                ResolveClassLayout(points.x, points.y, settings, false, threads);
+            ASSERT_TRUE(layout.error.empty()) << layout.error;
+            EXPECT_EQ(layout.limits.ClassUpper, expected)
+                << "cap " << cap << ", threads " << threads;
+        }
+    }
 }
 
 TEST(ClassScheme, RejectedLimitsNameTheFirstBadValue) {
