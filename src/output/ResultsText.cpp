@@ -443,6 +443,22 @@ std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int clas
     return lines;
 }
 
+std::vector<std::string> ClassDiagnosticsLines(const Results& results, char decimalSymbol) {
+    std::vector<std::string> lines{
+        "No - Mean dist. - Min. dist. - Max. dist. - Particip.[%] - CV particip.",
+        std::string(72, '-')};
+    const std::string joiner = "    -    ";
+    for (std::size_t k = 0; k < RowCount(results); ++k) {
+        lines.push_back(std::to_string(k + 1) + joiner +
+                        DiagnosticText(results.MeanDistance, k, 4, decimalSymbol) + joiner +
+                        DiagnosticText(results.MinDistance, k, 4, decimalSymbol) + joiner +
+                        DiagnosticText(results.MaxDistanceInClass, k, 4, decimalSymbol) + joiner +
+                        DiagnosticText(results.ParticipationPct, k, 1, decimalSymbol) + joiner +
+                        DiagnosticText(results.ParticipationCv, k, 3, decimalSymbol));
+    }
+    return lines;
+}
+
 std::string FormatResultsJson(const Results& results) {
     return FormatResultsJson(results, kDefaultCorrection);
 }

@@ -29,6 +29,11 @@ std::string FormatCsv(const Results& results, char decimalSymbol);
 std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int classCount,
                                             char decimalSymbol);
 
+// The per-class diagnostics of a run for the pairs-per-class window: a
+// heading, a hyphen rule and one line per class ("-" where a class has no
+// pairs), in the list's own style.
+std::vector<std::string> ClassDiagnosticsLines(const Results& results, char decimalSymbol);
+
 // Full-precision results for scripts (see docs/cli.md); `correction` is the
 // one named as chosen (all of them are written). With the data set of an
 // imported file, its sample names, source format and original allele codes

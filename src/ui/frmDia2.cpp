@@ -28,6 +28,13 @@ frmDia2::frmDia2(const Workspace& workspace, QWidget* parent) : QMainWindow(pare
          PairsPerClassLines(workspace.Classes, classCount, UserDecimalSymbol())) {
         list1->addItem(CoreText(line));
     }
+    // After a run of these classes, what each class holds.
+    if (workspace.Flags.RunCompleted == 1 && workspace.Flags.ResultsReady == 1) {
+        list1->addItem(QString());
+        list1->addItem(QStringLiteral("Last run: distances of the pairs and samples taking part"));
+        for (const std::string& line : ClassDiagnosticsLines(workspace.Result, UserDecimalSymbol()))
+            list1->addItem(CoreText(line));
+    }
     setCentralWidget(list1);
     resize(520, 360);
 }

@@ -72,6 +72,7 @@ class AnalysisRunTest : public QObject {
     void multilocusDialogDefaultsAndBoxes();
     void measureCarriesAcrossDialogs();
     void missingAllelesSkippedFromTheDialog();
+    void pairsWindowShowsTheLastRunsDiagnostics();
     void completeRunToSavedReport();
     void progressFollowsThePermutations();
     void cancelKeepsPreviousResults();
@@ -197,6 +198,25 @@ void AnalysisRunTest::missingAllelesSkippedFromTheDialog() {
     // (2,3): L2 shares 0 -> 0. Compared: (0 + 2, 2 + 0, 0 + 0) / 2 loci.
     QCOMPARE(compared, (1.0 + 1 + 0) / 3);
     QCOMPARE(main_->workspace().Result.ReferenceValue, (2.0 + 1 + 0) / 3);
+}
+
+void AnalysisRunTest::pairsWindowShowsTheLastRunsDiagnostics() {
+    Prepare(Fixture("genotypes.txt"), "off");
+    MenuEntry(*main_, "DataPoints")->trigger();
+    const int beforeRun = Find<QListWidget>(*main_, "frmDia2", "List1")->count();
+    main_->windows().Find(QStringLiteral("frmDia2"))->close();
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    MenuEntry(*main_, "DataPoints")->trigger();
+    const QStringList entries = ListEntries(Find<QListWidget>(*main_, "frmDia2", "List1"));
+    QStringList expected = entries.mid(0, beforeRun);
+    expected << QString()
+             << QStringLiteral("Last run: distances of the pairs and samples taking part");
+    for (const std::string& line : ClassDiagnosticsLines(main_->workspace().Result, '.'))
+        expected << QString::fromStdString(line);
+    QCOMPARE(entries, expected);
+    QVERIFY(entries.last().startsWith(QStringLiteral("3    -    ")));
 }
 
 void AnalysisRunTest::measureCarriesAcrossDialogs() {
