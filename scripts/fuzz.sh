@@ -3,7 +3,9 @@
 # importers (Genepop, GenAlEx, SPAGeDi, the sample sheet) and the VCF reader with
 # libFuzzer: builds the targets of fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) in build-fuzz/, then runs each target in
-# turn, one process at a time, for the given number of seconds.
+# turn, one process at a time, for the given number of seconds. The data
+# files of the input tests (tests/data/input/) are seeds as well, so the
+# corpus holds no copies of them.
 #
 #   scripts/fuzz.sh [seconds per target] [target...]
 #
@@ -53,9 +55,9 @@ for target in "${targets[@]}"; do
   # -timeout: an input that takes longer is a hang; -rss_limit_mb and
   # -malloc_limit_mb: one that needs more memory is a fault too.
   status=0
-  seeds="$root/fuzz/corpus"
-  if [[ "$target" == vcf_loader ]]; then seeds="$root/fuzz/corpus-vcf"; fi
-  "$program" "$learned" "$seeds" \
+  seeds=("$root/fuzz/corpus" "$root/tests/data/input")
+  if [[ "$target" == vcf_loader ]]; then seeds=("$root/fuzz/corpus-vcf"); fi
+  "$program" "$learned" "${seeds[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -max_len=8192 -dict="$root/fuzz/data-files.dict" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" 2>"$build/$target.log" || status=$?

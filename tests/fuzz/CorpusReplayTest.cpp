@@ -1,6 +1,8 @@
-// Every file of the fuzz corpus, read from disk as the front ends read it,
-// by every loader and importer: it loads, or it gives a message that names
-// the file and the line. The list-directed reader's own checks run on it too.
+// Every seed of the fuzzers (the corpus of fuzz/ and the data files of the
+// input tests, good and bad, which the corpus does not copy), read from disk
+// as the front ends read it, by every loader and importer: it loads, or it
+// gives a message that names the file and the line. The list-directed
+// reader's own checks run on it too.
 
 #include "InputChecks.h"
 
@@ -21,14 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(TOLMARA_FUZZ_CORPUS_DIR)) {
-        if (entry.is_regular_file())
-            names.push_back(entry.path().filename().string());
+// Paths of the seeds, sorted.
+std::vector<std::string> SeedFiles() {
+    std::vector<std::string> paths;
+    for (const char* folder : {TOLMARA_FUZZ_CORPUS_DIR, TOLMARA_INPUT_FIXTURES_DIR}) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file())
+                paths.push_back(entry.path().string());
+        }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 std::string FileText(const fs::path& path) {
@@ -39,7 +44,7 @@ std::string FileText(const fs::path& path) {
 class CorpusFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusFile, LoadsOrGivesAMessageNamingFileAndLine) {
-    const std::string path = (fs::path(TOLMARA_FUZZ_CORPUS_DIR) / GetParam()).string();
+    const std::string& path = GetParam();
     const std::string text = FileText(path);
     for (const SampleDataKind kind : kLoadableKinds) {
         EXPECT_EQ(CheckLoad([&] { return LoadDataFile(kind, path); }, kind, text, path), "")
@@ -51,7 +56,9 @@ TEST_P(CorpusFile, LoadsOrGivesAMessageNamingFileAndLine) {
 }
 
 TEST(Corpus, HoldsSeedsOfEveryKind) {
-    const std::vector<std::string> files = CorpusFiles();
+    std::vector<std::string> files;
+    for (const std::string& path : SeedFiles())
+        files.push_back(fs::path(path).filename().string());
     for (const char* prefix : {"multilocus-", "frequency-", "trait-", "band-", "regression-",
                                "genepop-", "genalex-", "spagedi-", "sheet-"}) {
         EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& name) {
@@ -60,9 +67,11 @@ TEST(Corpus, HoldsSeedsOfEveryKind) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusFile, ::testing::ValuesIn(CorpusFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, CorpusFile, ::testing::ValuesIn(SeedFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                             // Named by the path below the project, unique.
+                             std::string name =
+                                 fs::relative(info.param, TOLMARA_PROJECT_DIR).string();
                              for (char& c : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
