@@ -164,16 +164,10 @@ class AllelesInCommonOverTypedLoci final : public PairMeasure {
     }
 
     void InspectPairValues(PairValues& values) override {
-        leftOut_ = 0;
-        for (double counted : values.second)
-            leftOut_ += counted == 0 ? 1 : 0;
-        if (leftOut_ == 0)
-            values.second = {}; // every pair counts: the pair count divides
-        if (leftOut_ == static_cast<long long>(values.first.size())) {
-            throw AnalysisRefusal("No pair of individuals has a selected locus typed in both "
-                                  "(missing alleles -1 everywhere); no alleles in common can be "
-                                  "computed.");
-        }
+        leftOut_ =
+            CountLeftOutPairs(values, "No pair of individuals has a selected locus typed in both "
+                                      "(missing alleles -1 everywhere); no alleles in common can "
+                                      "be computed.");
     }
 
     ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
@@ -185,15 +179,7 @@ class AllelesInCommonOverTypedLoci final : public PairMeasure {
     std::optional<double> MantelFactor() const override { return 1; }
 
     double ReferenceValue(const PairValues& values) const override {
-        double sum = 0;
-        double counted = 0;
-        for (std::size_t p = 0; p < values.first.size(); ++p) {
-            if (!values.second.empty() && values.second[p] == 0)
-                continue;
-            sum += values.first[p];
-            counted += 1;
-        }
-        return sum / counted;
+        return MeanOfCountedPairs(values);
     }
 
     long long LeftOutPairs() const override { return leftOut_; }

@@ -92,16 +92,7 @@ class GregoriusGenotypeDistogram final : public PairMeasure {
     }
 
     void InspectPairValues(PairValues& values) override {
-        leftOut_ = 0;
-        for (double counted : values.second)
-            leftOut_ += counted == 0 ? 1 : 0;
-        if (leftOut_ == 0)
-            values.second = {}; // every pair counts: the pair count divides; free the memory
-        if (leftOut_ == static_cast<long long>(values.first.size())) {
-            throw AnalysisRefusal("No pair of individuals has a selected locus typed in both "
-                                  "(missing alleles -1 everywhere); no genetic distance can be "
-                                  "computed.");
-        }
+        leftOut_ = CountLeftOutPairs(values, kNoTypedLocusForDistance);
     }
 
     ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
@@ -110,17 +101,7 @@ class GregoriusGenotypeDistogram final : public PairMeasure {
     }
 
     double ReferenceValue(const PairValues& values) const override {
-        if (leftOut_ == 0)
-            return MeanOfAllPairs(values.first);
-        double sum = 0;
-        double counted = 0;
-        for (std::size_t p = 0; p < values.first.size(); ++p) {
-            if (values.second[p] == 0)
-                continue;
-            sum += values.first[p];
-            counted += 1;
-        }
-        return sum / counted;
+        return MeanOfCountedPairs(values);
     }
 
     long long LeftOutPairs() const override { return leftOut_; }

@@ -1,5 +1,6 @@
 #include "analyses/PairMeasure.h"
 
+#include "analyses/AnalysisRefusal.h"
 #include "analyses/LeaveOneOutPass.h"
 
 namespace tolmara {
@@ -36,6 +37,31 @@ double MeanOfAllPairs(const std::vector<double>& values) {
     for (double value : values)
         sum += value;
     return sum / static_cast<double>(values.size());
+}
+
+long long CountLeftOutPairs(PairValues& values, const char* noPairMessage) {
+    long long leftOut = 0;
+    for (double counted : values.second)
+        leftOut += counted == 0 ? 1 : 0;
+    if (leftOut == 0)
+        values.second = {};
+    if (leftOut == static_cast<long long>(values.first.size()))
+        throw AnalysisRefusal(noPairMessage);
+    return leftOut;
+}
+
+double MeanOfCountedPairs(const PairValues& values) {
+    if (values.second.empty())
+        return MeanOfAllPairs(values.first);
+    double sum = 0;
+    double counted = 0;
+    for (std::size_t p = 0; p < values.first.size(); ++p) {
+        if (values.second[p] == 0)
+            continue;
+        sum += values.first[p];
+        counted += 1;
+    }
+    return sum / counted;
 }
 
 std::vector<std::size_t> SelectedIndexes(const std::vector<int>& selected, const char* what) {

@@ -93,6 +93,19 @@ ClassStatistic ClassMean(double pairCount, double sum);
 // Mean of all pair values in the pair order, divided by the pair count.
 double MeanOfAllPairs(const std::vector<double>& values);
 
+// Pairwise deletion: the second value is 1 for a pair with a value and 0 for
+// a pair left out. Returns the number left out; frees the second values when
+// none is (the pair count then divides) and refuses the run with
+// `noPairMessage` when every pair is.
+long long CountLeftOutPairs(PairValues& values, const char* noPairMessage);
+inline constexpr const char* kNoTypedLocusForDistance =
+    "No pair of individuals has a selected locus typed in both (missing alleles -1 everywhere); "
+    "no genetic distance can be computed.";
+
+// Mean of the first values of the pairs with a value (of all pairs once the
+// second values are freed), in the pair order.
+double MeanOfCountedPairs(const PairValues& values);
+
 // Indexes of the selected loci, traits or bands; refuses a data set without
 // any, and an empty selection (WayOut::SelectEntry). `what` is "locus",
 // "trait" or "band".
