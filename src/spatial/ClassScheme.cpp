@@ -14,7 +14,8 @@ namespace tolmara {
 
 namespace {
 
-// The analysed keys seen by a pass: their count and range.
+// Bounds of the analysed keys (every key lies within them; the tighter,
+// the more evenly the histogram's bins share them) and their count.
 struct KeyStats {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -38,29 +39,36 @@ class KeyBins {
     double scale_;
 };
 
-// The values at the given 0-based ranks (rising) of the keys a pass visits,
-// found by a histogram of the keys and a selection within the few bins that
-// hold a rank: two more passes instead of storing and sorting the keys.
+std::vector<std::size_t> EqualCountRanks(std::size_t total, int classCount);
+
+// The keys at the equal-count ranks (EqualCountRanks of their number) among
+// the keys a pass visits, found by a histogram of the keys within `bounds`
+// (its count is not read) and a selection within the few bins that hold a
+// rank: two passes instead of storing and sorting the keys.
 // forEachKey(visit) calls visit(block, key) for every key, blocks below
 // `blocks`, and returns false when cancelled. Counts are kept per block and
 // added afterwards, so blocks may run on several threads.
 template <class ForEachKey>
-bool ValuesAtRanks(const ForEachKey& forEachKey, std::size_t blocks, const KeyStats& stats,
-                   const std::vector<std::size_t>& ranks, std::vector<double>& values) {
+bool EqualCountKeys(const ForEachKey& forEachKey, std::size_t blocks, const KeyStats& bounds,
+                    int classCount, std::vector<double>& values) {
     values.clear();
-    if (stats.count == 0 || ranks.empty())
-        return true;
-    const KeyBins bins(stats);
+    const KeyBins bins(bounds);
     std::vector<std::vector<std::uint32_t>> blockCounts(
         blocks, std::vector<std::uint32_t>(KeyBins::kBins, 0));
     if (!forEachKey([&](std::size_t block, double key) { ++blockCounts[block][bins.Of(key)]; }))
         return false;
     std::vector<std::size_t> counts(KeyBins::kBins, 0);
+    std::size_t total = 0;
     for (const std::vector<std::uint32_t>& block : blockCounts) {
-        for (std::size_t b = 0; b < KeyBins::kBins; ++b)
+        for (std::size_t b = 0; b < KeyBins::kBins; ++b) {
             counts[b] += block[b];
+            total += block[b];
+        }
     }
     blockCounts = {};
+    const std::vector<std::size_t> ranks = EqualCountRanks(total, classCount);
+    if (ranks.empty())
+        return true;
     // The bin of each rank and the rank's place within it.
     std::vector<std::size_t> rankBin, rankWithin;
     std::size_t bin = 0, before = 0;
@@ -175,6 +183,27 @@ class AnalysedKeys {
     const std::atomic<bool>& cancel_;
 };
 
+// For planar positions: bounds of every pair distance without a pass over
+// the pairs, from 0 to the diagonal of the bounding box (or the cap). False
+// for great-circle distances and a matrix.
+bool PlanarKeyBounds(const PairDistances& distances, double cap, KeyStats& bounds) {
+    if (distances.FromMatrix() || !distances.Planar())
+        return false;
+    const PreparedPositions& positions = distances.Positions();
+    if (positions.size() < 2)
+        return false;
+    const auto [minX, maxX] = std::minmax_element(positions.x.begin(), positions.x.end());
+    const auto [minY, maxY] = std::minmax_element(positions.y.begin(), positions.y.end());
+    const double width = *maxX - *minX, height = *maxY - *minY;
+    bounds.low = 0;
+    bounds.high = std::sqrt(width * width + height * height);
+    if (cap > 0)
+        bounds.high = std::min(bounds.high, cap * (1 + kLimitTolerance));
+    // A key above the bounds falls into the last bin, so rounding here
+    // changes nothing but how evenly the bins are filled.
+    return std::isfinite(bounds.high);
+}
+
 } // namespace
 
 double ResolvedCap(const ClassScheme& scheme, double largestDistance) {
@@ -191,20 +220,19 @@ std::vector<double> MultipliedLimits(int classCount, double classSize) {
 }
 
 std::vector<double> EqualCountLimits(const std::vector<double>& distances, int classCount) {
-    KeyStats stats;
+    KeyStats bounds;
     for (double d : distances) {
-        stats.low = std::min(stats.low, d);
-        stats.high = std::max(stats.high, d);
+        bounds.low = std::min(bounds.low, d);
+        bounds.high = std::max(bounds.high, d);
     }
-    stats.count = distances.size();
     std::vector<double> values;
-    ValuesAtRanks(
+    EqualCountKeys(
         [&](const auto& visit) {
             for (double d : distances)
                 visit(0, d);
             return true;
         },
-        1, stats, EqualCountRanks(distances.size(), classCount), values);
+        1, bounds, classCount, values);
     std::vector<double> limits;
     for (double value : values) {
         if (limits.empty() || value > limits.back())
@@ -259,11 +287,13 @@ ClassLayout ResolveClassLayout(const PairDistances& distances, const GeneralSett
         const AnalysedKeys keys(distances, capClassifier, threads, cancel);
         // The keys are recomputed in each pass rather than stored: 50
         // million pairs would need 400 MB, and the passes run in parallel.
-        KeyStats stats;
+        // Planar distances lie within the diagonal of the positions'
+        // bounding box, which spares a pass over the pairs for their range.
+        KeyStats bounds;
+        const bool bounded = PlanarKeyBounds(distances, limits.MaxDistance, bounds);
         std::vector<double> values;
-        if (!keys.Stats(stats) ||
-            !ValuesAtRanks(keys, kPairBlocks, stats, EqualCountRanks(stats.count, classCount),
-                           values)) {
+        if ((!bounded && !keys.Stats(bounds)) ||
+            !EqualCountKeys(keys, kPairBlocks, bounds, classCount, values)) {
             layout.error = "cancelled";
             return layout;
         }
