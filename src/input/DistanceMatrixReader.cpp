@@ -2,6 +2,7 @@
 
 #include "input/FileText.h"
 #include "input/InputError.h"
+#include "input/ListDirectedReader.h"
 #include "input/TextLines.h"
 
 #include <charconv>
@@ -80,12 +81,7 @@ std::optional<double> NumberOf(std::string_view cell) {
 }
 
 std::string Quoted(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    std::string shown = "'";
-    shown.append(text.substr(0, kShown));
-    if (text.size() > kShown)
-        shown += "...";
-    return shown + "'";
+    return ListDirectedReader::QuotedForMessage(text);
 }
 
 std::string NumberText(double value) {

@@ -1,5 +1,8 @@
 #include "ui/Messages.h"
 
+#include "output/FileOutput.h"
+#include "ui/UserFormat.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -32,6 +35,17 @@ void ShowMessage(const QString& text) {
 
 MessageSink SetMessageSink(MessageSink sink) {
     return std::exchange(CurrentSink(), std::move(sink));
+}
+
+void WriteReportingFailure(const QString& fileName, const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const OutputError& error) {
+        ShowMessage(CoreText(error.what()));
+    } catch (const std::exception& error) {
+        ShowMessage(
+            QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
+    }
 }
 
 } // namespace tolmara::ui

@@ -21,6 +21,11 @@ using MessageSink = std::function<void(const QString& text)>;
 
 void ShowMessage(const QString& text);
 
+// Runs `write`, which saves the file the user chose as `fileName`; a file
+// that cannot be written is a message (the core's own text, or one naming
+// the file), never a failure of the window.
+void WriteReportingFailure(const QString& fileName, const std::function<void()>& write);
+
 // Replaces where messages go; an empty sink restores the message box.
 // Returns the sink that was in force.
 MessageSink SetMessageSink(MessageSink sink);

@@ -116,14 +116,7 @@ void frmGraph::SaveAs(ChartFormat format) {
     if (chosen.isEmpty())
         return;
     const QString fileName = ChartFileName(chosen, format);
-    try {
-        SaveChart(*model_, CorePath(fileName), format);
-    } catch (const OutputError& error) {
-        ShowMessage(CoreText(error.what()));
-    } catch (const std::exception& error) {
-        ShowMessage(
-            QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
-    }
+    WriteReportingFailure(fileName, [&] { SaveChart(*model_, CorePath(fileName), format); });
 }
 
 } // namespace tolmara::ui

@@ -430,14 +430,8 @@ void frmStart::SaveResults(const QString& filter,
                                                 CoreText(ProposedResultsName(workspace_.Result)));
     if (fileName.isEmpty())
         return;
-    try {
-        WriteTextFile(CorePath(fileName), format(workspace_.Result));
-    } catch (const OutputError& error) {
-        ShowMessage(CoreText(error.what()));
-    } catch (const std::exception& error) {
-        ShowMessage(
-            QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
-    }
+    WriteReportingFailure(fileName,
+                          [&] { WriteTextFile(CorePath(fileName), format(workspace_.Result)); });
 }
 
 void frmStart::SaveReport() {

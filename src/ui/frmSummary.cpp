@@ -99,14 +99,7 @@ void frmSummary::Save() {
                                                 QStringLiteral("txt"), CoreText(proposedName_));
     if (fileName.isEmpty())
         return;
-    try {
-        WriteTextFile(CorePath(fileName), summary_);
-    } catch (const OutputError& error) {
-        ShowMessage(CoreText(error.what()));
-    } catch (const std::exception& error) {
-        ShowMessage(
-            QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
-    }
+    WriteReportingFailure(fileName, [&] { WriteTextFile(CorePath(fileName), summary_); });
 }
 
 } // namespace tolmara::ui
