@@ -1,15 +1,28 @@
 #include "ui/AnalysisDialog.h"
 
+#include "ui/NumberFields.h"
 #include "ui/frmStart.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdint>
+#include <optional>
+
 namespace tolmara::ui {
+
+namespace {
+
+// The label of the seed field, also the name its message gives it.
+const QString kSeedLabel = QStringLiteral("Seed");
+
+} // namespace
 
 AnalysisDialog::AnalysisDialog(frmStart& main, const char* name, const QString& caption)
     : QDialog(&main), main_(main) {
@@ -53,6 +66,20 @@ void AnalysisDialog::CheckHeldMeasure() {
 }
 
 void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
+    // The seed of the last Calculate stays until the user clears it, so a
+    // run repeats as often as it is started.
+    seedField_ = new QLineEdit;
+    seedField_->setObjectName(QStringLiteral("SeedField"));
+    seedField_->setPlaceholderText(QStringLiteral("drawn at random"));
+    seedField_->setToolTip(
+        QStringLiteral("The seed of the permutations. Empty: one is drawn and shown with the "
+                       "results; give it here (or to the batch tool's --seed) to repeat the run."));
+    if (const std::optional<std::uint64_t> seed = main_.run().Seed())
+        seedField_->setText(QString::number(*seed));
+    auto* seedRow = new QFormLayout;
+    seedRow->addRow(kSeedLabel, seedField_);
+    layout->addLayout(seedRow);
+
     progressBar1_ = new QProgressBar;
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
     progressBar1_->setRange(0, 1);
@@ -95,6 +122,10 @@ bool AnalysisDialog::OwnsRun() const {
 void AnalysisDialog::Calculate() {
     if (main_.run().IsRunning() || !ReadNumberFields())
         return;
+    std::optional<std::uint64_t> seed;
+    if (!ReadSeedField(seedField_, kSeedLabel, seed))
+        return;
+    main_.run().SetSeed(seed);
     progressBar1_->setRange(0, 1);
     progressBar1_->setValue(0);
     main_.StartRun(objectName());

@@ -1,11 +1,11 @@
 #pragma once
 // What the four analysis dialogs share: the progress bar, "Calculate" and
 // "Cancel". Calculate starts the background run of the measure the
-// Workspace holds; the main window applies its outcome and closes the
-// dialog. Cancel (and closing the dialog) asks a running analysis to stop
-// and closes the dialog at once. Each dialog places the buttons of its
-// kind's measures, which the measure table describes, and adds its own
-// controls.
+// Workspace holds, with the seed the dialog names or one drawn at random
+// (shown with the results, so the run can be repeated); the main window applies its outcome and
+// closes the dialog. Cancel (and closing the dialog) asks a running analysis to stop and closes the
+// dialog at once. Each dialog places the buttons of its kind's measures, which the measure table
+// describes, and adds its own controls.
 
 #include "analyses/MeasureCatalog.h"
 
@@ -16,6 +16,7 @@
 
 class QBoxLayout;
 class QButtonGroup;
+class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class QPushButton;
@@ -47,7 +48,8 @@ class AnalysisDialog : public QDialog {
     // (a choice kept from an earlier run); call once every button exists.
     void CheckHeldMeasure();
 
-    // Adds ProgressBar1 and the two buttons below the dialog's own controls.
+    // Adds the seed field, ProgressBar1 and the two buttons below the
+    // dialog's own controls.
     void AddRunControls(QBoxLayout* layout);
     virtual void ShowProgress(int done, int total);
     // Called by Cancel before the dialog closes.
@@ -67,6 +69,7 @@ class AnalysisDialog : public QDialog {
     frmStart& main_;
     QButtonGroup* measureGroup_ = nullptr;
     std::vector<std::pair<QRadioButton*, double>> measureButtons_;
+    QLineEdit* seedField_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;

@@ -43,8 +43,9 @@ class AnalysisRun : public QObject {
     // The outcome of the run that has just ended; valid once, after Ended.
     RunOutcome TakeOutcome();
 
-    // Seed of every following run, for tests that need repeatable runs.
+    // Seed of every following run; none: each run draws its own.
     void SetSeed(std::optional<std::uint64_t> seed) { seed_ = seed; }
+    const std::optional<std::uint64_t>& Seed() const { return seed_; }
 
   signals:
     void RunningChanged(bool running);

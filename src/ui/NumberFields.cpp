@@ -1,5 +1,6 @@
 #include "ui/NumberFields.h"
 
+#include "analyses/RunDriver.h"
 #include "ui/Messages.h"
 
 #include <QLineEdit>
@@ -92,6 +93,24 @@ std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, Nu
     RefuseField(field,
                 QStringLiteral("The field \"%1\" must hold %2; %3.").arg(label, expected, found));
     return std::nullopt;
+}
+
+bool ReadSeedField(QLineEdit* field, const QString& label, std::optional<std::uint64_t>& seed) {
+    if (field->text().trimmed().isEmpty()) {
+        SetMark(field, false);
+        seed.reset();
+        return true;
+    }
+    const std::optional<double> value = ParseNumberText(field->text(), NumberKind::Whole);
+    if (value && *value >= 0 && *value <= static_cast<double>(kMaxSeed)) {
+        SetMark(field, false);
+        seed = static_cast<std::uint64_t>(*value);
+        return true;
+    }
+    RefuseField(field, QStringLiteral("The field \"%1\" must hold a whole number from 0 to %2, or "
+                                      "nothing for a seed drawn at random; \"%3\" is not one.")
+                           .arg(label, QString::number(kMaxSeed), field->text()));
+    return false;
 }
 
 void RefuseField(QLineEdit* field, const QString& message) {

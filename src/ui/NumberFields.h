@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class QLineEdit;
@@ -27,6 +28,12 @@ std::optional<double> ParseNumberText(const QString& text, NumberKind kind);
 // one message naming it by its label, puts the focus there and gives
 // nothing. The mark goes when the text is edited.
 std::optional<double> ReadNumberField(QLineEdit* field, const QString& label, NumberKind kind);
+
+// Reads the seed field of a run: empty gives no seed (the run draws one);
+// otherwise a whole number from 0 to the largest seed the tools accept. A
+// field that holds anything else is refused as ReadNumberField does, and
+// the result is false.
+bool ReadSeedField(QLineEdit* field, const QString& label, std::optional<std::uint64_t>& seed);
 
 // Refuses what a field holds for any other reason: marks it, shows the
 // message and puts the focus there.

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextStream>
@@ -80,10 +81,11 @@ bool RunMoransI(frmStart& main) {
         return false;
     auto* moran = dialog->findChild<QAbstractButton*>(QStringLiteral("Option2"));
     auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
-    if (moran == nullptr || calculate == nullptr)
+    auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("SeedField"));
+    if (moran == nullptr || calculate == nullptr || seed == nullptr)
         return false;
     // The same permutations every time, so the picture only changes with the program.
-    main.run().SetSeed(20220211);
+    seed->setText(QStringLiteral("20220211"));
     moran->click();
     QEventLoop waiting;
     QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
@@ -91,7 +93,6 @@ bool RunMoransI(frmStart& main) {
     calculate->click();
     if (main.run().IsRunning())
         waiting.exec();
-    main.run().SetSeed(std::nullopt);
     return !main.run().IsRunning() && main.workspace().Flags.RunCompleted == 1;
 }
 

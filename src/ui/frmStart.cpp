@@ -1,6 +1,7 @@
 #include "ui/frmStart.h"
 
 #include "analyses/RunSettings.h"
+#include "analyses/RunTime.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
@@ -91,6 +92,7 @@ frmStart::frmStart(QWidget* parent) : QMainWindow(parent) {
 
     statusDataSet_ = new ElidedLabel(this);
     statusRun_ = new QLabel(this);
+    statusRun_->setObjectName(QStringLiteral("RunStatus"));
     statusBar()->addWidget(statusDataSet_, 1);
     statusBar()->addPermanentWidget(statusRun_);
     UpdateStatusLine();
@@ -325,6 +327,7 @@ void frmStart::ImportFile() {
     }
     SetMenusAfterLoad();
     UpdateStatusLine();
+    UpdateResultViews();
     ShowMessage(summary.trimmed());
 }
 
@@ -400,6 +403,9 @@ bool frmStart::ResultsPresent() {
 }
 
 void frmStart::UpdateResultViews() {
+    // The status of the last run (its seed among it) goes with its results.
+    if (!ResultsAvailable() && !run_.IsRunning())
+        statusRun_->clear();
     auto* graph = qobject_cast<frmGraph*>(windows_.Find(QString::fromLatin1(frmGraph::kName)));
     if (graph != nullptr) {
         if (ResultsAvailable())
@@ -480,6 +486,7 @@ void frmStart::OpenHelpWindow(const QString& windowName) {
 bool frmStart::StartRun(const QString& dialogName) {
     if (!run_.Start(workspace_, dialogName))
         return false;
+    runClock_.start();
     // The settings of the run, for a look while it runs and after it ended.
     statusRun_->setToolTip(QString::fromStdString(DescribeRunSettings(RunSettingsOf(workspace_))));
     return true;
@@ -512,6 +519,7 @@ void frmStart::OnRunEnded() {
     const QString failure = RunMessageText(outcome);
     const std::vector<std::string> warnings = outcome.warnings;
 
+    const std::uint64_t seed = outcome.results.Seed;
     ApplyRunOutcome(workspace_, std::move(outcome));
     if (status == RunStatus::Failed || status == RunStatus::Refused) {
         if (!failure.isEmpty())
@@ -521,6 +529,7 @@ void frmStart::OnRunEnded() {
         ShowMessage(CoreText(warning));
     RefreshMenus();
     UpdateResultViews();
+    ShowRunEnd(status, seed);
     // A refused run never started: the dialog stays open so that the user
     // can change what the message names (a measure, a maximum) and try
     // again. A cancelled run's dialog was closed by the Cancel itself; a
@@ -529,6 +538,25 @@ void frmStart::OnRunEnded() {
         return;
     BringToFront();
     windows_.Close(run_.OwnerName());
+}
+
+void frmStart::ShowRunEnd(RunStatus status, std::uint64_t seed) {
+    const QString elapsed =
+        QString::fromStdString(DurationText(static_cast<double>(runClock_.elapsed()) / 1000.0));
+    switch (status) {
+    case RunStatus::Finished:
+        statusRun_->setText(QStringLiteral("Finished in %1, seed %2").arg(elapsed).arg(seed));
+        break;
+    case RunStatus::Cancelled:
+        statusRun_->setText(QStringLiteral("Cancelled after %1").arg(elapsed));
+        break;
+    case RunStatus::Failed:
+        statusRun_->setText(QStringLiteral("Failed after %1").arg(elapsed));
+        break;
+    case RunStatus::Refused:
+        statusRun_->clear();
+        break;
+    }
 }
 
 void frmStart::UpdateStatusLine() {

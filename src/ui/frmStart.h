@@ -9,6 +9,7 @@
 #include "ui/WindowManager.h"
 #include "workspace/Workspace.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -85,6 +86,8 @@ class frmStart : public QMainWindow {
     void SetRunInProgress(bool running);
     void OnRunEnded();
     void UpdateStatusLine();
+    // How the run ended, its time and, when it finished, its seed.
+    void ShowRunEnd(RunStatus status, std::uint64_t seed);
     // Guard of the results commands: false (and "No results!") without results.
     bool ResultsPresent();
     // The open result windows show the current results, or say there are none.
@@ -102,7 +105,8 @@ class frmStart : public QMainWindow {
     QMenu* resultsMenu_ = nullptr;
     ElidedLabel* statusDataSet_ = nullptr;
     QLabel* statusRun_ = nullptr;
-    bool closing_ = false; // the program is ending: no window comes to the front
+    QElapsedTimer runClock_; // since the start of the current (or last) run
+    bool closing_ = false;   // the program is ending: no window comes to the front
 };
 
 } // namespace tolmara::ui

@@ -6,11 +6,13 @@
 
 #include "cli/CliApp.h"
 #include "output/ResultsText.h"
+#include "ui/NumberFields.h"
 #include "ui/frmSummary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -82,6 +84,9 @@ class AnalysisRunTest : public QObject {
     void refusalsNameTheDialogsControls();
     void closingTheMainWindowStopsARun();
     void summaryWithMantelAndJackknifeAsTheBatchTool();
+    void drawnSeedShownAndRepeatsTheRun();
+    void badSeedRefused_data();
+    void badSeedRefused();
 
   private:
     // Loads a fixture and confirms the settings with these permutations
@@ -304,7 +309,9 @@ void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
     Find<QCheckBox>(*main_, "frmGenerel", "JackknifeCheck")->click();
     Click(*main_, "frmGenerel", "Command2");
     messages_.Take();
-    main_->run().SetSeed(31);
+    // The seed typed into the dialog is the batch tool's --seed.
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    Find<QLineEdit>(*main_, "frmAn_ML", "SeedField")->setText(QStringLiteral("31"));
     Calculate("Option1");
     QVERIFY(WaitForRunEnd(*main_));
     messages_.Take();
@@ -353,6 +360,64 @@ void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
     SetNextFileName(json);
     MenuEntry(*main_, "SaveJson")->trigger();
     QVERIFY(ReadAll(json).contains("\"correction\": \"progressive\""));
+}
+
+void AnalysisRunTest::drawnSeedShownAndRepeatsTheRun() {
+    Prepare(Fixture("genotypes.txt"), "99");
+    Calculate("Option2");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    const Results& results = main_->workspace().Result;
+    const std::uint64_t drawn = results.Seed;
+    const QString status = main_->findChild<QLabel*>("RunStatus")->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Finished in ")), qPrintable(status));
+    QVERIFY2(status.endsWith(QStringLiteral(", seed %1").arg(drawn)), qPrintable(status));
+    const std::string firstReport = FormatReport(results, '.');
+
+    // The dialog still draws; given the drawn seed, the run repeats exactly.
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    auto* seed = Find<QLineEdit>(*main_, "frmAn_ML", "SeedField");
+    QCOMPARE(seed->text(), QString());
+    seed->setText(QString::number(drawn));
+    Calculate("Option2");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    QCOMPARE(main_->workspace().Result.Seed, drawn);
+    QCOMPARE(FormatReport(main_->workspace().Result, '.'), firstReport);
+    // The seed stays in the dialog for the next run, until it is cleared.
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    QCOMPARE(Find<QLineEdit>(*main_, "frmAn_ML", "SeedField")->text(), QString::number(drawn));
+
+    // Loading data takes the results and the status of their run away.
+    LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    QCOMPARE(main_->findChild<QLabel*>("RunStatus")->text(), QString());
+}
+
+void AnalysisRunTest::badSeedRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("trailing letter") << "99x";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("decimal") << "1.5";
+    QTest::newRow("above 2^53 - 1") << "9007199254740992";
+}
+
+void AnalysisRunTest::badSeedRefused() {
+    QFETCH(QString, text);
+    Prepare(Fixture("genotypes.txt"), "99");
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    auto* seed = Find<QLineEdit>(*main_, "frmAn_ML", "SeedField");
+    seed->setText(text);
+    Calculate("Option1");
+    QVERIFY(!main_->run().IsRunning());
+    QCOMPARE(main_->workspace().Flags.RunCompleted, 0);
+    QCOMPARE(messages_.Take(),
+             QStringList{QStringLiteral("The field \"Seed\" must hold a whole number from 0 to "
+                                        "9007199254740991, or nothing for a seed drawn at random; "
+                                        "\"%1\" is not one.")
+                             .arg(text)});
+    QVERIFY(IsMarkedInvalid(seed));
+    QCOMPARE(main_->windows().Find("frmAn_ML")->focusWidget(), seed);
 }
 
 void AnalysisRunTest::progressFollowsThePermutations() {

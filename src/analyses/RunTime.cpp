@@ -1,0 +1,37 @@
+#include "analyses/RunTime.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tolmara {
+
+std::string DurationText(double seconds) {
+    if (!(seconds > 0))
+        seconds = 0;
+    char text[48];
+    if (seconds < 10) {
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
+        return text;
+    }
+    const long long whole = std::llround(seconds);
+    if (whole < 60) {
+        std::snprintf(text, sizeof text, "%lld s", whole);
+    } else if (whole < 3600) {
+        std::snprintf(text, sizeof text, "%lld min %02lld s", whole / 60, whole % 60);
+    } else {
+        const long long minutes = (whole + 30) / 60;
+        std::snprintf(text, sizeof text, "%lld h %02lld min", minutes / 60, minutes % 60);
+    }
+    return text;
+}
+
+std::optional<double> RemainingSeconds(double elapsedSeconds, long long done, long long total) {
+    // The first permutations also pay for setting the run up: a pace taken
+    // from them alone would promise far too much or too little.
+    constexpr double kMinimumElapsed = 0.5;
+    if (total <= 0 || done <= 0 || done > total || elapsedSeconds < kMinimumElapsed)
+        return std::nullopt;
+    return elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
+}
+
+} // namespace tolmara

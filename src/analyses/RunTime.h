@@ -1,0 +1,19 @@
+#pragma once
+// How long a run has taken and how long it will still take, in words both
+// front ends print: the desktop program's progress and status line, the
+// batch tool's messages.
+
+#include <optional>
+#include <string>
+
+namespace tolmara {
+
+// "0.4 s", "12 s", "3 min 05 s", "2 h 07 min".
+std::string DurationText(double seconds);
+
+// The time the permutations still left will take at the pace of those done
+// so far; nothing until enough are done (and time has passed) for the pace
+// to mean something.
+std::optional<double> RemainingSeconds(double elapsedSeconds, long long done, long long total);
+
+} // namespace tolmara
