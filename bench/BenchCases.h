@@ -9,7 +9,7 @@
 // the permutations.
 
 #include "BenchData.h"
-#include "LiteralLoops.h"
+#include "LiteralTiming.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include "BenchCases.h"
 #include "BenchData.h"
 #include "KernelTiming.h"
-#include "LiteralLoops.h"
+#include "LiteralTiming.h"
 #include "Report.h"
 #include "SettingsStepTiming.h"
 #include "SnpBench.h"

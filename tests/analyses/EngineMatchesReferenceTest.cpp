@@ -1,11 +1,11 @@
 // The engine against the straightforward loops, bit for bit, for every
 // measure, with planar and great-circle distances.
 
-#include "ReferenceLoops.h"
 #include "TestData.h"
 
 #include "analyses/MeasureCatalog.h"
 #include "analyses/RunDriver.h"
+#include "literal/LiteralLoops.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST_P(EngineMatchesReference, SameObservedReferencePermutationsLimitsAndShares)
     ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
     const Results& r = outcome.results;
 
-    ReferenceResult expected = ReferenceAnalysis(ws, seed);
+    literal::LiteralResult expected = literal::RunLiteralAnalysis(ws, seed);
     EXPECT_EQ(r.PairsPerClass, expected.pairCounts);
     EXPECT_EQ(r.Observed, expected.observed);
     EXPECT_EQ(r.ReferenceValue, expected.reference);
@@ -96,7 +96,7 @@ TEST(EngineMatchesReference, GregoriusLeavesOutPairsWithoutTypedLoci) {
     ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
     EXPECT_EQ(outcome.results.LeftOutPairs, 14);
     EXPECT_EQ(outcome.warnings.size(), 1u);
-    const ReferenceResult expected = ReferenceAnalysis(ws, 3);
+    const literal::LiteralResult expected = literal::RunLiteralAnalysis(ws, 3);
     EXPECT_EQ(outcome.results.Observed, expected.observed);
     EXPECT_EQ(outcome.results.ReferenceValue, expected.reference);
 }

@@ -1,54 +1,41 @@
 #include "LiteralLoops.h"
 
-#include "analyses/GenotypeMeasures.h"
 #include "permutation/ShufflePositions.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SpatialDistance.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <memory>
+#include <limits>
 #include <stdexcept>
 
-namespace tolmara::bench {
+namespace tolmara::literal {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// What one pass gathers per class.
+// What one pass gathers per class. `counted` leaves out the pairs that have
+// no value (Gregorius on genotypes without a locus typed in both).
 struct Pass {
-    std::vector<double> pairCount, first, second;
-    explicit Pass(int classes) : pairCount(classes), first(classes), second(classes) {}
+    std::vector<double> pairCount, counted, first, second;
+    explicit Pass(int classes)
+        : pairCount(classes), counted(classes), first(classes), second(classes) {}
 };
+
+// A pair without a value, as kept in a pair table.
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 // The pieces every analysis loop shares: pair order, spatial distance with
 // the full rule, every class tested.
-class LiteralAnalysis {
+class LoopBase : public LiteralAnalysis {
   public:
-    LiteralAnalysis(const Workspace& ws, bool lowerRows)
+    LoopBase(const Workspace& ws, bool lowerRows)
         : ws_(ws), data_(ws.Data), n_(ws.Data.SampleCount), classes_(int(ws.Settings.ClassCount)),
           lowerRows_(lowerRows) {
         const ClassLimits limits = BuildClassLimits(classes_, ws.Settings.ClassSize);
         lower_ = limits.ClassLower;
         upper_ = limits.ClassUpper;
     }
-    virtual ~LiteralAnalysis() = default;
 
-    // The observed pass: class values, pairs per class and the reference value.
-    virtual void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
-                          double& reference) = 0;
-    // One permutation pass on the permuted positions: the class values.
-    virtual void Permuted(const std::vector<double>& x, const std::vector<double>& y,
-                          double* values) = 0;
-
-    int ClassCount() const { return classes_; }
+    int ClassCount() const override { return classes_; }
 
   protected:
     template <class OnPair>
@@ -85,47 +72,40 @@ class LiteralAnalysis {
         return counts;
     }
 
+    // Adds a pair at distance d with value g (kNoValue: none) to its classes.
+    void AddPair(Pass& pass, double d, double g) const {
+        ForEachClassHolding(d, [&](int k) {
+            pass.pairCount[k] += 1;
+            if (std::isnan(g))
+                return;
+            pass.counted[k] += 1;
+            pass.first[k] += g;
+        });
+    }
+
     // One pass summing a value read from a pair table.
     Pass TablePass(const std::vector<double>& x, const std::vector<double>& y,
                    const Table<double>& table) const {
         Pass pass(classes_);
-        VisitPairs(x, y, [&](int i, int j, double d) {
-            const double g = table(i, j);
-            ForEachClassHolding(d, [&](int k) {
-                pass.pairCount[k] += 1;
-                pass.first[k] += g;
-            });
-        });
+        VisitPairs(x, y, [&](int i, int j, double d) { AddPair(pass, d, table(i, j)); });
         return pass;
     }
 
-    // Observed pass of a distogram whose pair value is kept in a table:
-    // fills the table, returns the class sums.
-    template <class PairValue>
-    Pass ObservedTablePass(Table<double>& table, PairValue pairValue) const {
-        table = Table<double>(n_, n_, 0.0);
-        Pass pass(classes_);
-        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double d) {
-            const double g = pairValue(i, j);
-            table(i, j) = g;
-            ForEachClassHolding(d, [&](int k) {
-                pass.pairCount[k] += 1;
-                pass.first[k] += g;
-            });
-        });
-        return pass;
-    }
-
+    // The mean of the pair values over the pairs that have one.
     double MeanOfTable(const Table<double>& table) const {
-        double sum = 0;
-        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double) { sum += table(i, j); });
-        return sum / (n_ * (n_ - 1) / 2.0);
+        double sum = 0, pairs = 0;
+        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double) {
+            if (std::isnan(table(i, j)))
+                return;
+            sum += table(i, j);
+            pairs += 1;
+        });
+        return sum / pairs;
     }
 
     void ClassMeans(const Pass& pass, double* values) const {
-        for (int k = 0; k < classes_; ++k) {
-            values[k] = pass.pairCount[k] > 0 ? pass.first[k] / pass.pairCount[k] : 0;
-        }
+        for (int k = 0; k < classes_; ++k)
+            values[k] = pass.counted[k] > 0 ? pass.first[k] / pass.counted[k] : 0;
     }
 
     std::vector<std::size_t> Selected() const {
@@ -147,17 +127,21 @@ class LiteralAnalysis {
 
 // A mean pair distance per class whose distance is computed once per pair
 // in the observed pass and read from the table afterwards.
-class TableDistogram : public LiteralAnalysis {
+class TableDistogram : public LoopBase {
   public:
     TableDistogram(const Workspace& ws, bool lowerRows, bool recounts)
-        : LiteralAnalysis(ws, lowerRows), recounts_(recounts) {}
+        : LoopBase(ws, lowerRows), recounts_(recounts) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
                   double& reference) override {
         if (recounts_)
             pairCounts = RecountPairs();
-        const Pass pass =
-            ObservedTablePass(table_, [this](int i, int j) { return PairValue(i, j); });
+        table_ = Table<double>(n_, n_, 0.0);
+        Pass pass(classes_);
+        VisitPairs(data_.PosX, data_.PosY, [&](int i, int j, double d) {
+            table_(i, j) = PairValue(i, j);
+            AddPair(pass, d, table_(i, j));
+        });
         if (!recounts_)
             pairCounts = pass.pairCount;
         values.assign(classes_, 0.0);
@@ -171,6 +155,7 @@ class TableDistogram : public LiteralAnalysis {
     }
 
   protected:
+    // kNoValue for a pair that has none.
     virtual double PairValue(int i, int j) const = 0;
     virtual bool HasReference() const { return true; }
 
@@ -179,6 +164,14 @@ class TableDistogram : public LiteralAnalysis {
     Table<double> table_;
 };
 
+// Share of allele a in individual i at locus l: 0, 1/2 or 1.
+double Share(const DataSetFields& d, int i, std::size_t l, double a) {
+    return 0.5 * (d.Allele1(i, l) == a) + 0.5 * (d.Allele2(i, l) == a);
+}
+
+// Gregorius distance of two genotypes: half the sum of the absolute share
+// differences over the alleles either holds, averaged over the selected
+// loci typed in both; no value without such a locus.
 class GenotypeGregorius final : public TableDistogram {
   public:
     explicit GenotypeGregorius(const Workspace& ws)
@@ -187,7 +180,24 @@ class GenotypeGregorius final : public TableDistogram {
   private:
     double PairValue(int i, int j) const override {
         int usable = 0;
-        return GenotypeDistance(data_, loci_, i, j, usable);
+        double sum = 0;
+        for (std::size_t l : loci_) {
+            const double v[4] = {data_.Allele1(i, l), data_.Allele2(i, l), data_.Allele1(j, l),
+                                 data_.Allele2(j, l)};
+            if (v[0] == -1 || v[1] == -1 || v[2] == -1 || v[3] == -1)
+                continue;
+            ++usable;
+            double delta = 0;
+            for (int a = 0; a < 4; ++a) {
+                bool earlier = false;
+                for (int b = 0; b < a; ++b)
+                    earlier |= v[b] == v[a];
+                if (!earlier)
+                    delta += std::fabs(Share(data_, i, l, v[a]) - Share(data_, j, l, v[a]));
+            }
+            sum += 0.5 * delta;
+        }
+        return usable ? sum / usable : kNoValue;
     }
     std::vector<std::size_t> loci_;
 };
@@ -220,7 +230,7 @@ class FrequencyDistance final : public TableDistogram {
             }
         }
         if (jxy == 0)
-            throw std::runtime_error("Nei distance undefined in the generated data");
+            throw std::runtime_error("Nei's distance is undefined for a pair");
         const double product = jx * jy;
         return -std::log(jxy / std::sqrt(product));
     }
@@ -266,17 +276,18 @@ class BandDistance final : public TableDistogram {
 };
 
 // Moran's I and Geary's c: the pair term is recomputed in every pass, over
-// the selected loci and every allele code 1..A that the allele table admits.
-class AlleleShareCorrelogram final : public LiteralAnalysis {
+// the selected loci and every allele code 1..A whose frequency in the whole
+// sample reaches the minimum.
+class AlleleShareCorrelogram final : public LoopBase {
   public:
     AlleleShareCorrelogram(const Workspace& ws, bool moran)
-        : LiteralAnalysis(ws, false), moran_(moran), maxCode_(int(ws.Options.MaxAllelesPerLocus)),
+        : LoopBase(ws, false), moran_(moran), maxCode_(int(ws.Options.MaxAllelesPerLocus)),
           minFrequency_(ws.Options.MinAlleleFreq) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
                   double& reference) override {
         pairCounts = RecountPairs();
-        alleleTable_ = BuildAlleleTable(data_, maxCode_);
+        BuildFrequencies();
         const Pass pass = TermPass(data_.PosX, data_.PosY);
         z_ = 0;
         for (int i = 0; i < n_; ++i)
@@ -284,7 +295,7 @@ class AlleleShareCorrelogram final : public LiteralAnalysis {
                 for (int a = 1; a <= maxCode_; ++a) {
                     if (!Admitted(l, a))
                         continue;
-                    const double deviation = AlleleShare(data_, i, l, a) - alleleTable_(l, a);
+                    const double deviation = Share(data_, i, l, a) - frequency_(l, a);
                     z_ += deviation * deviation;
                 }
         const double n = n_;
@@ -312,8 +323,26 @@ class AlleleShareCorrelogram final : public LiteralAnalysis {
     }
 
   private:
+    // Allele frequencies over all 2N allele copies, per locus and code.
+    void BuildFrequencies() {
+        frequency_ = Table<double>(data_.LocusCount, maxCode_ + 1, 0.0);
+        for (int i = 0; i < n_; ++i) {
+            for (int l = 0; l < data_.LocusCount; ++l) {
+                for (const double allele : {data_.Allele1(i, l), data_.Allele2(i, l)}) {
+                    const long code = std::lround(allele);
+                    if (code >= 0 && code <= maxCode_)
+                        frequency_(l, code) += 1;
+                }
+            }
+        }
+        for (int l = 0; l < data_.LocusCount; ++l)
+            for (int a = 1; a <= maxCode_; ++a)
+                if (frequency_(l, a) > 0)
+                    frequency_(l, a) = frequency_(l, a) / (2.0 * n_);
+    }
+
     bool Admitted(int l, int a) const {
-        return data_.LocusSelected[l] == 1 && alleleTable_(l, a) >= minFrequency_;
+        return data_.LocusSelected[l] == 1 && frequency_(l, a) >= minFrequency_;
     }
 
     double Term(int i, int j) const {
@@ -322,12 +351,11 @@ class AlleleShareCorrelogram final : public LiteralAnalysis {
             for (int a = 1; a <= maxCode_; ++a) {
                 if (!Admitted(l, a))
                     continue;
-                const double p = alleleTable_(l, a);
+                const double p = frequency_(l, a);
                 if (moran_) {
-                    term += (AlleleShare(data_, i, l, a) - p) * (AlleleShare(data_, j, l, a) - p);
+                    term += (Share(data_, i, l, a) - p) * (Share(data_, j, l, a) - p);
                 } else {
-                    const double difference =
-                        AlleleShare(data_, i, l, a) - AlleleShare(data_, j, l, a);
+                    const double difference = Share(data_, i, l, a) - Share(data_, j, l, a);
                     term += difference * difference;
                 }
             }
@@ -350,16 +378,16 @@ class AlleleShareCorrelogram final : public LiteralAnalysis {
     bool moran_;
     int maxCode_;
     double minFrequency_;
-    Table<double> alleleTable_;
+    Table<double> frequency_;
     double z_ = 0;
 };
 
 // Alleles in common: the weights of the selected loci are compared and
 // added to the class, locus by locus, for every pair in a class.
-class AllelesInCommon final : public LiteralAnalysis {
+class AllelesInCommon final : public LoopBase {
   public:
     explicit AllelesInCommon(const Workspace& ws)
-        : LiteralAnalysis(ws, false), loci_(Selected()), haploid_(ws.Options.Ploidy == 1) {}
+        : LoopBase(ws, false), loci_(Selected()), haploid_(ws.Options.Ploidy == 1) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
                   double& reference) override {
@@ -383,8 +411,19 @@ class AllelesInCommon final : public LiteralAnalysis {
     }
 
   private:
+    // Alleles two genotypes share at a locus: 2 for the same genotype, 1
+    // for one allele in common, 0 for none; a haploid reading counts the
+    // same genotype once.
     double Weight(int i, int j, std::size_t l) const {
-        const int shared = SharedAlleleCount(data_, i, j, l);
+        const double a1 = data_.Allele1(i, l), a2 = data_.Allele2(i, l), b1 = data_.Allele1(j, l),
+                     b2 = data_.Allele2(j, l);
+        int shared = 0;
+        if (a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2)
+            shared = 1;
+        if (a1 == a2 && b1 == b2 && a1 == b1)
+            shared = 2;
+        if (a1 != a2 && b1 != b2 && ((a1 == b1 && a2 == b2) || (a1 == b2 && a2 == b1)))
+            shared = 2;
         return (haploid_ && shared == 2) ? 1 : shared;
     }
 
@@ -412,9 +451,9 @@ class AllelesInCommon final : public LiteralAnalysis {
 };
 
 // Fst: W and B of every pair computed once in the observed pass and kept.
-class FstDistogram final : public LiteralAnalysis {
+class FstDistogram final : public LoopBase {
   public:
-    explicit FstDistogram(const Workspace& ws) : LiteralAnalysis(ws, false), loci_(Selected()) {}
+    explicit FstDistogram(const Workspace& ws) : LoopBase(ws, false), loci_(Selected()) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
                   double& reference) override {
@@ -493,7 +532,9 @@ class FstDistogram final : public LiteralAnalysis {
     Table<double> within_, between_;
 };
 
-std::unique_ptr<LiteralAnalysis> MakeLiteral(const Workspace& ws) {
+} // namespace
+
+std::unique_ptr<LiteralAnalysis> LiteralAnalysis::For(const Workspace& ws) {
     const double option = ws.Options.AnalysisOption;
     switch (ws.Data.DataKind) {
     case SampleDataKind::Multilocus:
@@ -516,76 +557,31 @@ std::unique_ptr<LiteralAnalysis> MakeLiteral(const Workspace& ws) {
     throw std::logic_error("no data set");
 }
 
-std::uint64_t Fnv1a(std::uint64_t hash, const void* bytes, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t b = 0; b < size; ++b)
-        hash = (hash ^ p[b]) * 0x100000001b3ULL;
-    return hash;
+void PermutedPositions(const Workspace& ws, std::uint64_t seed, int p, std::vector<double>& x,
+                       std::vector<double>& y) {
+    const std::size_t n = static_cast<std::size_t>(ws.Data.SampleCount);
+    const std::vector<std::uint32_t> order =
+        PermutationOfRun(seed, static_cast<std::uint64_t>(p) + 1, n);
+    x.resize(n);
+    y.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = ws.Data.PosX[order[i]];
+        y[i] = ws.Data.PosY[order[i]];
+    }
 }
 
-} // namespace
-
-std::uint64_t ObservedFingerprint(const std::vector<double>& observed,
-                                  const std::vector<double>& pairCounts, double reference) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    hash = Fnv1a(hash, observed.data(), observed.size() * sizeof(double));
-    hash = Fnv1a(hash, pairCounts.data(), pairCounts.size() * sizeof(double));
-    return Fnv1a(hash, &reference, sizeof reference);
-}
-
-std::uint64_t FullFingerprint(std::uint64_t observedHash, const Table<double>& sortedPermStats) {
-    return Fnv1a(observedHash, sortedPermStats.cells.data(),
-                 sortedPermStats.cells.size() * sizeof(double));
-}
-
-LiteralTiming RunLiteralLoop(const Workspace& ws, std::uint64_t seed, double fullRunCapSeconds,
-                             double sampleSeconds) {
-    const std::unique_ptr<LiteralAnalysis> analysis = MakeLiteral(ws);
-    const int n = ws.Data.SampleCount;
-    const int classes = analysis->ClassCount();
+LiteralResult RunLiteralAnalysis(const Workspace& ws, std::uint64_t seed) {
+    const std::unique_ptr<LiteralAnalysis> analysis = LiteralAnalysis::For(ws);
+    LiteralResult result;
+    analysis->Observed(result.observed, result.pairCounts, result.reference);
     const int permutations = ws.Settings.NoPermutation == 1 ? 0 : int(ws.Settings.PermutationCount);
-    LiteralTiming timing;
-
-    std::vector<double> observed, pairCounts;
-    double reference = 0;
-    auto start = Clock::now();
-    analysis->Observed(observed, pairCounts, reference);
-    timing.observedSeconds = SecondsSince(start);
-    timing.observedHash = ObservedFingerprint(observed, pairCounts, reference);
-
-    Table<double> permStats(permutations, classes, 0.0);
-    std::vector<double> permX(n), permY(n);
-    int target = permutations;
-    start = Clock::now();
-    for (int p = 0; p < target; ++p) {
-        const std::vector<std::uint32_t> order = PermutationOfRun(seed, p + 1, n);
-        for (int i = 0; i < n; ++i) {
-            permX[i] = ws.Data.PosX[order[i]];
-            permY[i] = ws.Data.PosY[order[i]];
-        }
-        analysis->Permuted(permX, permY, &permStats(p, 0));
-        if (p == 0) {
-            const double first = SecondsSince(start);
-            if (timing.observedSeconds + first * permutations > fullRunCapSeconds) {
-                target = std::clamp(int(sampleSeconds / std::max(first, 1e-9)), 1, permutations);
-            }
-        }
+    result.permStats = Table<double>(permutations, analysis->ClassCount(), 0.0);
+    std::vector<double> x, y;
+    for (int p = 0; p < permutations; ++p) {
+        PermutedPositions(ws, seed, p, x, y);
+        analysis->Permuted(x, y, &result.permStats(p, 0));
     }
-    timing.permutationSeconds = SecondsSince(start);
-    timing.permutationsRun = target;
-    timing.complete = target == permutations;
-    if (timing.complete) {
-        for (int k = 0; k < classes; ++k) {
-            std::vector<double> column(permutations);
-            for (int p = 0; p < permutations; ++p)
-                column[p] = permStats(p, k);
-            std::sort(column.begin(), column.end());
-            for (int p = 0; p < permutations; ++p)
-                permStats(p, k) = column[p];
-        }
-        timing.fullHash = FullFingerprint(timing.observedHash, permStats);
-    }
-    return timing;
+    return result;
 }
 
-} // namespace tolmara::bench
+} // namespace tolmara::literal

@@ -1,14 +1,7 @@
 #pragma once
-// The baseline of the benchmark: every analysis run as its loop is written
-// down, with no precomputation beyond what that loop itself keeps. Every
-// pass (the observed one and each permutation) recomputes the spatial
-// distance of every pair with the full rule (the great-circle rule with its
-// 15-digit cut through text), tests every class for every pair, and gets
-// the pair's value the way the analysis says: Moran and Geary terms and
-// shared-allele weights recomputed in every pass, Gregorius, Nei, Fst,
-// block and band values computed once and read from an N x N table.
-// Permutations come from the engine's random streams, so a complete run
-// gives the engine's numbers and can be checked against them.
+// The baseline of the benchmark: the straightforward loops of every
+// analysis (literal/LiteralLoops.h) timed, with fingerprints of their
+// numbers so that a complete run can be checked against the engine's.
 
 #include "workspace/Workspace.h"
 
