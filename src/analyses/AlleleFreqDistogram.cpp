@@ -117,6 +117,26 @@ class AlleleFreqDistogram final : public PairMeasure {
         return std::make_unique<AlleleFreqLeaveOneOut>(data_, loci_, nei_);
     }
 
+    bool OffersPairBlocks() const override { return true; }
+    void InspectPairBlock(const HeldBlock& block) const override {
+        if (!nei_)
+            return;
+        const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
+        std::size_t index = 0;
+        for (std::size_t i = block.rows.rowBegin; i < block.rows.rowEnd; ++i) {
+            const auto [jBegin, jEnd] = PairRowPartners(block.values.order, n, i);
+            for (std::size_t j = jBegin; j < jEnd; ++j, ++index) {
+                if (std::isnan(block.values.first[index]))
+                    throw AnalysisRefusal(std::string(kNeiUndefined) + "\nPopulations " +
+                                          std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+                                          " have no allele in common at the selected loci.");
+            }
+        }
+    }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return totals.firstSum / totals.pairs;
+    }
+
   private:
     double GregoriusDistance(std::size_t i, std::size_t j) const {
         double sum = 0;

@@ -10,6 +10,10 @@ namespace tolmara {
 
 namespace {
 
+constexpr const char* kNoTypedLocusForAlleles =
+    "No pair of individuals has a selected locus typed in both (missing alleles -1 everywhere); "
+    "no alleles in common can be computed.";
+
 // The alleles in common without each selected locus: the weights are whole
 // numbers, so the total less one locus's weight is exactly the weight of a
 // run without it.
@@ -95,6 +99,11 @@ class AllelesInCommon final : public PairMeasure {
         return sum / (static_cast<double>(values.first.size()) * selectedLoci_);
     }
 
+    bool OffersPairBlocks() const override { return true; }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return totals.firstSum / (totals.pairs * selectedLoci_);
+    }
+
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
         if (!codes_.Exact())
             return nullptr;
@@ -164,10 +173,7 @@ class AllelesInCommonOverTypedLoci final : public PairMeasure {
     }
 
     void InspectPairValues(PairValues& values) override {
-        leftOut_ =
-            CountLeftOutPairs(values, "No pair of individuals has a selected locus typed in both "
-                                      "(missing alleles -1 everywhere); no alleles in common can "
-                                      "be computed.");
+        leftOut_ = CountLeftOutPairs(values, kNoTypedLocusForAlleles);
     }
 
     ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
@@ -183,6 +189,14 @@ class AllelesInCommonOverTypedLoci final : public PairMeasure {
     }
 
     long long LeftOutPairs() const override { return leftOut_; }
+
+    bool OffersPairBlocks() const override { return true; }
+    void TakePairTotals(const PairTotals& totals) override {
+        leftOut_ = LeftOutOfTotals(totals, kNoTypedLocusForAlleles);
+    }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return MeanOfCountedTotals(totals, leftOut_);
+    }
 
   private:
     const DataSetFields& data_;

@@ -94,6 +94,14 @@ class BandDistogram final : public PairMeasure {
         return MeanOfAllPairs(values.first);
     }
 
+    bool OffersPairBlocks() const override { return true; }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return tanimoto_ ? totals.firstSum / totals.pairs : 0;
+    }
+    double CrossingReferenceOfTotals(const PairTotals& totals) const override {
+        return totals.firstSum / totals.pairs;
+    }
+
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
         return std::make_unique<BandLeaveOneOut>(data_, bands_, tanimoto_);
     }

@@ -69,6 +69,11 @@ class BlockDistanceDistogram final : public PairMeasure {
         return MeanOfAllPairs(values.first);
     }
 
+    bool OffersPairBlocks() const override { return true; }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return totals.firstSum / totals.pairs;
+    }
+
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
         return std::make_unique<BlockDistanceLeaveOneOut>(data_, traits_);
     }

@@ -57,9 +57,13 @@ bool ComputeClassDiagnostics(const PositionPairClasses& classes, const std::vect
                                    threads, cancel, out);
 }
 
-bool ComputeClassDiagnostics(const PositionPairClasses& classes, const PairDistances& distances,
-                             const DistanceClassifier& classifier, int threads,
-                             const std::atomic<bool>& cancel, ClassDiagnostics& out) {
+namespace {
+
+// Classes: PositionPairClasses or OnTheFlyClasses, which answer alike.
+template <class Classes>
+bool Diagnose(const Classes& classes, const PairDistances& distances,
+              const DistanceClassifier& classifier, int threads, const std::atomic<bool>& cancel,
+              ClassDiagnostics& out) {
     const std::size_t n = classes.PositionCount();
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     std::vector<BlockSums> blocks(kPairBlocks, BlockSums(slots));
@@ -140,6 +144,20 @@ bool ComputeClassDiagnostics(const PositionPairClasses& classes, const PairDista
             ParticipationCv(pairs, total.countSquares[k], static_cast<double>(n)));
     }
     return true;
+}
+
+} // namespace
+
+bool ComputeClassDiagnostics(const PositionPairClasses& classes, const PairDistances& distances,
+                             const DistanceClassifier& classifier, int threads,
+                             const std::atomic<bool>& cancel, ClassDiagnostics& out) {
+    return Diagnose(classes, distances, classifier, threads, cancel, out);
+}
+
+bool ComputeClassDiagnostics(const OnTheFlyClasses& classes, const PairDistances& distances,
+                             const DistanceClassifier& classifier, int threads,
+                             const std::atomic<bool>& cancel, ClassDiagnostics& out) {
+    return Diagnose(classes, distances, classifier, threads, cancel, out);
 }
 
 } // namespace tolmara

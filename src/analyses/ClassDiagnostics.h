@@ -5,6 +5,7 @@
 // the samples take part (the coefficient of variation of their pair counts),
 // with the pairs at distance 0 and beyond the cap.
 
+#include "permutation/PairBlockEngine.h"
 #include "permutation/PositionPairClasses.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/PairDistances.h"
@@ -33,6 +34,10 @@ struct ClassDiagnostics {
 // block order, so the numbers do not depend on the number of threads.
 // Returns false when cancelled.
 bool ComputeClassDiagnostics(const PositionPairClasses& classes, const PairDistances& distances,
+                             const DistanceClassifier& classifier, int threads,
+                             const std::atomic<bool>& cancel, ClassDiagnostics& out);
+// The same with each class computed when asked (the pair-block mode).
+bool ComputeClassDiagnostics(const OnTheFlyClasses& classes, const PairDistances& distances,
                              const DistanceClassifier& classifier, int threads,
                              const std::atomic<bool>& cancel, ClassDiagnostics& out);
 // The same on positions (coordKind 1 planar, else great-circle).

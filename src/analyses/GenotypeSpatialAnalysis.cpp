@@ -106,6 +106,14 @@ class GregoriusGenotypeDistogram final : public PairMeasure {
 
     long long LeftOutPairs() const override { return leftOut_; }
 
+    bool OffersPairBlocks() const override { return true; }
+    void TakePairTotals(const PairTotals& totals) override {
+        leftOut_ = LeftOutOfTotals(totals, kNoTypedLocusForDistance);
+    }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return MeanOfCountedTotals(totals, leftOut_);
+    }
+
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
         if (!codes_.Exact())
             return nullptr;
@@ -204,6 +212,8 @@ class AlleleShareCorrelogram final : public PairMeasure {
     }
 
     double ReferenceValue(const PairValues&) const override { return moran_ ? -1 / (n_ - 1) : 1; }
+    bool OffersPairBlocks() const override { return true; }
+    double ReferenceOfTotals(const PairTotals&) const override { return ReferenceValue({}); }
     bool SimilarityLike() const override { return moran_; }
     std::optional<double> MantelFactor() const override {
         return moran_ ? n_ / deviationSum_ : (n_ - 1) / (2 * deviationSum_);

@@ -3,10 +3,49 @@
 #include "analyses/AnalysisRefusal.h"
 #include "analyses/LeaveOneOutPass.h"
 
+#include <limits>
+
 namespace tolmara {
 
 std::unique_ptr<LeaveOneOutPass> PairMeasure::MakeLeaveOneOutPass() const {
     return nullptr;
+}
+
+double PairMeasure::ReferenceOfTotals(const PairTotals&) const {
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+PairTotals TotalsOfPairs(const PairValues& values) {
+    PairTotals totals;
+    totals.pairs = static_cast<double>(values.first.size());
+    for (std::size_t p = 0; p < values.first.size(); ++p) {
+        totals.firstSum += values.first[p];
+        if (values.HasSecond() && values.second[p] != 0) {
+            totals.counted += 1;
+            totals.countedFirstSum += values.first[p];
+        }
+    }
+    return totals;
+}
+
+void AddPairTotals(PairTotals& total, const PairTotals& part) {
+    total.pairs += part.pairs;
+    total.firstSum += part.firstSum;
+    total.counted += part.counted;
+    total.countedFirstSum += part.countedFirstSum;
+}
+
+long long LeftOutOfTotals(const PairTotals& totals, const char* noPairMessage) {
+    const auto leftOut = static_cast<long long>(totals.pairs - totals.counted);
+    if (totals.pairs > 0 && totals.counted == 0)
+        throw AnalysisRefusal(noPairMessage);
+    return leftOut;
+}
+
+double MeanOfCountedTotals(const PairTotals& totals, long long leftOut) {
+    if (leftOut == 0)
+        return totals.firstSum / totals.pairs;
+    return totals.countedFirstSum / totals.counted;
 }
 
 std::string EntryPlural(std::string_view what) {

@@ -6,6 +6,7 @@
 // on that data and throws AnalysisRefusal with the way out when not.
 
 #include "analyses/AnalysisRefusal.h"
+#include "permutation/PairBlockEngine.h"
 #include "permutation/PermutationEngine.h"
 #include "workspace/Workspace.h"
 
@@ -23,6 +24,18 @@
 namespace tolmara {
 
 class LeaveOneOutPass;
+
+// What the pair-block mode knows of all pairs: sums over each block's
+// pairs, added in block order. The reference values and the left-out pairs
+// of the analyses offered in that mode come from them.
+struct PairTotals {
+    double pairs = 0;
+    double firstSum = 0;
+    double counted = 0;         // pairs whose second value is not 0 (with second values)
+    double countedFirstSum = 0; // their first values
+};
+PairTotals TotalsOfPairs(const PairValues& values);
+void AddPairTotals(PairTotals& total, const PairTotals& part);
 
 struct ClassStatistic {
     double value = 0;
@@ -79,6 +92,18 @@ class PairMeasure {
     // jackknife then runs the analysis once per entry left out). Valid while
     // this analysis is.
     virtual std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const;
+
+    // The pair-block mode, where no process holds every pair value. An
+    // analysis offered there checks each block's values on their own
+    // (InspectPairValues is not called), learns the totals of all pairs
+    // before any statistic, and takes its reference values from them.
+    virtual bool OffersPairBlocks() const { return false; }
+    virtual void InspectPairBlock(const HeldBlock& /*block*/) const {}
+    virtual void TakePairTotals(const PairTotals& /*totals*/) {}
+    virtual double ReferenceOfTotals(const PairTotals& totals) const;
+    virtual double CrossingReferenceOfTotals(const PairTotals& totals) const {
+        return ReferenceOfTotals(totals);
+    }
 };
 
 // The class values of one pass from its sums (index 0 of the sums and
@@ -105,6 +130,11 @@ inline constexpr const char* kNoTypedLocusForDistance =
 // Mean of the first values of the pairs with a value (of all pairs once the
 // second values are freed), in the pair order.
 double MeanOfCountedPairs(const PairValues& values);
+
+// The pair-block forms of CountLeftOutPairs and MeanOfCountedPairs; the
+// totals of a measure without second values count every pair.
+long long LeftOutOfTotals(const PairTotals& totals, const char* noPairMessage);
+double MeanOfCountedTotals(const PairTotals& totals, long long leftOut);
 
 // Indexes of the selected loci, traits or bands; refuses a data set without
 // any, and an empty selection (WayOut::SelectEntry). `what` is "locus",

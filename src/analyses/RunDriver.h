@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolmara {
@@ -39,6 +40,31 @@ struct PermutationRange {
 // by at most one.
 PermutationRange ShardPermutations(int permutations, int shard, int shardCount);
 
+// What blocks firstBlock .. firstBlock + blockCount - 1 of a run in the
+// pair-block mode contribute (see PairBlockEngine.h): enough for a run that
+// joins the parts of every block to give the results of one whole run.
+struct PairBlockParts {
+    int blocks = 0; // of the whole run
+    int firstBlock = 0;
+    int blockCount = 0;
+    int slots = 0; // classes + 1; slot 0 holds the pairs of no class
+    bool twoValues = false;
+    int permutations = 0; // every permutation of the run
+    // Per block: its pair counts, first sums and (with two values) second
+    // sums, `slots` each, then its PairTotals (pairs, firstSum, counted,
+    // countedFirstSum).
+    std::vector<double> observed;
+    // Per block, and within it per permutation: the first sums, then the
+    // second sums.
+    std::vector<double> permuted;
+    std::size_t ObservedLength() const {
+        return static_cast<std::size_t>(slots) * (twoValues ? 3 : 2) + 4;
+    }
+    std::size_t PermutedLength() const {
+        return static_cast<std::size_t>(slots) * (twoValues ? 2 : 1);
+    }
+};
+
 struct RunRequest {
     // Seed of the permutation streams; drawn from the system's entropy when
     // absent (the drawn seed is in Results::Seed so the run can be repeated).
@@ -56,6 +82,16 @@ struct RunRequest {
     // With them, the Mantel r of every permutation, for a run with a Mantel
     // test.
     const std::vector<double>* permutedMantelR = nullptr;
+    // The pair-block mode: no process holds every pair value or the class
+    // index; class sums are kept per block and added in block order.
+    bool pairBlocks = false;
+    // In that mode, shard k of n (k = 1..n): only its blocks, split as
+    // ShardPermutations splits permutations, are computed, under every
+    // permutation, and the outcome carries their parts instead of results.
+    std::optional<std::pair<int, int>> blockShard;
+    // In that mode, the parts of every block, from the shards: the run takes
+    // them instead of computing any pair value.
+    const PairBlockParts* blockParts = nullptr;
 };
 
 // Refused: the run did not start (undefined statistic, unusable settings);
@@ -71,6 +107,8 @@ struct RunOutcome {
     WayOut wayOut = WayOut::None;      // which the front end words in its own terms
     std::vector<int> wayOutEntries;    // the loci, traits or bands it names (1-based)
     std::vector<std::string> warnings; // e.g. pairs left out; shown, not fatal
+    // A shard in the pair-block mode: the parts of its blocks.
+    std::optional<PairBlockParts> blockParts;
 };
 
 // Runs the analysis that the Workspace's data kind and AnalysisOption select

@@ -386,8 +386,13 @@ int BatchRun::Run() {
         request.permutationStatistics = &merged_->statistics;
         request.permutedMantelR = &merged_->mantelStatistics;
     }
+    request.pairBlocks = settings_.pairBlocks;
+    if (merged_ && merged_->blockParts)
+        request.blockParts = &*merged_->blockParts;
     std::optional<PermutationRange> shardRange;
-    if (settings_.shard > 0) {
+    if (settings_.shard > 0 && settings_.pairBlocks) {
+        request.blockShard = {settings_.shard, settings_.shardCount};
+    } else if (settings_.shard > 0) {
         shardRange = ShardPermutations(static_cast<int>(settings_.permutations), settings_.shard,
                                        settings_.shardCount);
         request.onlyPermutations = shardRange;
@@ -424,6 +429,19 @@ int BatchRun::Run() {
         return Failure(err_, "cancelled");
     if (outcome.status != RunStatus::Finished)
         return Failure(err_, RunMessageText(outcome, settings_));
+    if (outcome.blockParts) {
+        try {
+            const std::string partial = FormatPartialResult(
+                BlockShardPartial(*identity, *outcome.blockParts, *request.seed));
+            if (partialText_)
+                *partialText_ = partial;
+            else
+                WriteTextFile(*settings_.partialPath, partial);
+        } catch (const OutputError& error) {
+            return Failure(err_, error.what());
+        }
+        return kExitSuccess;
+    }
     ApplyRunOutcome(workspace, std::move(outcome));
 
     if (shardRange) {

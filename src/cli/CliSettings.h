@@ -68,6 +68,9 @@ struct CliSettings : RunSettings {
     int shard = 0; // 0 = the whole run
     int shardCount = 0;
     std::optional<std::string> partialPath;
+    // The pair-block mode; a shard then holds a range of blocks of pairs
+    // instead of a range of permutations.
+    bool pairBlocks = false;
 
     // Every option given that changes numbers, as typed: all options but
     // the outputs and those of how the run is carried out. Shards of one

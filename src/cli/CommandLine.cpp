@@ -64,6 +64,7 @@ struct RawOptions {
     bool quiet = false;
     std::string shard;
     std::string partial;
+    bool pairBlocks = false;
     std::string format;
     std::string samples;
     std::string distances;
@@ -346,6 +347,11 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
         ->type_name("K/N");
     app.add_option("--partial", raw.partial, "The partial result file of --shard")
         ->type_name("FILE");
+    app.add_flag("--pair-blocks", raw.pairBlocks,
+                 "Pair-block mode for data sets larger than one\n"
+                 "memory: no class index; with --shard, each shard\n"
+                 "holds a range of blocks of pairs and runs every\n"
+                 "permutation over them (docs/cluster.md)");
     app.set_version_flag("--version", std::string("tolmara-cli ") + TOLMARA_VERSION,
                          "Print the version and exit");
 
@@ -853,6 +859,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     }
     settings.printPairs = raw.pairs;
     settings.quiet = raw.quiet;
+    settings.pairBlocks = raw.pairBlocks;
     CheckShard(app, raw, settings);
     settings.numberSettings = NumberSettings(app);
     // Without any output asked for, the report goes to standard output.

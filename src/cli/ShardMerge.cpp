@@ -71,6 +71,59 @@ std::string Permutations(int first, int end) {
     return "permutations " + std::to_string(first + 1) + " to " + std::to_string(end);
 }
 
+// Block numbers as users count them, from 1.
+std::string Blocks(int first, int end) {
+    if (end - first == 1)
+        return "block " + std::to_string(first + 1);
+    return "blocks " + std::to_string(first + 1) + " to " + std::to_string(end);
+}
+
+// The pair-block mode: every block once, its parts in block order.
+MergedRun MergeBlockPartials(std::vector<NamedPartial> partials) {
+    std::stable_sort(partials.begin(), partials.end(),
+                     [](const NamedPartial& a, const NamedPartial& b) {
+                         return a.partial.firstBlock < b.partial.firstBlock;
+                     });
+    const PartialResult& model = partials[0].partial;
+    MergedRun merged;
+    merged.run = model.run;
+    PairBlockParts& parts = merged.blockParts.emplace();
+    parts.blocks = model.blocks;
+    parts.blockCount = model.blocks;
+    parts.slots = model.blockSlots;
+    parts.twoValues = model.twoValues;
+    parts.permutations = model.permutations;
+    int covered = 0; // blocks 0 .. covered - 1 are in the partials so far
+    const NamedPartial* previous = nullptr;
+    for (const NamedPartial& named : partials) {
+        const PartialResult& partial = named.partial;
+        const int end = partial.firstBlock + partial.blockCount;
+        if (partial.blocks != model.blocks || partial.blockSlots != model.blockSlots ||
+            partial.twoValues != model.twoValues) {
+            throw MergeRefusal(Quoted(partials[0].name) + " and " + Quoted(named.name) +
+                               " are not parts of the same run: their blocks differ");
+        }
+        if (partial.blockCount == 0)
+            continue; // a shard of more shards than blocks
+        if (partial.firstBlock > covered)
+            throw MergeRefusal(Blocks(covered, partial.firstBlock) + " are in no partial result");
+        if (partial.firstBlock < covered) {
+            throw MergeRefusal(Blocks(partial.firstBlock, std::min(covered, end)) +
+                               " are in both " + Quoted(previous->name) + " and " +
+                               Quoted(named.name));
+        }
+        parts.observed.insert(parts.observed.end(), partial.blockObserved.begin(),
+                              partial.blockObserved.end());
+        parts.permuted.insert(parts.permuted.end(), partial.blockPermuted.begin(),
+                              partial.blockPermuted.end());
+        covered = end;
+        previous = &named;
+    }
+    if (covered < model.blocks)
+        throw MergeRefusal(Blocks(covered, model.blocks) + " are in no partial result");
+    return merged;
+}
+
 } // namespace
 
 MergedRun MergePartials(std::vector<NamedPartial> partials) {
@@ -83,6 +136,14 @@ MergedRun MergePartials(std::vector<NamedPartial> partials) {
                                " are not parts of the same run: " + difference);
         }
     }
+    for (std::size_t i = 1; i < partials.size(); ++i) {
+        if (partials[i].partial.pairBlocks != partials[0].partial.pairBlocks) {
+            throw MergeRefusal(Quoted(partials[0].name) + " and " + Quoted(partials[i].name) +
+                               " are not parts of the same run: one is of the pair-block mode");
+        }
+    }
+    if (partials[0].partial.pairBlocks)
+        return MergeBlockPartials(std::move(partials));
     std::stable_sort(partials.begin(), partials.end(),
                      [](const NamedPartial& a, const NamedPartial& b) {
                          return a.partial.firstPermutation < b.partial.firstPermutation;
@@ -183,6 +244,28 @@ PartialResult ShardPartial(const RunIdentity& run, const Results& results,
         partial.mantelStatistics.assign(mantel.begin() + range.first,
                                         mantel.begin() + range.first + range.count);
     }
+    return partial;
+}
+
+PartialResult BlockShardPartial(const RunIdentity& run, const PairBlockParts& parts,
+                                std::uint64_t seed) {
+    PartialResult partial;
+    partial.formatVersion = kPairBlockPartialFormatVersion;
+    partial.run = run;
+    partial.fingerprint = RunFingerprint(run);
+    partial.seed = seed;
+    partial.permutations = parts.permutations;
+    partial.classCount = parts.slots - 1;
+    partial.firstPermutation = 0;
+    partial.permutationCount = parts.permutations;
+    partial.pairBlocks = true;
+    partial.blocks = parts.blocks;
+    partial.firstBlock = parts.firstBlock;
+    partial.blockCount = parts.blockCount;
+    partial.blockSlots = parts.slots;
+    partial.twoValues = parts.twoValues;
+    partial.blockObserved = parts.observed;
+    partial.blockPermuted = parts.permuted;
     return partial;
 }
 

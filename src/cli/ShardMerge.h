@@ -10,6 +10,7 @@
 #include "analyses/RunDriver.h"
 #include "output/PartialResult.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,10 +33,13 @@ struct MergedRun {
     RunIdentity run;
     Table<double> statistics;             // [permutation][class] of the whole run
     std::vector<double> mantelStatistics; // [permutation]; empty without a Mantel test
+    // The pair-block mode: the parts of every block, in block order.
+    std::optional<PairBlockParts> blockParts;
 };
 
 // Checks that the partials (in any order) make up one run and joins their
-// statistics; throws MergeRefusal.
+// statistics, or in the pair-block mode their blocks (a gap or an overlap
+// named by block numbers); throws MergeRefusal.
 MergedRun MergePartials(std::vector<NamedPartial> partials);
 
 // The command line of the merged run: the shards' settings, the merge's
@@ -57,5 +61,9 @@ bool IsContentsEntry(const RunSetting& setting);
 // The partial result of a finished shard.
 PartialResult ShardPartial(const RunIdentity& run, const Results& results,
                            const PermutationRange& range);
+
+// The partial result of a finished shard of the pair-block mode.
+PartialResult BlockShardPartial(const RunIdentity& run, const PairBlockParts& parts,
+                                std::uint64_t seed);
 
 } // namespace tolmara::cli

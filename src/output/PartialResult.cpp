@@ -22,13 +22,24 @@ std::string HexBits(double value) {
     return std::string(text, kHexDigits);
 }
 
-std::string StatisticsRow(const PartialResult& partial, int row) {
+std::string HexRow(const double* values, std::size_t count) {
     std::string text;
-    text.reserve(kHexDigits * static_cast<std::size_t>(partial.classCount));
-    for (int k = 0; k < partial.classCount; ++k) {
-        text += HexBits(partial.statistics[static_cast<std::size_t>(row) * partial.classCount + k]);
-    }
+    text.reserve(kHexDigits * count);
+    for (std::size_t k = 0; k < count; ++k)
+        text += HexBits(values[k]);
     return text;
+}
+
+std::string StatisticsRow(const PartialResult& partial, int row) {
+    return HexRow(partial.statistics.data() + static_cast<std::size_t>(row) * partial.classCount,
+                  static_cast<std::size_t>(partial.classCount));
+}
+
+OrderedJson HexRows(const std::vector<double>& values, std::size_t length) {
+    OrderedJson rows = OrderedJson::array();
+    for (std::size_t at = 0; length > 0 && at < values.size(); at += length)
+        rows.push_back(HexRow(values.data() + at, length));
+    return rows;
 }
 
 [[noreturn]] void Damaged(const std::string& what) {
@@ -63,6 +74,50 @@ std::string Text(const OrderedJson& object, const char* name) {
     return Member(object, name, OrderedJson::value_t::string).get<std::string>();
 }
 
+// Rows of hex digits, `length` values each, appended to `values`.
+void ParseHexRows(const OrderedJson& rows, std::size_t count, std::size_t length,
+                  const std::string& what, std::vector<double>& values) {
+    if (!rows.is_array() || rows.size() != count)
+        Damaged("it holds the wrong number of " + what);
+    values.reserve(count * length);
+    for (const OrderedJson& row : rows) {
+        if (!row.is_string() || row.get_ref<const std::string&>().size() != length * kHexDigits)
+            Damaged("a row of " + what + " has the wrong length");
+        const std::string& digits = row.get_ref<const std::string&>();
+        for (std::size_t at = 0; at < digits.size(); at += kHexDigits) {
+            std::uint64_t bits = 0;
+            const char* first = digits.data() + at;
+            const auto [stop, error] = std::from_chars(first, first + kHexDigits, bits, 16);
+            if (error != std::errc() || stop != first + kHexDigits)
+                Damaged("a row of " + what + " is not hex digits");
+            values.push_back(std::bit_cast<double>(bits));
+        }
+    }
+}
+
+void ParsePairBlocks(const OrderedJson& json, PartialResult& partial) {
+    try {
+        const OrderedJson& blocks = Member(json, "pairBlocks", OrderedJson::value_t::object);
+        partial.blocks = Count(blocks, "blocks");
+        partial.firstBlock = Count(blocks, "firstBlock");
+        partial.blockCount = Count(blocks, "blockCount");
+        partial.blockSlots = Count(blocks, "slots");
+        partial.twoValues = Member(blocks, "twoValues", OrderedJson::value_t::boolean).get<bool>();
+        if (static_cast<long long>(partial.firstBlock) + partial.blockCount > partial.blocks)
+            Damaged("its blocks run past the run's " + std::to_string(partial.blocks));
+        if (partial.blockSlots != partial.classCount + 1)
+            Damaged("its block sums do not fit its classes");
+        const auto count = static_cast<std::size_t>(partial.blockCount);
+        ParseHexRows(Member(blocks, "observed", OrderedJson::value_t::array), count,
+                     partial.ObservedLength(), "observed block sums", partial.blockObserved);
+        ParseHexRows(Member(blocks, "permuted", OrderedJson::value_t::array),
+                     count * static_cast<std::size_t>(partial.permutations),
+                     partial.PermutedLength(), "permuted block sums", partial.blockPermuted);
+    } catch (const OrderedJson::exception& error) {
+        Damaged(error.what());
+    }
+}
+
 } // namespace
 
 std::string ContentFingerprint(std::string_view bytes) {
@@ -94,7 +149,8 @@ std::string FormatPartialResult(const PartialResult& partial) {
     for (const RunSetting& setting : partial.run.settings)
         settings.push_back({{"option", setting.option}, {"values", setting.values}});
     OrderedJson rows = OrderedJson::array();
-    for (int row = 0; row < partial.permutationCount; ++row)
+    // The pair-block mode keeps class sums per block instead.
+    for (int row = 0; !partial.pairBlocks && row < partial.permutationCount; ++row)
         rows.push_back(StatisticsRow(partial, row));
     OrderedJson json = {
         {"format", kFormatName},
@@ -119,6 +175,17 @@ std::string FormatPartialResult(const PartialResult& partial) {
             mantel.push_back(HexBits(r));
         json["mantelStatistics"] = std::move(mantel);
     }
+    if (partial.pairBlocks) {
+        json["pairBlocks"] = {
+            {"blocks", partial.blocks},
+            {"firstBlock", partial.firstBlock},
+            {"blockCount", partial.blockCount},
+            {"slots", partial.blockSlots},
+            {"twoValues", partial.twoValues},
+            {"observed", HexRows(partial.blockObserved, partial.ObservedLength())},
+            {"permuted", HexRows(partial.blockPermuted, partial.PermutedLength())},
+        };
+    }
     return json.dump(1) + '\n';
 }
 
@@ -134,10 +201,12 @@ PartialResult ParsePartialResult(std::string_view text) {
 
     PartialResult partial;
     partial.formatVersion = Count(json, "formatVersion");
-    if (partial.formatVersion != kPartialResultFormatVersion) {
+    if (partial.formatVersion != kPartialResultFormatVersion &&
+        partial.formatVersion != kPairBlockPartialFormatVersion) {
         throw PartialResultError("format version " + std::to_string(partial.formatVersion) +
-                                 " is not supported; this program reads version " +
-                                 std::to_string(kPartialResultFormatVersion));
+                                 " is not supported; this program reads versions " +
+                                 std::to_string(kPartialResultFormatVersion) + " and " +
+                                 std::to_string(kPairBlockPartialFormatVersion));
     }
     try {
         partial.run.programVersion = Text(json, "programVersion");
@@ -174,8 +243,11 @@ PartialResult ParsePartialResult(std::string_view text) {
     if (partial.fingerprint != RunFingerprint(partial.run))
         Damaged("its fingerprint does not match its settings and data");
 
+    partial.pairBlocks = partial.formatVersion == kPairBlockPartialFormatVersion;
+    if (partial.pairBlocks)
+        ParsePairBlocks(json, partial);
     const OrderedJson& rows = Member(json, "statistics", OrderedJson::value_t::array);
-    if (rows.size() != static_cast<std::size_t>(partial.permutationCount))
+    if (!partial.pairBlocks && rows.size() != static_cast<std::size_t>(partial.permutationCount))
         Damaged("it holds " + std::to_string(rows.size()) + " rows of statistics, not " +
                 std::to_string(partial.permutationCount));
     const std::size_t rowLength = kHexDigits * static_cast<std::size_t>(partial.classCount);

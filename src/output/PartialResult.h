@@ -18,6 +18,9 @@
 namespace tolmara {
 
 inline constexpr int kPartialResultFormatVersion = 1;
+// The version of the partials of the pair-block mode, which older readers
+// cannot merge.
+inline constexpr int kPairBlockPartialFormatVersion = 2;
 
 // An option that changes numbers, as given: its name and its values (none
 // for a flag).
@@ -50,6 +53,25 @@ struct PartialResult {
     // The Mantel r of each of those permutations; empty when the run has no
     // Mantel test to test.
     std::vector<double> mantelStatistics;
+
+    // The pair-block mode: the shard's blocks firstBlock .. firstBlock +
+    // blockCount - 1 of the run's, under every permutation of the run (the
+    // statistics above are then empty). Per block a row of observed parts;
+    // per block and permutation a row of class sums (see PairBlockParts).
+    bool pairBlocks = false;
+    int blocks = 0;
+    int firstBlock = 0;
+    int blockCount = 0;
+    int blockSlots = 0;
+    bool twoValues = false;
+    std::vector<double> blockObserved;
+    std::vector<double> blockPermuted;
+    std::size_t ObservedLength() const {
+        return static_cast<std::size_t>(blockSlots) * (twoValues ? 3 : 2) + 4;
+    }
+    std::size_t PermutedLength() const {
+        return static_cast<std::size_t>(blockSlots) * (twoValues ? 2 : 1);
+    }
 };
 
 // A file that is not a partial result, or a damaged one; the message says

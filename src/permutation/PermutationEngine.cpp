@@ -24,12 +24,11 @@ constexpr std::size_t kNarrowSlots = 256;
 constexpr std::size_t kCacheLine = 64;
 
 std::size_t RowStart(PairOrder order, std::size_t n, std::size_t i) {
-    // Pairs before row i: upper rows hold n-1, n-2, ... pairs; lower rows 0, 1, 2, ...
-    return order == PairOrder::UpperRows ? i * n - i * (i + 1) / 2 : i * (i - 1) / 2;
+    return PairRowStart(order, n, i);
 }
 
 std::pair<std::size_t, std::size_t> RowRange(PairOrder order, std::size_t n, std::size_t i) {
-    return order == PairOrder::UpperRows ? std::pair{i + 1, n} : std::pair{std::size_t{0}, i};
+    return PairRowPartners(order, n, i);
 }
 
 template <class Index> const Index* RowOf(const PositionPairClasses& classes, std::size_t a);

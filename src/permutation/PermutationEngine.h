@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tolmara {
@@ -34,6 +35,17 @@ struct PairValues {
     std::vector<double> second; // empty when the analysis sums one value
     bool HasSecond() const { return !second.empty(); }
 };
+
+// Pairs before row i of the pair order: upper rows hold n-1, n-2, ...
+// pairs; lower rows 0, 1, 2, ...
+inline std::size_t PairRowStart(PairOrder order, std::size_t n, std::size_t i) {
+    return order == PairOrder::UpperRows ? i * n - i * (i + 1) / 2 : i * (i - 1) / 2;
+}
+// The partners j of row i: [first, second).
+inline std::pair<std::size_t, std::size_t> PairRowPartners(PairOrder order, std::size_t n,
+                                                           std::size_t i) {
+    return order == PairOrder::UpperRows ? std::pair{i + 1, n} : std::pair{std::size_t{0}, i};
+}
 
 // Index of the pair (i, j) in the pair order (0-based samples).
 std::size_t PairIndex(PairOrder order, std::size_t n, std::size_t i, std::size_t j);

@@ -190,6 +190,64 @@ TEST_F(ShardMerge, PartsOfOtherRunsGapsAndOverlapsAreRefusedWithoutOutput) {
     EXPECT_FALSE(fs::exists(Path("out.csv")));
 }
 
+// The pair-block mode: shards hold blocks of pairs (16 for these 300
+// samples: 1-5, 6-10, 11-16 in three shards), under every permutation.
+TEST_F(ShardMerge, PairBlockShardsGiveTheOutputsOfOnePairBlockRun) {
+    const std::vector<std::string> blocks = Args(kMoran, {"--pair-blocks"});
+    const std::vector<std::string> files = {"report.txt", "results.csv", "results.json"};
+    const auto outputs = [&](const std::string& stem) {
+        return std::vector<std::string>{"--report", Path(stem + files[0]),
+                                        "--csv",    Path(stem + files[1]),
+                                        "--json",   Path(stem + files[2])};
+    };
+    const CliRun whole = RunTool(Args(Args(blocks, outputs("whole-")), {Example()}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    for (const int shards : {2, 3}) {
+        SCOPED_TRACE(std::to_string(shards) + " shards");
+        std::vector<std::string> partials;
+        for (int k = shards; k >= 1; --k)
+            partials.push_back(Shard(k, shards, blocks));
+        const std::string stem = "merged" + std::to_string(shards) + "-";
+        const CliRun merged = Merge(partials, outputs(stem));
+        ASSERT_EQ(merged.exitCode, 0) << merged.err;
+        for (const std::string& file : files)
+            EXPECT_EQ(ReadFile(Path(stem + file)), ReadFile(Path("whole-" + file))) << file;
+    }
+
+    const std::string first = Shard(1, 3, blocks);
+    const std::string third = Shard(3, 3, blocks);
+    const std::string half = Path("half.part");
+    fs::rename(Shard(1, 2, blocks), half);
+    const std::string ordinary = Path("ordinary.part");
+    fs::rename(Shard(2, 3), ordinary);
+    const std::string second = Shard(2, 3, blocks);
+    const struct {
+        std::vector<std::string> partials;
+        std::string message;
+    } refusals[] = {
+        {{first, third}, "blocks 6 to 10 are in no partial result"},
+        {{first, second}, "blocks 11 to 16 are in no partial result"},
+        {{half, second, third}, "blocks 6 to 8 are in both '" + half + "' and '" + second + "'"},
+        {{first, ordinary, third},
+         "are not parts of the same run: --pair-blocks is given in '" + first +
+             "' and not given in '" + ordinary + "'"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.message);
+        const CliRun run = Merge(refusal.partials, {"--csv", Path("out.csv")});
+        EXPECT_EQ(run.exitCode, kExitFailure);
+        EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(Path("out.csv")));
+    }
+    // The Mantel test needs every pair value at once.
+    const CliRun matrix =
+        RunTool(Args(blocks, {"--mantel", "--report", Path("mantel.txt"), Example()}));
+    EXPECT_EQ(matrix.exitCode, kExitFailure);
+    EXPECT_NE(matrix.err.find("The Mantel test is not available in the pair-block mode."),
+              std::string::npos)
+        << matrix.err;
+}
+
 TEST_F(ShardMerge, AnImportRunWithASheetMergesAndNoticesAChangedSheet) {
     const std::string data = std::string(TOLMARA_TEST_DATA_DIR) + "/input/import/";
     const std::string sheet = Path("sheet.csv");
