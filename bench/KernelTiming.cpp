@@ -3,10 +3,12 @@
 #include "BenchCases.h"
 
 #include "analyses/Analyses.h"
+#include "permutation/PairBlockEngine.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/PositionPairClasses.h"
 #include "permutation/WorkerPool.h"
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,9 +39,67 @@ std::uint64_t Fingerprint(const std::vector<double>& numbers) {
     return hash;
 }
 
+// The pair-block engine over the same pair values, cut into its blocks.
+void TimePairBlocks(std::FILE* out, const CaseShape& shape, const Workspace& ws,
+                    const DistanceClassifier& classifier, const PairValues& values, int threads,
+                    int repeats, double indexCpuNs) {
+    using Clock = std::chrono::steady_clock;
+    const std::atomic<bool> cancel{false};
+    const std::size_t n = static_cast<std::size_t>(shape.samples);
+    const PairDistances distances(ws.Data.PosX, ws.Data.PosY, ws.Settings.CoordKind);
+    const OnTheFlyClasses classes(distances, classifier);
+    std::vector<HeldBlock> blocks;
+    for (const PairBlock& rows : SplitPairBlocks(values.order, n)) {
+        HeldBlock block;
+        block.index = blocks.size();
+        block.rows = rows;
+        block.values.order = values.order;
+        const auto begin = values.first.begin() + static_cast<std::ptrdiff_t>(rows.firstPair);
+        block.values.first.assign(begin, begin + static_cast<std::ptrdiff_t>(rows.pairCount));
+        if (values.HasSecond()) {
+            const auto second = values.second.begin() + static_cast<std::ptrdiff_t>(rows.firstPair);
+            block.values.second.assign(second,
+                                       second + static_cast<std::ptrdiff_t>(rows.pairCount));
+        }
+        blocks.push_back(std::move(block));
+    }
+    std::vector<double> firstTotals(static_cast<std::size_t>(shape.permutations), 0.0);
+    BlockPermutationRun run;
+    run.seed = kPermutationSeed;
+    run.permutations = shape.permutations;
+    run.threads = threads;
+    run.reduce = [&](int p, std::size_t, const ClassSums& s) {
+        firstTotals[static_cast<std::size_t>(p)] += s.first.back();
+    };
+    const int workers = WorkerCount(threads);
+    double best = std::numeric_limits<double>::max();
+    double bestCpu = best;
+    std::fprintf(out, "%s, N = %d, P = %d, %d thread(s), pair-block engine (%zu blocks):",
+                 shape.measure->name.c_str(), shape.samples, shape.permutations, workers,
+                 blocks.size());
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        RunBlockPermutations(classes, blocks, run, cancel);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double work = PairsOf(shape.samples) * shape.permutations;
+        const double ns = seconds * workers * 1e9 / work;
+        const double cpuNs = (ProcessCpuSeconds() - cpuStart) * 1e9 / work;
+        best = std::min(best, ns);
+        bestCpu = std::min(bestCpu, cpuNs);
+        std::fprintf(out, " %.3f", ns);
+        std::fflush(out);
+    }
+    std::fprintf(out,
+                 " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time "
+                 "%.3f: %.2f times the class-index engine\n",
+                 best, bestCpu, bestCpu / indexCpuNs);
+}
+
 } // namespace
 
-void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats) {
+void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats,
+                     bool pairBlocks) {
     using Clock = std::chrono::steady_clock;
     const Workspace ws = MakeBenchWorkspace(shape);
     const std::atomic<bool> cancel{false};
@@ -107,6 +167,8 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
         " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time %.3f; "
         "sums fingerprint %016llx\n",
         best, bestCpu, static_cast<unsigned long long>(hash));
+    if (pairBlocks)
+        TimePairBlocks(out, shape, ws, classifier, values, threads, repeats, bestCpu);
 }
 
 } // namespace tolmara::bench

@@ -13,6 +13,9 @@
 
 namespace tolmara::bench {
 
-void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats);
+// With pairBlocks, the pair-block engine over the same values cut into its
+// blocks follows, timed alike.
+void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats,
+                     bool pairBlocks = false);
 
 } // namespace tolmara::bench

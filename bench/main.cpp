@@ -64,6 +64,8 @@ prints the tables as Markdown.
                            for the first of --measures and --sizes, with
                            --permutations P and --threads T; before it
                            the pair values alone on one thread
+  --pair-blocks            with --kernel: also the pair-block engine, which
+                           takes each class from the permuted positions
   --jackknife              time the jackknife over loci alone (N = 2000,
                            10 loci; Gregorius, Moran, block distance) in
                            units of permutations, and stop
@@ -85,6 +87,7 @@ struct Options {
     double literalCap = 10, literalSample = 1.5, literalMax = 6;
     bool literal = true, extras = true;
     bool kernel = false;
+    bool pairBlocks = false;
     bool settingsStep = false;
     bool jackknifeOnly = false;
     int permutations = 0; // 0: by N
@@ -182,6 +185,8 @@ Options Parse(int argc, char** argv) {
             options.settingsStep = true;
         } else if (arg == "--kernel") {
             options.kernel = true;
+        } else if (arg == "--pair-blocks") {
+            options.pairBlocks = true;
         } else if (arg == "--jackknife") {
             options.jackknifeOnly = true;
         } else if (arg == "--permutations") {
@@ -330,7 +335,7 @@ int Run(int argc, char** argv) {
         shape.samples = options.sizes.front();
         shape.geographic = options.geographic;
         shape.permutations = options.permutations > 0 ? options.permutations : kPermutations;
-        RunKernelTiming(stdout, shape, options.threads, options.repeats);
+        RunKernelTiming(stdout, shape, options.threads, options.repeats, options.pairBlocks);
         return 0;
     }
     std::vector<CaseShape> jackknifeShapes;

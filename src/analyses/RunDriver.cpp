@@ -205,7 +205,7 @@ ClassSums ZeroClassSums(std::size_t slots, bool twoValues) {
 
 // The observed pass and the pair totals of all blocks, in block order.
 void JoinObservedParts(const PairBlockParts& parts, ObservedPass& observed, PairTotals& totals) {
-    const std::size_t slots = static_cast<std::size_t>(parts.slots);
+    const std::size_t slots = static_cast<std::size_t>(parts.classSlots);
     observed.sums = ZeroClassSums(slots, parts.twoValues);
     observed.pairCounts.assign(slots, 0.0);
     totals = PairTotals{};
@@ -245,13 +245,13 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
 
         PairBlockParts own;
         own.blocks = blockCount;
-        own.slots = classCount + 1;
+        own.classSlots = classCount + 1;
         own.twoValues = measure.HasSecondValue();
         own.permutations = permutations;
         const PairBlockParts* parts = request.blockParts;
         if (parts) {
             if (parts->blocks != blockCount || parts->firstBlock != 0 ||
-                parts->blockCount != blockCount || parts->slots != own.slots ||
+                parts->blockCount != blockCount || parts->classSlots != own.classSlots ||
                 parts->twoValues != own.twoValues || parts->permutations != permutations ||
                 parts->observed.size() !=
                     static_cast<std::size_t>(blockCount) * own.ObservedLength() ||
@@ -284,7 +284,7 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
         // A shard: every permutation over its blocks, each block's sums kept.
         if (request.blockShard && !parts) {
             const std::size_t length = own.PermutedLength();
-            const std::size_t slots = static_cast<std::size_t>(own.slots);
+            const std::size_t slots = static_cast<std::size_t>(own.classSlots);
             own.permuted.assign(held.size() * static_cast<std::size_t>(permutations) * length, 0.0);
             BlockPermutationRun run;
             run.seed = seed;
@@ -326,7 +326,7 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
                             measure.CrossingReferenceOfTotals(totals), results);
 
         if (permutations > 0) {
-            const std::size_t slots = static_cast<std::size_t>(parts->slots);
+            const std::size_t slots = static_cast<std::size_t>(parts->classSlots);
             std::vector<ClassSums> permuted(static_cast<std::size_t>(permutations),
                                             ZeroClassSums(slots, parts->twoValues));
             if (parts != &own) {

@@ -47,21 +47,21 @@ struct PairBlockParts {
     int blocks = 0; // of the whole run
     int firstBlock = 0;
     int blockCount = 0;
-    int slots = 0; // classes + 1; slot 0 holds the pairs of no class
+    int classSlots = 0; // classes + 1; slot 0 holds the pairs of no class
     bool twoValues = false;
     int permutations = 0; // every permutation of the run
     // Per block: its pair counts, first sums and (with two values) second
-    // sums, `slots` each, then its PairTotals (pairs, firstSum, counted,
+    // sums, `classSlots` each, then its PairTotals (pairs, firstSum, counted,
     // countedFirstSum).
     std::vector<double> observed;
     // Per block, and within it per permutation: the first sums, then the
     // second sums.
     std::vector<double> permuted;
     std::size_t ObservedLength() const {
-        return static_cast<std::size_t>(slots) * (twoValues ? 3 : 2) + 4;
+        return static_cast<std::size_t>(classSlots) * (twoValues ? 3 : 2) + 4;
     }
     std::size_t PermutedLength() const {
-        return static_cast<std::size_t>(slots) * (twoValues ? 2 : 1);
+        return static_cast<std::size_t>(classSlots) * (twoValues ? 2 : 1);
     }
 };
 

@@ -90,7 +90,7 @@ MergedRun MergeBlockPartials(std::vector<NamedPartial> partials) {
     PairBlockParts& parts = merged.blockParts.emplace();
     parts.blocks = model.blocks;
     parts.blockCount = model.blocks;
-    parts.slots = model.blockSlots;
+    parts.classSlots = model.blockSlots;
     parts.twoValues = model.twoValues;
     parts.permutations = model.permutations;
     int covered = 0; // blocks 0 .. covered - 1 are in the partials so far
@@ -255,14 +255,14 @@ PartialResult BlockShardPartial(const RunIdentity& run, const PairBlockParts& pa
     partial.fingerprint = RunFingerprint(run);
     partial.seed = seed;
     partial.permutations = parts.permutations;
-    partial.classCount = parts.slots - 1;
+    partial.classCount = parts.classSlots - 1;
     partial.firstPermutation = 0;
     partial.permutationCount = parts.permutations;
     partial.pairBlocks = true;
     partial.blocks = parts.blocks;
     partial.firstBlock = parts.firstBlock;
     partial.blockCount = parts.blockCount;
-    partial.blockSlots = parts.slots;
+    partial.blockSlots = parts.classSlots;
     partial.twoValues = parts.twoValues;
     partial.blockObserved = parts.observed;
     partial.blockPermuted = parts.permuted;
