@@ -89,6 +89,8 @@ void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
     command1_ = new QPushButton(QStringLiteral("Calculate"));
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setDefault(true);
+    command1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    command1_->setToolTip(QStringLiteral("Start the run (Ctrl+R)"));
     command2_ = new QPushButton(QStringLiteral("Cancel"));
     command2_->setObjectName(QStringLiteral("Command2"));
     auto* buttons = new QHBoxLayout;

@@ -1,11 +1,13 @@
 #include "ui/frmStart.h"
 
+#include "analyses/MeasureCatalog.h"
 #include "analyses/RunSettings.h"
 #include "analyses/RunTime.h"
 #include "input/InputError.h"
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
 #include "output/ResultsText.h"
+#include "ui/DataKindChoice.h"
 #include "ui/EditorLauncher.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FileDialogs.h"
@@ -33,12 +35,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -58,7 +69,8 @@ constexpr AnalysisEntry kAnalysisEntries[] = {
     {MenuKind::Quantitative, "Quantitative_Traits"},
 };
 
-constexpr const char* kLoadEntries[] = {"Mgeno", "AllelFr", "Quant", "RAPD", "Import"};
+constexpr const char* kLoadEntries[] = {"Mgeno",  "AllelFr", "Quant", "RAPD",
+                                        "Import", "Open",    "Recent"};
 
 // The entries that need current results: "Show &Graph" and both saves are
 // usable exactly when "&Save as Text-File" is.
@@ -84,10 +96,17 @@ QString DataSetDescription(const DataSetFields& data) {
 
 } // namespace
 
-frmStart::frmStart(QWidget* parent) : QMainWindow(parent) {
+frmStart::frmStart(QSettings* remembered, QWidget* parent)
+    : QMainWindow(parent), remembered_(remembered) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Tolmara"));
+    setAcceptDrops(true);
+    recentFiles_ = remembered_.RecentFiles();
+    remembered_.RestoreChoices(workspace_);
+    if (const QString folder = remembered_.LastFolder(); !folder.isEmpty())
+        SetLastFolder(folder);
     BuildMenus();
+    BuildShortcuts();
     BuildCentralWidget();
 
     statusDataSet_ = new ElidedLabel(this);
@@ -107,6 +126,8 @@ frmStart::frmStart(QWidget* parent) : QMainWindow(parent) {
     // An empty Workspace: "&Analysis" and "&Results" start disabled.
     RefreshMenus();
     resize(640, 440);
+    if (const QByteArray geometry = remembered_.WindowGeometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
 }
 
 frmStart::~frmStart() {
@@ -150,7 +171,12 @@ void frmStart::BuildMenus() {
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Kontinuierlich); });
     connect(AddEntry(load, "RAPD", QStringLiteral("&RAPD/AFLP Data of Individuals"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::RAPD); });
-    AddEntry(file, "Import", QStringLiteral("&Import..."), &frmStart::ImportFile);
+    AddEntry(file, "Open", QStringLiteral("&Open..."), &frmStart::OpenFile)
+        ->setShortcut(QKeySequence::Open);
+    AddEntry(file, "Import", QStringLiteral("&Import..."), &frmStart::ImportFile)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    recentMenu_ = AddMenu(file, "Recent", QStringLiteral("Open &Recent"));
+    UpdateRecentMenu();
     AddEntry(file, "Ende", QStringLiteral("&Exit"), nullptr)->setMenuRole(QAction::NoRole);
     connect(Entry("Ende"), &QAction::triggered, this, &QWidget::close);
 
@@ -171,9 +197,11 @@ void frmStart::BuildMenus() {
     resultsMenu_ = AddMenu(nullptr, "Ergebnisse", QStringLiteral("&Results"));
     AddEntry(resultsMenu_, "DataPoints", QStringLiteral("&Pairs of data per distance class"),
              &frmStart::ShowPairsPerClass);
-    AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &frmStart::ShowGraph);
+    AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &frmStart::ShowGraph)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     AddEntry(resultsMenu_, "ShowSummary", QStringLiteral("Show S&ummary"), &frmStart::ShowSummary);
-    AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport);
+    AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport)
+        ->setShortcut(QKeySequence::Save);
     AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &frmStart::SaveCsv);
     AddEntry(resultsMenu_, "SaveJson", QStringLiteral("Save as &JSON"), &frmStart::SaveJson);
     AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &frmStart::StartEditor);
@@ -199,6 +227,38 @@ void frmStart::BuildMenus() {
         connect(AddEntry(formats, formatEntries[i].first, formatCaptions[i], nullptr),
                 &QAction::triggered, this, [this, window] { OpenHelpWindow(window); });
     }
+}
+
+void frmStart::BuildShortcuts() {
+    // Calculate: the analysis dialog of the loaded kind, whose own Ctrl+R
+    // (or Enter) then starts the run.
+    auto* calculate = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    calculate->setObjectName(QStringLiteral("CalculateShortcut"));
+    connect(calculate, &QShortcut::activated, this, [this] {
+        for (const AnalysisEntry& entry : kAnalysisEntries) {
+            QAction* action = Entry(entry.name);
+            if (entry.kind == workspace_.Flags.MenuDataKind && action->isEnabled() &&
+                analysisMenu_->menuAction()->isEnabled())
+                action->trigger();
+        }
+    });
+}
+
+void frmStart::UpdateRecentMenu() {
+    recentMenu_->clear();
+    for (const RecentFile& file : recentFiles_) {
+        QAction* action = recentMenu_->addAction(QDir::toNativeSeparators(file.path));
+        action->setToolTip(file.kind);
+        connect(action, &QAction::triggered, this, [this, file] { OpenRecentFile(file); });
+    }
+    recentMenu_->menuAction()->setEnabled(!recentFiles_.empty() && !run_.IsRunning());
+}
+
+void frmStart::AddRecentFile(const RecentFile& file) {
+    recentFiles_ = WithRecentFile(std::move(recentFiles_), file);
+    remembered_.SetRecentFiles(recentFiles_);
+    remembered_.SetLastFolder(LastFolder());
+    UpdateRecentMenu();
 }
 
 void frmStart::BuildCentralWidget() {
@@ -270,8 +330,11 @@ void frmStart::LoadFile(SampleDataKind kind) {
     if (run_.IsRunning())
         return;
     const QString fileName = ChooseOpenFileName(this);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        LoadPath(kind, fileName);
+}
+
+void frmStart::LoadPath(SampleDataKind kind, const QString& fileName) {
     try {
         DataSetFields loaded = tolmara::LoadDataFile(kind, CorePath(fileName));
         InstallDataSet(workspace_, std::move(loaded));
@@ -286,6 +349,8 @@ void frmStart::LoadFile(SampleDataKind kind) {
     SetMenusAfterLoad();
     UpdateStatusLine();
     UpdateResultViews();
+    if (const KindInfo* info = FindKindOf(kind))
+        AddRecentFile({QFileInfo(fileName).absoluteFilePath(), QString::fromLatin1(info->name)});
     for (const std::string& warning : workspace_.Data.LoadWarnings)
         ShowMessage(CoreText(warning));
 }
@@ -294,8 +359,73 @@ void frmStart::ImportFile() {
     if (run_.IsRunning())
         return;
     const QString fileName = ChooseOpenFileName(this);
-    if (fileName.isEmpty())
+    if (!fileName.isEmpty())
+        ImportPath(fileName);
+}
+
+void frmStart::OpenFile() {
+    if (run_.IsRunning())
         return;
+    const QString fileName = ChooseOpenFileName(this);
+    if (!fileName.isEmpty())
+        OpenDataFile(fileName);
+}
+
+void frmStart::OpenDataFile(const QString& fileName) {
+    if (run_.IsRunning())
+        return;
+    std::optional<DataFileFormat> recognised;
+    try {
+        recognised = RecognizeFileFormat(CorePath(fileName));
+    } catch (const InputError&) {
+        // The import dialog says why no format was recognised.
+    }
+    if (recognised != DataFileFormat::Native) {
+        ImportPath(fileName);
+        return;
+    }
+    if (const std::optional<SampleDataKind> kind = ChooseDataKind(this, fileName))
+        LoadPath(*kind, fileName);
+}
+
+void frmStart::OpenRecentFile(const RecentFile& file) {
+    if (run_.IsRunning())
+        return;
+    if (!QFileInfo::exists(file.path)) {
+        recentFiles_.erase(std::remove(recentFiles_.begin(), recentFiles_.end(), file),
+                           recentFiles_.end());
+        remembered_.SetRecentFiles(recentFiles_);
+        UpdateRecentMenu();
+        ShowMessage(QStringLiteral("%1 no longer exists; it has been taken off the recent files.")
+                        .arg(QDir::toNativeSeparators(file.path)));
+        return;
+    }
+    if (file.kind == QLatin1String(kImportedKind)) {
+        ImportPath(file.path);
+        return;
+    }
+    if (const KindInfo* info = FindKindByName(file.kind.toStdString()))
+        LoadPath(info->dataKind, file.path);
+}
+
+void frmStart::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!run_.IsRunning() && urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void frmStart::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (run_.IsRunning() || urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // The drop ends before any dialog opens: the source application is
+    // not kept waiting.
+    const QString fileName = urls.first().toLocalFile();
+    QTimer::singleShot(0, this, [this, fileName] { OpenDataFile(fileName); });
+}
+
+void frmStart::ImportPath(const QString& fileName) {
     std::optional<DataFileFormat> recognised;
     QString recognition;
     try {
@@ -328,6 +458,7 @@ void frmStart::ImportFile() {
     SetMenusAfterLoad();
     UpdateStatusLine();
     UpdateResultViews();
+    AddRecentFile({QFileInfo(fileName).absoluteFilePath(), QString::fromLatin1(kImportedKind)});
     ShowMessage(summary.trimmed());
 }
 
@@ -424,6 +555,7 @@ void frmStart::UpdateResultViews() {
 }
 
 void frmStart::SettingsConfirmed() {
+    remembered_.RememberChoices(workspace_);
     RefreshMenus();
     UpdateResultViews();
 }
@@ -487,6 +619,7 @@ bool frmStart::StartRun(const QString& dialogName) {
     if (!run_.Start(workspace_, dialogName))
         return false;
     runClock_.start();
+    remembered_.RememberChoices(workspace_);
     // The settings of the run, for a look while it runs and after it ended.
     statusRun_->setToolTip(QString::fromStdString(DescribeRunSettings(RunSettingsOf(workspace_))));
     return true;
@@ -497,6 +630,8 @@ void frmStart::SetRunInProgress(bool running) {
     // set and settings in force: nothing may replace them while it runs.
     for (const char* name : kLoadEntries)
         Entry(name)->setEnabled(!running);
+    if (!running)
+        UpdateRecentMenu();
     // Nothing of the results can be saved or shown while a run may replace them.
     if (running) {
         for (const char* name : kFinishedRunEntries)
@@ -573,6 +708,9 @@ void frmStart::closeEvent(QCloseEvent* event) {
     // Ending the program: stop a run and wait for its worker, then close
     // every other window with this one.
     closing_ = true;
+    remembered_.SetWindowGeometry(saveGeometry());
+    remembered_.SetLastFolder(LastFolder());
+    remembered_.RememberChoices(workspace_);
     run_.CancelAndWait();
     windows_.CloseAll();
     event->accept();

@@ -6,6 +6,7 @@
 // start of a run.
 
 #include "ui/AnalysisRun.h"
+#include "ui/RememberedSettings.h"
 #include "ui/WindowManager.h"
 #include "workspace/Workspace.h"
 
@@ -17,8 +18,11 @@
 #include <string>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
+class QSettings;
 
 namespace tolmara::ui {
 
@@ -28,7 +32,10 @@ class frmStart : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit frmStart(QWidget* parent = nullptr);
+    // `remembered` keeps the window's place, the last folder, the recent
+    // files and the last analysis options between sessions; without it
+    // nothing is remembered.
+    explicit frmStart(QSettings* remembered = nullptr, QWidget* parent = nullptr);
     ~frmStart() override;
 
     Workspace& workspace() { return workspace_; }
@@ -60,6 +67,15 @@ class frmStart : public QMainWindow {
     // File > Import...: a Genepop, GenAlEx or SPAGeDi file, with an optional
     // sample sheet; a summary of the import is shown after loading.
     void ImportFile();
+    // File > Open...: a data file of any kind. A file of another program
+    // goes to the import dialog with its format recognised; for a file of
+    // this program's own format the user says which kind it holds.
+    void OpenFile();
+    void OpenDataFile(const QString& fileName);
+    // The data file of File > Open Recent, opened as it was last time; a
+    // file that is gone is named and taken off the list.
+    void OpenRecentFile(const RecentFile& file);
+    const std::vector<RecentFile>& RecentFiles() const { return recentFiles_; }
     void OpenGeneralSettings();
     void OpenAnalysisDialog(MenuKind kind);
     void ShowPairsPerClass();
@@ -74,6 +90,9 @@ class frmStart : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A data file dropped onto the window opens as with File > Open...
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildMenus();
@@ -82,6 +101,11 @@ class frmStart : public QMainWindow {
     QAction* AddEntry(QMenu* menu, const char* name, const QString& caption,
                       void (frmStart::*handler)());
     QAction* Entry(const char* name) const;
+    void BuildShortcuts();
+    void LoadPath(SampleDataKind kind, const QString& fileName);
+    void ImportPath(const QString& fileName);
+    void AddRecentFile(const RecentFile& file);
+    void UpdateRecentMenu();
     void SetMenusAfterLoad();
     void SetRunInProgress(bool running);
     void OnRunEnded();
@@ -101,6 +125,9 @@ class frmStart : public QMainWindow {
     WindowManager windows_;
     AnalysisRun run_;
     std::map<QString, QAction*> entries_;
+    RememberedSettings remembered_;
+    std::vector<RecentFile> recentFiles_;
+    QMenu* recentMenu_ = nullptr;
     QMenu* analysisMenu_ = nullptr;
     QMenu* resultsMenu_ = nullptr;
     ElidedLabel* statusDataSet_ = nullptr;

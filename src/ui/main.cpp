@@ -5,18 +5,23 @@
 #include "ui/frmStart.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolmara"));
     QApplication::setApplicationVersion(QStringLiteral(TOLMARA_VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Tolmara"));
 
-    tolmara::ui::frmStart window;
+    // The user's own settings, except for the documentation pictures, which
+    // must look the same on every machine.
+    const QString screenshotFolder = qEnvironmentVariable("TOLMARA_SCREENSHOT_DIR");
+    QSettings remembered;
+    tolmara::ui::frmStart window(screenshotFolder.isEmpty() ? &remembered : nullptr);
     window.show();
 
     // Documentation pictures: a hidden hook for scripts/screenshots.sh.
-    const QString screenshotFolder = qEnvironmentVariable("TOLMARA_SCREENSHOT_DIR");
     if (!screenshotFolder.isEmpty()) {
         QTimer::singleShot(0, &window, [&] {
             const bool saved = tolmara::ui::RunScreenshotTour(

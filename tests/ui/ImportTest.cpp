@@ -20,27 +20,6 @@ using namespace tolmara;
 using namespace tolmara::ui;
 using namespace tolmara::ui::test;
 
-namespace {
-
-QString ImportFixture(const char* name) {
-    return Fixture("../input/import/") + QString::fromLatin1(name);
-}
-
-// Answers the import dialog once it is shown: `fill` sets its controls,
-// then the dialog is accepted (or rejected when `fill` returns false).
-void AnswerImportDialog(std::function<bool(ImportDialog&)> fill) {
-    QTimer::singleShot(0, [fill] {
-        auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog != nullptr, "no import dialog shown");
-        if (fill(*dialog))
-            dialog->accept();
-        else
-            dialog->reject();
-    });
-}
-
-} // namespace
-
 class ImportTest : public QObject {
     Q_OBJECT
 
@@ -64,11 +43,11 @@ void ImportTest::genepopWithASheetLoadsAndSaysWhatWasImported() {
     AnswerImportDialog([&](ImportDialog& dialog) {
         shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
         // The sheet is chosen in the (scripted) open dialog of Browse...
-        SetNextFileName(ImportFixture("beech-sheet.csv"));
+        SetNextFileName(ImportTestFile("beech-sheet.csv"));
         dialog.findChild<QPushButton*>(QStringLiteral("BrowseSheet"))->click();
         return true;
     });
-    SetNextFileName(ImportFixture("beech.gen"));
+    SetNextFileName(ImportTestFile("beech.gen"));
     MenuEntry(main, "Import")->trigger();
 
     QCOMPARE(shownFormat, QStringLiteral("Genepop"));
@@ -91,10 +70,10 @@ void ImportTest::genepopWithASheetLoadsAndSaysWhatWasImported() {
     AnswerImportDialog([&](ImportDialog& dialog) {
         dialog.findChild<QComboBox*>(QStringLiteral("Kind"))->setCurrentIndex(1);
         dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
-            ->setText(ImportFixture("beech-sheet.csv"));
+            ->setText(ImportTestFile("beech-sheet.csv"));
         return true;
     });
-    SetNextFileName(ImportFixture("beech.gen"));
+    SetNextFileName(ImportTestFile("beech.gen"));
     main.ImportFile();
     QCOMPARE(main.workspace().Data.DataKind, SampleDataKind::Allel);
     QCOMPARE(main.workspace().Data.SampleCount, 2);
@@ -107,7 +86,7 @@ void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
         dialog.findChild<QComboBox*>(QStringLiteral("Format"))->setCurrentText("GenAlEx");
         return true;
     });
-    SetNextFileName(ImportFixture("beech.gen"));
+    SetNextFileName(ImportTestFile("beech.gen"));
     main.ImportFile();
     const QStringList shown = messages_.Take();
     QCOMPARE(shown.size(), 1);
@@ -120,7 +99,7 @@ void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
 
     // A cancelled dialog loads nothing and says nothing.
     AnswerImportDialog([](ImportDialog&) { return false; });
-    SetNextFileName(ImportFixture("beech-spagedi.txt"));
+    SetNextFileName(ImportTestFile("beech-spagedi.txt"));
     main.ImportFile();
     QVERIFY(messages_.Take().isEmpty());
     QCOMPARE(main.workspace().Flags.DataLoaded, 0);

@@ -4,14 +4,19 @@
 // entries, windows and controls by the names users know them by.
 
 #include "ui/FileDialogs.h"
+#include "ui/ImportDialog.h"
 #include "ui/Messages.h"
 #include "ui/frmStart.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace tolmara::ui::test {
 
@@ -47,6 +52,29 @@ inline void SilencePlatformNotices() {
 
 inline QString Fixture(const char* name) {
     return QStringLiteral(TOLMARA_UI_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+// A file of another program, from the importers' fixtures.
+inline QString ImportTestFile(const char* name) {
+    return Fixture("../input/import/") + QString::fromLatin1(name);
+}
+
+// Answers the import dialog once it is shown (waiting for it up to five
+// seconds): `fill` sets its controls, then the dialog is accepted (or
+// rejected when `fill` returns false).
+inline void AnswerImportDialog(std::function<bool(ImportDialog&)> fill, int triesLeft = 500) {
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [fill, triesLeft] {
+        auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && triesLeft > 0) {
+            AnswerImportDialog(fill, triesLeft - 1);
+            return;
+        }
+        QVERIFY2(dialog != nullptr, "no import dialog shown");
+        if (fill(*dialog))
+            dialog->accept();
+        else
+            dialog->reject();
+    });
 }
 
 inline QAction* MenuEntry(frmStart& main, const char* name) {
