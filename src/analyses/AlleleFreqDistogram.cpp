@@ -118,7 +118,7 @@ class AlleleFreqDistogram final : public PairMeasure {
     }
 
     bool OffersPairBlocks() const override { return true; }
-    void InspectPairBlock(const HeldBlock& block) const override {
+    void InspectPairBlock(const HeldBlock& block) override {
         if (!nei_)
             return;
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);

@@ -98,7 +98,13 @@ class PairMeasure {
     // (InspectPairValues is not called), learns the totals of all pairs
     // before any statistic, and takes its reference values from them.
     virtual bool OffersPairBlocks() const { return false; }
-    virtual void InspectPairBlock(const HeldBlock& /*block*/) const {}
+    // PreparePairValues for the rows of one block, before its pair values
+    // (PreparePairValues is not called in that mode).
+    virtual bool PreparePairBlock(const PairBlock& /*rows*/, int /*threads*/,
+                                  const std::atomic<bool>& /*cancel*/) {
+        return true;
+    }
+    virtual void InspectPairBlock(const HeldBlock& /*block*/) {}
     virtual void TakePairTotals(const PairTotals& /*totals*/) {}
     virtual double ReferenceOfTotals(const PairTotals& totals) const;
     virtual double CrossingReferenceOfTotals(const PairTotals& totals) const {

@@ -149,6 +149,29 @@ void RefuseWithoutPairBlocks(const Workspace& workspace, const PairMeasure& meas
                               "every pair value at once.");
 }
 
+// Memory for the blocks a process holds, their kept sums (a shard) or the
+// totals of every permutation (one whole run), and the shuffled positions.
+void CheckBlockMemory(const std::vector<PairBlock>& blocks, const PermutationRange& range,
+                      const PairBlockParts& parts, bool shard, std::uint64_t n, int threads) {
+    std::uint64_t pairs = 0;
+    for (int b = range.first; b < range.first + range.count; ++b)
+        pairs += blocks[static_cast<std::size_t>(b)].pairCount;
+    const std::uint64_t values = parts.twoValues ? 2 : 1;
+    const std::uint64_t sums = static_cast<std::uint64_t>(parts.permutations) *
+                               parts.PermutedLength() * sizeof(double) *
+                               (shard ? static_cast<std::uint64_t>(range.count) : 1);
+    const std::uint64_t needed =
+        pairs * sizeof(double) * values + sums +
+        n * sizeof(std::uint32_t) * 8 * static_cast<std::uint64_t>(threads);
+    const std::uint64_t available = AvailableMemoryBytes();
+    if (needed > available) {
+        throw AnalysisRefusal("This run needs about " + GiB(needed) + " of memory for its " +
+                              std::to_string(range.count) + " block(s) of pairs of " +
+                              std::to_string(n) + " samples, but only " + GiB(available) +
+                              " are available. Split it into more shards or ranks.");
+    }
+}
+
 // The parts of the blocks a run holds: their pair values, checked by the
 // measure, and their observed pass. False when cancelled.
 bool ComputeHeldBlocks(const std::vector<PairBlock>& blocks, const PermutationRange& range,
@@ -162,6 +185,8 @@ bool ComputeHeldBlocks(const std::vector<PairBlock>& blocks, const PermutationRa
         block.index = static_cast<std::size_t>(b);
         block.rows = blocks[static_cast<std::size_t>(b)];
         block.values.order = measure.Order();
+        if (!measure.PreparePairBlock(block.rows, threads, cancel))
+            return false;
         const bool computed =
             ComputeBlockValues(block, n, parts.twoValues, threads, cancel,
                                [&](std::size_t i, std::size_t j, double& first, double& second) {
@@ -273,8 +298,8 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
             }
             own.firstBlock = range.first;
             own.blockCount = range.count;
-            if (!measure.PreparePairValues(request.threads, cancel))
-                return Stopped(RunStatus::Cancelled);
+            CheckBlockMemory(blocks, range, own, request.blockShard.has_value(), n,
+                             WorkerCount(request.threads));
             if (!ComputeHeldBlocks(blocks, range, measure, classes, request.threads, cancel, held,
                                    own)) {
                 return Stopped(RunStatus::Cancelled);

@@ -58,9 +58,15 @@ class SnpGregoriusDistogram final : public PairMeasure {
     bool PreparePairValues(int threads, const std::atomic<bool>& cancel) override {
         return CountSnpPairs(snps_.Matrix(), Order(), false, threads, cancel, counts_);
     }
+    bool PreparePairBlock(const PairBlock& rows, int threads,
+                          const std::atomic<bool>& cancel) override {
+        countsFirstPair_ = rows.firstPair;
+        return CountSnpPairsOfRows(snps_.Matrix(), Order(), false, rows.rowBegin, rows.rowEnd,
+                                   threads, cancel, counts_);
+    }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double& second) const override {
-        const std::size_t pair = PairIndex(Order(), n_, i, j);
+        const std::size_t pair = PairIndex(Order(), n_, i, j) - countsFirstPair_;
         const std::uint32_t both = counts_.bothCalled[pair];
         first = both > 0 ? (0.5 * counts_.dosageDiff[pair]) / static_cast<double>(both) : 0;
         second = both > 0 ? 1 : 0;
@@ -84,10 +90,20 @@ class SnpGregoriusDistogram final : public PairMeasure {
 
     long long LeftOutPairs() const override { return leftOut_; }
 
+    bool OffersPairBlocks() const override { return true; }
+    void InspectPairBlock(const HeldBlock&) override { counts_.Release(); }
+    void TakePairTotals(const PairTotals& totals) override {
+        leftOut_ = LeftOutOfTotals(totals, kNoTypedLocusForDistance);
+    }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return MeanOfCountedTotals(totals, leftOut_);
+    }
+
   private:
     SelectedSnps snps_;
     std::size_t n_;
     SnpPairCounts counts_;
+    std::size_t countsFirstPair_ = 0; // the pair of counts_[0]: a block's first pair
     long long leftOut_ = 0;
 };
 
@@ -107,9 +123,15 @@ class SnpAllelesInCommon final : public PairMeasure {
     bool PreparePairValues(int threads, const std::atomic<bool>& cancel) override {
         return CountSnpPairs(snps_.Matrix(), Order(), true, threads, cancel, counts_);
     }
+    bool PreparePairBlock(const PairBlock& rows, int threads,
+                          const std::atomic<bool>& cancel) override {
+        countsFirstPair_ = rows.firstPair;
+        return CountSnpPairsOfRows(snps_.Matrix(), Order(), true, rows.rowBegin, rows.rowEnd,
+                                   threads, cancel, counts_);
+    }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double&) const override {
-        const std::size_t pair = PairIndex(Order(), n_, i, j);
+        const std::size_t pair = PairIndex(Order(), n_, i, j) - countsFirstPair_;
         const std::int64_t both = counts_.bothCalled[pair];
         const std::int64_t bothMissing =
             static_cast<std::int64_t>(snps_.Matrix().SnpCount()) - counts_.eitherCalled[pair];
@@ -134,12 +156,19 @@ class SnpAllelesInCommon final : public PairMeasure {
         return sum / (static_cast<double>(values.first.size()) * selectedLoci_);
     }
 
+    bool OffersPairBlocks() const override { return true; }
+    void InspectPairBlock(const HeldBlock&) override { counts_.Release(); }
+    double ReferenceOfTotals(const PairTotals& totals) const override {
+        return totals.firstSum / (totals.pairs * selectedLoci_);
+    }
+
   private:
     SelectedSnps snps_;
     std::size_t n_;
     bool haploid_;
     double selectedLoci_;
     SnpPairCounts counts_;
+    std::size_t countsFirstPair_ = 0; // the pair of counts_[0]: a block's first pair
 };
 
 // ALT dosages of one sample's row, SNP by SNP.

@@ -72,25 +72,47 @@ std::uint64_t SnpPairCountBytes(std::uint64_t n, bool withSharingCounts) {
 
 bool CountSnpPairs(const SnpMatrix& snps, PairOrder order, bool withSharingCounts, int threads,
                    const std::atomic<bool>& cancel, SnpPairCounts& counts) {
+    return CountSnpPairsOfRows(snps, order, withSharingCounts, 0, snps.SampleCount(), threads,
+                               cancel, counts);
+}
+
+bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharingCounts,
+                         std::size_t rowBegin, std::size_t rowEnd, int threads,
+                         const std::atomic<bool>& cancel, SnpPairCounts& counts) {
     const std::size_t n = snps.SampleCount();
-    const std::size_t pairs = PairCountOf(n);
+    const std::size_t firstPair = PairRowStart(order, n, rowBegin);
+    const std::size_t pairs =
+        (rowEnd < n ? PairRowStart(order, n, rowEnd) : PairCountOf(n)) - firstPair;
     counts.bothCalled.assign(pairs, 0);
     counts.dosageDiff.assign(pairs, 0);
     counts.opposite.assign(withSharingCounts ? pairs : 0, 0);
     counts.eitherCalled.assign(withSharingCounts ? pairs : 0, 0);
 
+    // Samples i < j are compared; the row of the pair is i in the upper-row
+    // order and j in the lower-row order.
+    const bool upper = order == PairOrder::UpperRows;
+    const std::size_t lowI = upper ? rowBegin : 0;
+    const std::size_t highI = upper ? rowEnd : n;
+    const std::size_t lowJ = upper ? 0 : rowBegin;
+    const std::size_t highJ = upper ? n : rowEnd;
     const std::size_t tiles = (n + kSamplesPerTile - 1) / kSamplesPerTile;
     std::vector<std::pair<std::size_t, std::size_t>> tilePairs;
     for (std::size_t a = 0; a < tiles; ++a) {
-        for (std::size_t b = a; b < tiles; ++b)
-            tilePairs.emplace_back(a, b);
+        for (std::size_t b = a; b < tiles; ++b) {
+            const bool rowsOfA = a * kSamplesPerTile < highI && (a + 1) * kSamplesPerTile > lowI;
+            const bool rowsOfB = b * kSamplesPerTile < highJ && (b + 1) * kSamplesPerTile > lowJ;
+            if (rowsOfA && rowsOfB)
+                tilePairs.emplace_back(a, b);
+        }
     }
     const std::size_t groups = snps.GroupsPerRow();
     return ForEachIndex(tilePairs.size(), threads, cancel, [&](std::size_t task) {
-        const std::size_t firstA = tilePairs[task].first * kSamplesPerTile;
-        const std::size_t firstB = tilePairs[task].second * kSamplesPerTile;
-        const std::size_t endA = std::min(n, firstA + kSamplesPerTile);
-        const std::size_t endB = std::min(n, firstB + kSamplesPerTile);
+        const std::size_t firstA = std::max(lowI, tilePairs[task].first * kSamplesPerTile);
+        const std::size_t firstB = std::max(lowJ, tilePairs[task].second * kSamplesPerTile);
+        const std::size_t endA =
+            std::min(highI, tilePairs[task].first * kSamplesPerTile + kSamplesPerTile);
+        const std::size_t endB =
+            std::min(highJ, tilePairs[task].second * kSamplesPerTile + kSamplesPerTile);
         std::array<Tally, kSamplesPerTile * kSamplesPerTile> tallies{};
         for (std::size_t start = 0; start < groups; start += kGroupsPerStretch) {
             const std::size_t stretch = std::min(kGroupsPerStretch, groups - start);
@@ -109,8 +131,8 @@ bool CountSnpPairs(const SnpMatrix& snps, PairOrder order, bool withSharingCount
         for (std::size_t i = firstA; i < endA; ++i) {
             for (std::size_t j = std::max(firstB, i + 1); j < endB; ++j) {
                 const Tally& tally = tallies[(i - firstA) * kSamplesPerTile + (j - firstB)];
-                const std::size_t pair = order == PairOrder::UpperRows ? PairIndex(order, n, i, j)
-                                                                       : PairIndex(order, n, j, i);
+                const std::size_t pair =
+                    (upper ? PairIndex(order, n, i, j) : PairIndex(order, n, j, i)) - firstPair;
                 counts.bothCalled[pair] = static_cast<std::uint32_t>(tally.bothCalled);
                 counts.dosageDiff[pair] = static_cast<std::uint32_t>(tally.dosageDiff);
                 if (withSharingCounts) {

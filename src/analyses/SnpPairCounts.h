@@ -40,4 +40,10 @@ std::uint64_t SnpPairCountBytes(std::uint64_t n, bool withSharingCounts);
 bool CountSnpPairs(const SnpMatrix& snps, PairOrder order, bool withSharingCounts, int threads,
                    const std::atomic<bool>& cancel, SnpPairCounts& counts);
 
+// The same for the pairs of rows rowBegin .. rowEnd - 1 of the pair order
+// only, their entries from 0 on (a block of the pair-block mode).
+bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharingCounts,
+                         std::size_t rowBegin, std::size_t rowEnd, int threads,
+                         const std::atomic<bool>& cancel, SnpPairCounts& counts);
+
 } // namespace tolmara

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,49 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"Moran", 2, false, 2, false, false},
                       EquivalenceCase{"MoranSomeLociDeselected", 2, false, 2, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The pair-block mode counts the SNPs of one block of rows at a time: the
+// same numbers as the counts of all pairs, to 1e-12 (another summation
+// order), and the same bits whichever shards hold the blocks.
+TEST(SnpPairBlocks, BlockCountsGiveTheNumbersOfTheOrdinaryMode) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("tolmara-snp-blocks-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const SnpFiles files = MakeFiles(41, 150, true, 7);
+    std::ofstream(folder / "snps.vcf") << files.vcfText;
+    VcfImportSummary summary;
+    Workspace ws =
+        WithSettings(LoadVcfFile((folder / "snps.vcf").string(), files.samples, {}, summary));
+    fs::remove_all(folder);
+    for (const double option : {1.0, 5.0}) { // Gregorius (pairs left out), alleles in common
+        SCOPED_TRACE(option);
+        ws.Options.AnalysisOption = option;
+        const Results ordinary = RunSeeded(ws, 1);
+        RunControl control;
+        RunRequest request;
+        request.seed = 2024;
+        request.pairBlocks = true;
+        const RunOutcome blocks = RunAnalysis(ws, request, control);
+        ASSERT_EQ(blocks.status, RunStatus::Finished) << blocks.message;
+        const Results& got = blocks.results;
+        EXPECT_EQ(got.PairsPerClass, ordinary.PairsPerClass);
+        EXPECT_EQ(got.LeftOutPairs, ordinary.LeftOutPairs);
+        ExpectClose(got.Observed, ordinary.Observed, "observed");
+        ExpectClose(got.PermStats.cells, ordinary.PermStats.cells, "permutation values");
+        ExpectClose({got.ReferenceValue}, {ordinary.ReferenceValue}, "reference");
+
+        request.blockShard = std::pair{2, 3};
+        const RunOutcome shard = RunAnalysis(ws, request, control);
+        request.blockShard = std::pair{1, 1};
+        const RunOutcome whole = RunAnalysis(ws, request, control);
+        ASSERT_TRUE(shard.blockParts && whole.blockParts);
+        const PairBlockParts& part = *shard.blockParts;
+        const std::size_t length = part.ObservedLength();
+        EXPECT_TRUE(std::equal(part.observed.begin(), part.observed.end(),
+                               whole.blockParts->observed.begin() +
+                                   static_cast<std::ptrdiff_t>(part.firstBlock * length)));
+    }
+}
 
 } // namespace
 } // namespace tolmara::testing
