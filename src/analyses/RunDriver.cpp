@@ -51,11 +51,22 @@ void CheckMemory(std::uint64_t n, int classCount, bool twoValues, std::uint64_t 
     const std::uint64_t needed =
         EstimateRunBytes(n, classCount, twoValues, permutations) + extraBytes;
     const std::uint64_t available = AvailableMemoryBytes();
-    if (needed > available) {
+    if (needed <= available)
+        return;
+    // The statistics of every permutation can outgrow the pairs: then the
+    // permutations are what to cut.
+    const std::uint64_t permutationBytes = EstimateRunBytes(0, classCount, twoValues, permutations);
+    if (permutationBytes > needed / 2) {
         throw AnalysisRefusal("This run needs about " + GiB(needed) + " of memory for " +
-                              std::to_string(n) + " samples, but only " + GiB(available) +
-                              " are available. Use fewer samples, or close other programs.");
+                              std::to_string(permutations) + " permutations in " +
+                              std::to_string(classCount) + " distance classes, but only " +
+                              GiB(available) +
+                              " are available. Use fewer permutations or classes, or close "
+                              "other programs.");
     }
+    throw AnalysisRefusal("This run needs about " + GiB(needed) + " of memory for " +
+                          std::to_string(n) + " samples, but only " + GiB(available) +
+                          " are available. Use fewer samples, or close other programs.");
 }
 
 RunOutcome Stopped(RunStatus status, std::string message = {}) {

@@ -34,4 +34,16 @@ std::optional<double> RemainingSeconds(double elapsedSeconds, long long done, lo
     return elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
 }
 
+std::string ProgressText(double elapsedSeconds, long long done, long long total) {
+    const int percent =
+        total > 0 ? static_cast<int>(100 * static_cast<double>(done) / static_cast<double>(total))
+                  : 0;
+    std::string text = "Permutation " + std::to_string(done) + " of " + std::to_string(total) +
+                       " (" + std::to_string(percent) + " %), " + DurationText(elapsedSeconds) +
+                       " elapsed";
+    if (const std::optional<double> remaining = RemainingSeconds(elapsedSeconds, done, total))
+        text += ", about " + DurationText(*remaining) + " left";
+    return text;
+}
+
 } // namespace tolmara

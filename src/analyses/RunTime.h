@@ -16,4 +16,8 @@ std::string DurationText(double seconds);
 // to mean something.
 std::optional<double> RemainingSeconds(double elapsedSeconds, long long done, long long total);
 
+// One line on a run's progress: "Permutation 430 of 1000 (43 %), 12 s
+// elapsed, about 16 s left"; the estimate is left out while there is none.
+std::string ProgressText(double elapsedSeconds, long long done, long long total);
+
 } // namespace tolmara

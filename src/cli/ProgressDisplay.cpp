@@ -1,6 +1,9 @@
 #include "cli/ProgressDisplay.h"
 
+#include "analyses/RunTime.h"
+
 #include <cstdio>
+#include <optional>
 
 namespace tolmara::cli {
 
@@ -9,7 +12,8 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
 
-std::string DurationText(double seconds) {
+// "1:05" or "1:02:05", as terminals show times.
+std::string ClockText(double seconds) {
     const long long whole = static_cast<long long>(seconds + 0.5);
     char text[32];
     if (whole >= 3600) {
@@ -38,8 +42,11 @@ std::string ProgressDisplay::Line(int done, int total, Clock::time_point now) co
         char rateText[32];
         std::snprintf(rateText, sizeof rateText, " %.0f/s", rate);
         line += rateText;
-        line += done < total ? "  " + DurationText((total - done) / rate) + " left"
-                             : "  " + DurationText(seconds) + " in all";
+        if (done >= total) {
+            line += "  " + ClockText(seconds) + " in all";
+        } else if (const std::optional<double> remaining = RemainingSeconds(seconds, done, total)) {
+            line += "  " + ClockText(*remaining) + " left";
+        }
     }
     return line;
 }

@@ -1,5 +1,6 @@
 #include "ui/AnalysisDialog.h"
 
+#include "analyses/RunTime.h"
 #include "ui/NumberFields.h"
 #include "ui/frmStart.h"
 
@@ -115,6 +116,10 @@ void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
 void AnalysisDialog::ShowProgress(int done, int total) {
     progressBar1_->setRange(0, total);
     progressBar1_->setValue(done);
+    // One figure: the share done, the time so far and the time still to go.
+    // (It holds no "%p", "%v" or "%m" for the bar to replace.)
+    progressBar1_->setFormat(
+        QString::fromStdString(ProgressText(main_.run().ElapsedSeconds(), done, total)));
 }
 
 bool AnalysisDialog::OwnsRun() const {
@@ -130,6 +135,7 @@ void AnalysisDialog::Calculate() {
     main_.run().SetSeed(seed);
     progressBar1_->setRange(0, 1);
     progressBar1_->setValue(0);
+    progressBar1_->resetFormat();
     main_.StartRun(objectName());
 }
 

@@ -26,6 +26,7 @@ bool AnalysisRun::Start(const Workspace& workspace, const QString& ownerName) {
     progressTotal_ = 0;
     progressPending_ = false;
     const int generation = ++generation_;
+    clock_.start();
 
     // What a run reads; the results of the last run are not copied.
     Workspace copy;
@@ -56,6 +57,12 @@ bool AnalysisRun::Start(const Workspace& workspace, const QString& ownerName) {
     return true;
 }
 
+double AnalysisRun::ElapsedSeconds() const {
+    if (!clock_.isValid())
+        return 0;
+    return static_cast<double>(running_ ? clock_.elapsed() : endedAfterMs_) / 1000.0;
+}
+
 void AnalysisRun::RequestCancel() {
     if (running_ && control_)
         control_->CancelRequested = true;
@@ -66,6 +73,7 @@ void AnalysisRun::CancelAndWait() {
     JoinWorker();
     if (running_) {
         ++generation_; // the queued outcome of this run is dropped
+        endedAfterMs_ = clock_.elapsed();
         running_ = false;
         emit RunningChanged(false);
     }
@@ -99,6 +107,7 @@ void AnalysisRun::Finish(std::shared_ptr<RunOutcome> outcome, int generation) {
         return;
     JoinWorker();
     outcome_ = std::move(*outcome);
+    endedAfterMs_ = clock_.elapsed();
     running_ = false;
     emit RunningChanged(false);
     emit Ended();

@@ -10,6 +10,7 @@
 #include "analyses/RunDriver.h"
 #include "workspace/Workspace.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -40,6 +41,9 @@ class AnalysisRun : public QObject {
     // the end of the program.
     void CancelAndWait();
 
+    // Seconds since the running (or the last) run started, up to its end.
+    double ElapsedSeconds() const;
+
     // The outcome of the run that has just ended; valid once, after Ended.
     RunOutcome TakeOutcome();
 
@@ -63,6 +67,8 @@ class AnalysisRun : public QObject {
     bool running_ = false;
     int generation_ = 0; // tells the outcome of a dropped run from the current one
     QString ownerName_;
+    QElapsedTimer clock_;
+    qint64 endedAfterMs_ = 0;
     std::optional<std::uint64_t> seed_;
     std::optional<RunOutcome> outcome_;
 

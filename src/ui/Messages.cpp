@@ -17,6 +17,11 @@ MessageSink& CurrentSink() {
     return sink;
 }
 
+QuestionSink& CurrentQuestionSink() {
+    static QuestionSink sink;
+    return sink;
+}
+
 void ShowMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tolmara"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
@@ -31,6 +36,19 @@ void ShowMessage(const QString& text) {
     } else {
         ShowMessageBox(text);
     }
+}
+
+bool AskQuestion(const QString& text) {
+    if (CurrentQuestionSink())
+        return CurrentQuestionSink()(text);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolmara"), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QuestionSink SetQuestionSink(QuestionSink sink) {
+    return std::exchange(CurrentQuestionSink(), std::move(sink));
 }
 
 MessageSink SetMessageSink(MessageSink sink) {

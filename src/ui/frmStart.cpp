@@ -120,7 +120,8 @@ frmStart::frmStart(QSettings* remembered, QWidget* parent)
     connect(&run_, &AnalysisRun::Ended, this, &frmStart::OnRunEnded);
     connect(&run_, &AnalysisRun::Progress, this, [this](int done, int total) {
         if (total > 0)
-            statusRun_->setText(QStringLiteral("Permutation %1 of %2").arg(done).arg(total));
+            statusRun_->setText(
+                QString::fromStdString(ProgressText(run_.ElapsedSeconds(), done, total)));
     });
 
     // An empty Workspace: "&Analysis" and "&Results" start disabled.
@@ -618,7 +619,6 @@ void frmStart::OpenHelpWindow(const QString& windowName) {
 bool frmStart::StartRun(const QString& dialogName) {
     if (!run_.Start(workspace_, dialogName))
         return false;
-    runClock_.start();
     remembered_.RememberChoices(workspace_);
     // The settings of the run, for a look while it runs and after it ended.
     statusRun_->setToolTip(QString::fromStdString(DescribeRunSettings(RunSettingsOf(workspace_))));
@@ -676,8 +676,7 @@ void frmStart::OnRunEnded() {
 }
 
 void frmStart::ShowRunEnd(RunStatus status, std::uint64_t seed) {
-    const QString elapsed =
-        QString::fromStdString(DurationText(static_cast<double>(runClock_.elapsed()) / 1000.0));
+    const QString elapsed = QString::fromStdString(DurationText(run_.ElapsedSeconds()));
     switch (status) {
     case RunStatus::Finished:
         statusRun_->setText(QStringLiteral("Finished in %1, seed %2").arg(elapsed).arg(seed));
@@ -705,6 +704,12 @@ void frmStart::UpdateStatusLine() {
 }
 
 void frmStart::closeEvent(QCloseEvent* event) {
+    // A long run is not thrown away by a stray click on the close box.
+    if (run_.IsRunning() &&
+        !AskQuestion(QStringLiteral("An analysis is still running. Stop it and close Tolmara?"))) {
+        event->ignore();
+        return;
+    }
     // Ending the program: stop a run and wait for its worker, then close
     // every other window with this one.
     closing_ = true;

@@ -10,7 +10,6 @@
 #include "ui/WindowManager.h"
 #include "workspace/Workspace.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -132,8 +131,7 @@ class frmStart : public QMainWindow {
     QMenu* resultsMenu_ = nullptr;
     ElidedLabel* statusDataSet_ = nullptr;
     QLabel* statusRun_ = nullptr;
-    QElapsedTimer runClock_; // since the start of the current (or last) run
-    bool closing_ = false;   // the program is ending: no window comes to the front
+    bool closing_ = false; // the program is ending: no window comes to the front
 };
 
 } // namespace tolmara::ui

@@ -28,5 +28,13 @@ TEST(RunTime, RemainingFollowsThePaceSoFar) {
     EXPECT_FALSE(RemainingSeconds(2.0, 20, 10));
 }
 
+TEST(RunTime, ProgressTextGivesTheEstimateOnceThereIsOne) {
+    EXPECT_EQ(ProgressText(0.2, 10, 1000), "Permutation 10 of 1000 (1 %), 0.2 s elapsed");
+    EXPECT_EQ(ProgressText(12.0, 430, 1000),
+              "Permutation 430 of 1000 (43 %), 12 s elapsed, about 16 s left");
+    EXPECT_EQ(ProgressText(100.0, 1000, 1000),
+              "Permutation 1000 of 1000 (100 %), 1 min 40 s elapsed, about 0.0 s left");
+}
+
 } // namespace
 } // namespace tolmara::testing

@@ -85,6 +85,7 @@ class AnalysisRunTest : public QObject {
     void closingTheMainWindowStopsARun();
     void summaryWithMantelAndJackknifeAsTheBatchTool();
     void drawnSeedShownAndRepeatsTheRun();
+    void permutationsBeyondTheMemoryAreRefused();
     void badSeedRefused_data();
     void badSeedRefused();
 
@@ -393,6 +394,25 @@ void AnalysisRunTest::drawnSeedShownAndRepeatsTheRun() {
     QCOMPARE(main_->findChild<QLabel*>("RunStatus")->text(), QString());
 }
 
+void AnalysisRunTest::permutationsBeyondTheMemoryAreRefused() {
+    // 10^8 permutations of 1000 classes: 745 GiB of permutation values.
+    Prepare(Fixture("genotypes.txt"), "100000000", "1000", "1");
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    const QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("This run needs about 745.")),
+             qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(QStringLiteral(
+                 " GiB of memory for 100000000 permutations in 1000 distance classes, but only ")),
+             qPrintable(shown.first()));
+    QVERIFY(shown.first().endsWith(
+        QStringLiteral("Use fewer permutations or classes, or close other programs.")));
+    // Refused before the run: nothing changed and the dialog stays for a new count.
+    QCOMPARE(main_->workspace().Flags.RunCompleted, 0);
+    QVERIFY(main_->windows().Find("frmAn_ML") != nullptr);
+}
+
 void AnalysisRunTest::badSeedRefused_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("letters") << "abc";
@@ -458,6 +478,14 @@ void AnalysisRunTest::cancelKeepsPreviousResults() {
     QTRY_VERIFY_WITH_TIMEOUT(Find<QLineEdit>(*main_, "frmAn_ML", "Text3")->text().endsWith(" %"),
                              30000);
     QCOMPARE(Find<QProgressBar>(*main_, "frmAn_ML", "ProgressBar1")->maximum(), 2000000);
+    // One figure: the share done, the time so far and, soon, the time left;
+    // the status bar says the same.
+    auto* bar = Find<QProgressBar>(*main_, "frmAn_ML", "ProgressBar1");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->text().endsWith(QStringLiteral(" left")), 30000);
+    QVERIFY2(bar->text().startsWith(QStringLiteral("Permutation ")), qPrintable(bar->text()));
+    QVERIFY2(bar->text().contains(QStringLiteral(" of 2000000 (")), qPrintable(bar->text()));
+    QVERIFY2(bar->text().contains(QStringLiteral(" elapsed, about ")), qPrintable(bar->text()));
+    QVERIFY(main_->findChild<QLabel*>("RunStatus")->text().startsWith("Permutation "));
     QVERIFY(main_->run().IsRunning());
 
     // Cancel closes the dialog at once; the run stops soon after.
@@ -604,9 +632,17 @@ void AnalysisRunTest::closingTheMainWindowStopsARun() {
     Prepare(WriteLargeGenotypeFile(folder, 400), "2000000", "2", "25");
     Calculate("Option1");
     QVERIFY(main_->run().IsRunning());
+    // Asked first: No keeps the window and the run.
+    messages_.AnswerQuestions(false);
+    QVERIFY(!main_->close());
+    QCOMPARE(messages_.TakeQuestions(),
+             QStringList{"An analysis is still running. Stop it and close Tolmara?"});
+    QVERIFY(main_->run().IsRunning());
+    messages_.AnswerQuestions(true);
     QElapsedTimer timer;
     timer.start();
-    main_->close();
+    QVERIFY(main_->close());
+    QCOMPARE(messages_.TakeQuestions().size(), 1);
     QVERIFY(!main_->run().IsRunning());
     QVERIFY2(timer.elapsed() < 20000, "the run stops between permutations");
     QCOMPARE(main_->workspace().Flags.ResultsReady, 0);

@@ -20,22 +20,36 @@
 
 namespace tolmara::ui::test {
 
-// Records every message instead of showing it, for as long as it lives.
+// Records every message and question instead of showing it, for as long as
+// it lives; questions get the answer set (Yes unless told otherwise).
 class MessageRecorder {
   public:
     MessageRecorder() {
         previous_ = SetMessageSink([this](const QString& text) { messages_.append(text); });
+        previousQuestions_ = SetQuestionSink([this](const QString& text) {
+            questions_.append(text);
+            return answer_;
+        });
     }
-    ~MessageRecorder() { SetMessageSink(previous_); }
+    ~MessageRecorder() {
+        SetMessageSink(previous_);
+        SetQuestionSink(previousQuestions_);
+    }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
     // The messages since the last Take.
     QStringList Take() { return std::exchange(messages_, {}); }
+    // The questions since the last TakeQuestions.
+    QStringList TakeQuestions() { return std::exchange(questions_, {}); }
+    void AnswerQuestions(bool yes) { answer_ = yes; }
 
   private:
     QStringList messages_;
+    QStringList questions_;
+    bool answer_ = true;
     MessageSink previous_;
+    QuestionSink previousQuestions_;
 };
 
 // The offscreen platform reports every window operation it cannot do
