@@ -13,6 +13,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/Messages.h"
 #include "ui/NumberFields.h"
+#include "ui/ProposalTexts.h"
 #include "ui/UserFormat.h"
 #include "ui/frmStart.h"
 #include "workspace/SettingsValidation.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -228,8 +230,26 @@ void frmGenerel::BuildControls() {
     command5_ = new QPushButton(QStringLiteral("Cancel"));
     command5_->setObjectName(QStringLiteral("Command5"));
 
+    // The classes confirmed for the previous file, offered while they fit
+    // this one; what the dialog holds is the proposal for this file.
+    previousFrame_ = new QFrame;
+    previousFrame_->setObjectName(QStringLiteral("PreviousClassesFrame"));
+    previousFrame_->setFrameShape(QFrame::StyledPanel);
+    previousNote_ = new QLabel;
+    previousNote_->setObjectName(QStringLiteral("PreviousClassesNote"));
+    previousNote_->setWordWrap(true);
+    previousButton_ = new QPushButton;
+    previousButton_->setObjectName(QStringLiteral("PreviousClassesButton"));
+    auto* previousRow = new QHBoxLayout(previousFrame_);
+    previousRow->addWidget(previousNote_, 1);
+    previousRow->addWidget(previousButton_);
+    previousFrame_->hide();
+    auto* top = new QVBoxLayout;
+    top->addWidget(previousFrame_);
+    top->addWidget(coordinates);
+
     auto* grid = new QGridLayout(this);
-    grid->addWidget(coordinates, 0, 0, 1, 2);
+    grid->addLayout(top, 0, 0, 1, 2);
     grid->addLayout(lists, 1, 0, 1, 2);
     grid->addWidget(permutation, 2, 0);
     grid->addWidget(classes, 2, 1);
@@ -280,6 +300,8 @@ void frmGenerel::BuildControls() {
             OnMatrixChosen();
         }
     });
+    connect(previousButton_, &QPushButton::clicked, this,
+            [this] { UsePreviousClasses(!usingPrevious_); });
     connect(command2_, &QPushButton::clicked, this, &frmGenerel::OnOk);
     connect(command5_, &QPushButton::clicked, this, &frmGenerel::reject);
 
@@ -338,6 +360,51 @@ void frmGenerel::Load() {
         check2_->setChecked(true);
         clearedPermutations_.clear();
     }
+    if (const GeneralSettings* previous = main_.PreviousChoices()) {
+        previous_ = *previous;
+        proposed_ = settings;
+        previousFrame_->show();
+        ShowPreviousOffer();
+    }
+}
+
+void frmGenerel::ShowPreviousOffer() {
+    if (usingPrevious_) {
+        previousNote_->setText(
+            QStringLiteral("Using the previous file's classes (%1). Proposed "
+                           "for this file: %2.")
+                .arg(ClassesDescription(previous_), ClassesDescription(proposed_)));
+        previousButton_->setText(QStringLiteral("Use the proposed classes"));
+    } else {
+        previousNote_->setText(
+            QStringLiteral("Proposed for this file: %1. The previous file's "
+                           "classes fit it too: %2.")
+                .arg(ClassesDescription(proposed_), ClassesDescription(previous_)));
+        previousButton_->setText(QStringLiteral("Use the previous file's classes"));
+    }
+}
+
+void frmGenerel::UsePreviousClasses(bool use) {
+    usingPrevious_ = use;
+    const GeneralSettings& from = use ? previous_ : proposed_;
+    // The co-ordinate type first: the range and the classes' unit follow it.
+    draft_.CoordKind = from.CoordKind == 2 ? 2 : 1;
+    check1_->setChecked(draft_.CoordKind == 1);
+    check3_->setChecked(draft_.CoordKind == 2);
+    ShowDistanceRange();
+    draft_.ClassCount = from.ClassCount;
+    draft_.ClassSize = from.ClassSize;
+    draft_.Scheme = from.Scheme;
+    {
+        // One preview for the whole change, not one per field.
+        const QSignalBlocker block2(text2_);
+        const QSignalBlocker block3(text3_);
+        text2_->setText(NumberBoxText(draft_.ClassCount));
+        text3_->setText(NumberBoxText(draft_.ClassSize));
+    }
+    LoadScheme();
+    ShowPreviousOffer();
+    SchemeFieldsEdited();
 }
 
 void frmGenerel::FillLists() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QRadioButton;
 class QComboBox;
@@ -61,6 +62,10 @@ class frmGenerel : public QDialog {
     void BuildControls();
     void Load();
     void FillLists();
+    void ShowPreviousOffer();
+    // The previous file's co-ordinate type and classes into the fields, or
+    // back to those proposed for this file.
+    void UsePreviousClasses(bool use);
     void ShowDistanceRange();
     void ShowConfidenceInterval();
     void OnCheck1Clicked(bool ticked);
@@ -107,6 +112,12 @@ class frmGenerel : public QDialog {
     std::vector<int> draftSelected_; // LocusSelected as edited
     QString clearedPermutations_;    // the count "No permutation test!!" cleared
     double lastMaximum_ = 0;         // largest pair distance, as last shown
+    QFrame* previousFrame_ = nullptr;
+    QLabel* previousNote_ = nullptr;
+    QPushButton* previousButton_ = nullptr;
+    GeneralSettings previous_; // the classes offered
+    GeneralSettings proposed_; // the classes the dialog opened with
+    bool usingPrevious_ = false;
     QCheckBox* check1_ = nullptr;
     QCheckBox* check2_ = nullptr;
     QCheckBox* check3_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/frmStart.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "analyses/ProposedSettings.h"
 #include "analyses/RunSettings.h"
 #include "analyses/RunTime.h"
 #include "input/InputError.h"
@@ -13,10 +14,12 @@
 #include "ui/FileDialogs.h"
 #include "ui/ImportDialog.h"
 #include "ui/Messages.h"
+#include "ui/ProposalTexts.h"
 #include "ui/ProposedFileName.h"
 #include "ui/RunMessages.h"
 #include "ui/TitlePicture.h"
 #include "ui/UserFormat.h"
+#include "ui/UserGuideWindow.h"
 #include "ui/frmAbout2.h"
 #include "ui/frmAn_AF.h"
 #include "ui/frmAn_ML.h"
@@ -113,6 +116,9 @@ frmStart::frmStart(QSettings* remembered, QWidget* parent)
     statusRun_ = new QLabel(this);
     statusRun_->setObjectName(QStringLiteral("RunStatus"));
     statusBar()->addWidget(statusDataSet_, 1);
+    statusProposal_ = new ElidedLabel(this);
+    statusProposal_->setObjectName(QStringLiteral("ProposalNote"));
+    statusBar()->addWidget(statusProposal_, 2);
     statusBar()->addPermanentWidget(statusRun_);
     UpdateStatusLine();
 
@@ -208,6 +214,10 @@ void frmStart::BuildMenus() {
     AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &frmStart::StartEditor);
 
     QMenu* help = AddMenu(nullptr, "Help", QStringLiteral("&Help"));
+    connect(AddEntry(help, "UserGuide", QStringLiteral("&User Guide"), nullptr),
+            &QAction::triggered, this,
+            [this] { OpenHelpWindow(QString::fromLatin1(UserGuideWindow::kName)); });
+    Entry("UserGuide")->setShortcut(QKeySequence::HelpContents);
     connect(AddEntry(help, "About", QStringLiteral("&About"), nullptr), &QAction::triggered, this,
             [this] { OpenHelpWindow(QString::fromLatin1(frmAbout2::kName)); });
     QMenu* formats = AddMenu(help, "inputfile", QStringLiteral("&Format Input File"));
@@ -322,6 +332,27 @@ void frmStart::SetMenusAfterLoad() {
     Entry("General")->setEnabled(true);
 }
 
+void frmStart::ProposeSettingsForData() {
+    // The co-ordinate type in force (or the one an imported sheet named) is
+    // the one preferred where the values allow it.
+    const DataSetFields& data = workspace_.Data;
+    const SettingsProposal proposal = ProposeSettings(data.PosX, data.PosY, workspace_.Settings);
+    // The classes are unset again, so the settings dialog proposes them from
+    // this file's distances as it does for a first file: the same classes
+    // as the proposal. An unset co-ordinate type is X/Y there too.
+    GeneralSettings& settings = workspace_.Settings;
+    settings.ClassCount = 0;
+    settings.ClassSize = 0;
+    settings.Scheme = ClassScheme{};
+    if (settings.CoordKind != 0 || proposal.settings.CoordKind != 1)
+        settings.CoordKind = proposal.settings.CoordKind;
+    offeredChoices_.reset();
+    if (confirmedChoices_ && !SameClasses(*confirmedChoices_, proposal.settings) &&
+        ClassesFit(*confirmedChoices_, data.PosX, data.PosY, &proposal))
+        offeredChoices_ = confirmedChoices_;
+    statusProposal_->SetFullText(ProposalNote(proposal, data, offeredChoices_.has_value()));
+}
+
 void frmStart::BringToFront() {
     if (!closing_)
         ui::BringToFront(this);
@@ -347,6 +378,7 @@ void frmStart::LoadPath(SampleDataKind kind, const QString& fileName) {
             QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
         return;
     }
+    ProposeSettingsForData();
     SetMenusAfterLoad();
     UpdateStatusLine();
     UpdateResultViews();
@@ -456,6 +488,7 @@ void frmStart::ImportPath(const QString& fileName) {
             QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
         return;
     }
+    ProposeSettingsForData();
     SetMenusAfterLoad();
     UpdateStatusLine();
     UpdateResultViews();
@@ -556,6 +589,15 @@ void frmStart::UpdateResultViews() {
 }
 
 void frmStart::SettingsConfirmed() {
+    // Confirmed classes are the user's own: offered to the next file, and
+    // no longer a proposal to describe.
+    // Classes in the unit of a matrix file say nothing about the positions
+    // of another file.
+    confirmedChoices_.reset();
+    if (workspace_.Data.UserDistances == nullptr)
+        confirmedChoices_ = workspace_.Settings;
+    offeredChoices_.reset();
+    statusProposal_->SetFullText(QString());
     remembered_.RememberChoices(workspace_);
     RefreshMenus();
     UpdateResultViews();
@@ -606,6 +648,8 @@ void frmStart::OpenHelpWindow(const QString& windowName) {
     windows_.Show(windowName, [this, windowName]() -> QWidget* {
         if (windowName == QLatin1String(frmAbout2::kName))
             return new frmAbout2(this);
+        if (windowName == QLatin1String(UserGuideWindow::kName))
+            return new UserGuideWindow(this);
         if (windowName == QLatin1String(frmFormat_ML::kName))
             return new frmFormat_ML(*this);
         if (windowName == QLatin1String(frmFormat_AF::kName))

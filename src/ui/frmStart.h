@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -59,6 +60,13 @@ class frmStart : public QMainWindow {
     // data is loaded, settings are confirmed, a run is cancelled or fails,
     // and while a run is in progress.
     bool ResultsAvailable() const;
+
+    // The co-ordinate type and classes the user confirmed for the file
+    // before this one, while they fit this file and differ from what was
+    // proposed for it; the settings dialog offers them. Null otherwise.
+    const GeneralSettings* PreviousChoices() const {
+        return offeredChoices_ ? &*offeredChoices_ : nullptr;
+    }
 
     // The menu handlers. The menus call them; tests call them directly too,
     // as a menu system that still delivers a disabled entry would.
@@ -106,6 +114,11 @@ class frmStart : public QMainWindow {
     void AddRecentFile(const RecentFile& file);
     void UpdateRecentMenu();
     void SetMenusAfterLoad();
+    // A data set was just installed: its own co-ordinate type goes into the
+    // settings and its classes are left for the settings dialog to propose;
+    // the status line says what they are, and the classes confirmed for the
+    // file before are kept to be offered where they fit.
+    void ProposeSettingsForData();
     void SetRunInProgress(bool running);
     void OnRunEnded();
     void UpdateStatusLine();
@@ -130,6 +143,9 @@ class frmStart : public QMainWindow {
     QMenu* analysisMenu_ = nullptr;
     QMenu* resultsMenu_ = nullptr;
     ElidedLabel* statusDataSet_ = nullptr;
+    ElidedLabel* statusProposal_ = nullptr;
+    std::optional<GeneralSettings> confirmedChoices_; // at the last settings OK
+    std::optional<GeneralSettings> offeredChoices_;
     QLabel* statusRun_ = nullptr;
     bool closing_ = false; // the program is ending: no window comes to the front
 };

@@ -9,6 +9,7 @@
 #include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SpatialDistance.h"
+#include "ui/ElidedLabel.h"
 #include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 #include "ui/frmGenerel.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -66,6 +68,7 @@ class SettingsDialogTest : public QObject {
     void largeDataCountsProposedClassesOnRequest();
     void matrixFileInstalledByOkOnly();
     void refusedMatrixFileChangesNothing();
+    void anotherFileGetsItsOwnClasses();
 
   private:
     void OpenSettings(const char* fixture, const char* loadEntry = "Mgeno") {
@@ -89,6 +92,10 @@ class SettingsDialogTest : public QObject {
         return texts;
     }
     void Ok() { Click(*main_, "frmGenerel", "Command2"); }
+    QString ProposalNote() {
+        return main_->findChild<ElidedLabel*>(QStringLiteral("ProposalNote"))->FullText();
+    }
+    QFrame* PreviousFrame() { return Find<QFrame>(*main_, "frmGenerel", "PreviousClassesFrame"); }
     // The planar distances of the loaded positions times `scale`, with all
     // their digits, as N rows of N numbers; `asymmetric` spoils one entry.
     QString WriteMatrix(const QTemporaryDir& folder, double scale, bool asymmetric = false) {
@@ -897,6 +904,89 @@ void SettingsDialogTest::refusedMatrixFileChangesNothing() {
     QCOMPARE(messages_.Take(), QStringList());
     Ok();
     QVERIFY(main_->workspace().Data.UserDistances == nullptr);
+}
+
+void SettingsDialogTest::anotherFileGetsItsOwnClasses() {
+    // Stands a few km apart, in values that may be longitude and latitude:
+    // read as X/Y, as a first file always was.
+    LoadThrough(*main_, "Quant", Fixture("traits.txt"));
+    QVERIFY2(ProposalNote().startsWith(QString::fromUtf8(
+                 "Co-ordinates read as X/Y; every x is within ±180 and every y within ±90")),
+             qPrintable(ProposalNote()));
+    main_->OpenGeneralSettings();
+    QVERIFY(CheckBox("Check1")->isChecked());
+    QVERIFY(PreviousFrame()->isHidden());
+    Box("Text2")->setText(QStringLiteral("2"));
+    Box("Text3")->setText(QStringLiteral("0.5"));
+    Ok();
+    messages_.Take();
+    QCOMPARE(ProposalNote(), QString());
+
+    // Trees over some 60 m: the file's own range and class size, with the
+    // previous classes offered, not imposed.
+    LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    const DataSetFields& data = main_->workspace().Data;
+    const DistanceRangeResult range = DistanceRange(data.PosX, data.PosY, 1);
+    QVERIFY2(ProposalNote().startsWith(
+                 QString::fromUtf8("Co-ordinates read as X/Y: sample 1 has y = 148.55, outside "
+                                   "±90. Proposed: 10 distance classes of ") +
+                 NumberBoxText(DefaultClassSize(range.high))),
+             qPrintable(ProposalNote()));
+    QVERIFY(ProposalNote().contains(QStringLiteral("previous file's classes")));
+    main_->OpenGeneralSettings();
+    QCOMPARE(Box("Text2")->text(), QStringLiteral("10"));
+    QCOMPARE(Box("Text3")->text(), NumberBoxText(DefaultClassSize(range.high)));
+    QCOMPARE(Box("Text7")->text(), PatternBoxText(range.high, 2));
+    QVERIFY(!PreviousFrame()->isHidden());
+    Click(*main_, "frmGenerel", "PreviousClassesButton");
+    QCOMPARE(Box("Text2")->text(), QStringLiteral("2"));
+    QCOMPARE(Box("Text3")->text(), QStringLiteral("0.5"));
+    // And back: the offer can be taken and left.
+    Click(*main_, "frmGenerel", "PreviousClassesButton");
+    QCOMPARE(Box("Text2")->text(), QStringLiteral("10"));
+    QCOMPARE(Box("Text3")->text(), NumberBoxText(DefaultClassSize(range.high)));
+    Click(*main_, "frmGenerel", "PreviousClassesButton");
+    // Longitude and latitude are refused for these values, naming the first
+    // sample out of range.
+    CheckBox("Check3")->click();
+    Ok();
+    const QStringList refusal = messages_.Take();
+    QCOMPARE(refusal.size(), 1);
+    QVERIFY2(refusal.first().startsWith(QStringLiteral(
+                 "Sample 1 lies at x = 154.69, y = 148.55, which is not a longitude")),
+             qPrintable(refusal.first()));
+    CheckBox("Check1")->click();
+    Box("Text2")->setText(QStringLiteral("2"));
+    Box("Text3")->setText(QStringLiteral("0.5"));
+    Ok();
+    messages_.Take();
+    QCOMPARE(Settings().ClassCount, 2.0);
+    QCOMPARE(Settings().ClassSize, 0.5);
+
+    // Longitude and latitude chosen for a file stay for the next file whose
+    // values allow them.
+    LoadThrough(*main_, "Quant", Fixture("traits.txt"));
+    main_->OpenGeneralSettings();
+    CheckBox("Check3")->click();
+    Ok();
+    messages_.Take();
+    LoadThrough(*main_, "Quant", Fixture("traits.txt"));
+    QCOMPARE(Settings().CoordKind, 2.0);
+    QVERIFY2(ProposalNote().startsWith(
+                 QString::fromUtf8("Co-ordinates read as longitude/latitude: every x within "
+                                   "±180 and every y within ±90.")),
+             qPrintable(ProposalNote()));
+    QVERIFY(main_->PreviousChoices() == nullptr); // the same classes as proposed
+    main_->OpenGeneralSettings();
+    QVERIFY(CheckBox("Check3")->isChecked());
+    QCOMPARE(Box("Text3")->text(),
+             NumberBoxText(DefaultClassSize(DistanceRange(data.PosX, data.PosY, 2).high)));
+    QVERIFY(PreviousFrame()->isHidden());
+    Dialog()->reject();
+    // Not for values that cannot be: X/Y, and the previous classes not offered.
+    LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    QCOMPARE(Settings().CoordKind, 1.0);
+    QVERIFY(main_->PreviousChoices() == nullptr);
 }
 
 QTEST_MAIN(SettingsDialogTest)
