@@ -346,6 +346,9 @@ void frmStart::ProposeSettingsForData() {
     settings.Scheme = ClassScheme{};
     if (settings.CoordKind != 0 || proposal.settings.CoordKind != 1)
         settings.CoordKind = proposal.settings.CoordKind;
+    // A settings dialog still open holds the previous file's draft (its
+    // loci, its classes): OK there would install it over this file.
+    windows_.Close(QString::fromLatin1(frmGenerel::kName));
     offeredChoices_.reset();
     if (confirmedChoices_ && !SameClasses(*confirmedChoices_, proposal.settings) &&
         ClassesFit(*confirmedChoices_, data.PosX, data.PosY, &proposal))

@@ -983,8 +983,11 @@ void SettingsDialogTest::anotherFileGetsItsOwnClasses() {
              NumberBoxText(DefaultClassSize(DistanceRange(data.PosX, data.PosY, 2).high)));
     QVERIFY(PreviousFrame()->isHidden());
     Dialog()->reject();
-    // Not for values that cannot be: X/Y, and the previous classes not offered.
+    // Not for values that cannot be: X/Y, and the previous classes not
+    // offered. A dialog left open with the previous file's draft is closed.
+    main_->OpenGeneralSettings();
     LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
+    QVERIFY(Dialog() == nullptr);
     QCOMPARE(Settings().CoordKind, 1.0);
     QVERIFY(main_->PreviousChoices() == nullptr);
 }
