@@ -25,6 +25,25 @@ namespace tolmara {
 
 namespace {
 
+// The classes of a run: those of the settings step while the settings they
+// were resolved from are unchanged (the step already paid for them, and
+// limits the user set there are the ones to use), else resolved anew.
+// Pair counts are left to the observed pass.
+ClassLayout RunClassLayout(const Workspace& workspace, const PairDistances& distances, int threads,
+                           const std::atomic<bool>& cancel) {
+    const ClassLimits& confirmed = workspace.Classes;
+    if (workspace.Flags.MenuSettingsDone == 1 &&
+        confirmed.ResolvedFrom == LayoutInputsOf(workspace.Settings)) {
+        ClassLayout layout;
+        layout.limits = confirmed;
+        layout.limits.PairsPerClass.clear();
+        layout.limits.PairsBeyondCap = 0;
+        layout.limits.PairsAtZero = 0;
+        return layout;
+    }
+    return ResolveClassLayout(distances, workspace.Settings, false, threads, cancel);
+}
+
 // Memory the system can give a run now: MemAvailable, else all of it.
 std::uint64_t AvailableMemoryBytes() {
     std::ifstream meminfo("/proc/meminfo");
@@ -266,8 +285,7 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
     Results& results = outcome.results;
     try {
         const PairDistances pairDistances = PairDistances::Of(data, settings.CoordKind);
-        ClassLayout layout =
-            ResolveClassLayout(pairDistances, settings, false, request.threads, cancel);
+        ClassLayout layout = RunClassLayout(workspace, pairDistances, request.threads, cancel);
         if (cancel.load())
             return Stopped(RunStatus::Cancelled);
         if (!layout.error.empty())
@@ -497,8 +515,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         measure->InspectPairValues(values);
 
         const PairDistances pairDistances = PairDistances::Of(data, settings.CoordKind);
-        ClassLayout layout =
-            ResolveClassLayout(pairDistances, settings, false, request.threads, cancel);
+        ClassLayout layout = RunClassLayout(workspace, pairDistances, request.threads, cancel);
         if (cancel.load())
             return Stopped(RunStatus::Cancelled);
         if (!layout.error.empty())
@@ -617,6 +634,9 @@ void ApplyRunOutcome(Workspace& workspace, RunOutcome&& outcome) {
     case RunStatus::Finished:
         break;
     }
+    if (workspace.Classes.ClassLower != outcome.results.ClassLower ||
+        workspace.Classes.ClassUpper != outcome.results.ClassUpper)
+        workspace.Classes.ResolvedFrom.reset();
     workspace.Classes.ClassLower = outcome.results.ClassLower;
     workspace.Classes.ClassUpper = outcome.results.ClassUpper;
     if (outcome.recountedPairs)

@@ -247,6 +247,11 @@ std::string MergedClassesWarning(std::size_t formed, int asked) {
            "class, so limits that coincide were merged.";
 }
 
+ClassLayoutInputs LayoutInputsOf(const GeneralSettings& settings) {
+    return ClassLayoutInputs{settings.CoordKind, settings.ClassCount, settings.ClassSize,
+                             settings.Scheme};
+}
+
 ClassLayout ResolveClassLayout(const std::vector<double>& posX, const std::vector<double>& posY,
                                const GeneralSettings& settings, bool countPairs, int threads) {
     const std::atomic<bool> never{false};
@@ -362,6 +367,7 @@ ClassLayout ResolveClassLayout(const PairDistances& distances, const GeneralSett
         limits.PairsBeyondCap = counts.beyondCap;
         limits.PairsAtZero = counts.atZero;
     }
+    limits.ResolvedFrom = LayoutInputsOf(settings);
     return layout;
 }
 

@@ -21,6 +21,9 @@ struct ClassLayout {
 
 class PairDistances;
 
+// The settings a layout depends on, besides the positions.
+ClassLayoutInputs LayoutInputsOf(const GeneralSettings& settings);
+
 // Resolves settings.Scheme on the pair distances. With countPairs the pair
 // counts, the pairs beyond the cap and the pairs at 0 are filled too.
 // threads 0 = all cores; the result does not depend on it.

@@ -156,6 +156,8 @@ struct ClassScheme {
     // MaxDistanceIsFraction it is a share of the largest distance (0.5 = 50 %).
     double MaxDistance = 0;
     bool MaxDistanceIsFraction = false;
+
+    bool operator==(const ClassScheme&) const = default;
 };
 
 // What a run infers across its classes beyond the classic report: the
@@ -182,6 +184,19 @@ struct GeneralSettings {
     InferenceSettings Inference;
 };
 
+// The settings a layout of classes was resolved from. Limits remember them
+// so that a run takes the limits of the settings step while these are
+// unchanged, rather than resolving them again: equal-count limits cost
+// passes over all pairs, and one run should see one set of limits.
+struct ClassLayoutInputs {
+    double CoordKind = 0;
+    double ClassCount = 0;
+    double ClassSize = 0;
+    ClassScheme Scheme;
+
+    bool operator==(const ClassLayoutInputs&) const = default;
+};
+
 // Distance classes: limits and pair counts of the last settings OK or recount.
 // ClassUpper of the extra class beyond the user's last limit is +infinity.
 struct ClassLimits {
@@ -192,6 +207,8 @@ struct ClassLimits {
     double MaxDistance = 0;       // the resolved cap; 0 = none
     long long PairsBeyondCap = 0; // position pairs beyond the cap
     long long PairsAtZero = 0;    // position pairs at distance 0
+    // What the limits were resolved from; empty once they were set otherwise.
+    std::optional<ClassLayoutInputs> ResolvedFrom;
 };
 
 // Options of the analysis dialogs.

@@ -3,6 +3,7 @@
 #include "TestData.h"
 
 #include "analyses/RunDriver.h"
+#include "spatial/SettingsConfirmation.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,34 @@ TEST(RunOutcomes, WarnAboutCodesTheMeasureDoesNotCountAsTheUserWouldExpect) {
                   "Missing alleles (-1) at locus 2 (PGI-B) in 1 individual: alleles in common "
                   "compares the missing code like any allele, so two individuals missing at a "
                   "locus count as sharing it."}));
+}
+
+TEST(RunOutcomes, TakesTheLimitsOfTheSettingsStepWhileTheSettingsAreTheSame) {
+    Workspace ws = MakeWorkspace({SampleDataKind::Kontinuierlich, 30, true, 9});
+    ws.Settings.Scheme.Kind = ClassSchemeKind::Count;
+    const RunOutcome unconfirmed = RunWith(ws);
+    ASSERT_TRUE(ConfirmGeneralSettings(ws, 1).error.empty());
+    const RunOutcome confirmed = RunWith(ws);
+    ASSERT_EQ(confirmed.status, RunStatus::Finished);
+    EXPECT_EQ(confirmed.results.ClassUpper, unconfirmed.results.ClassUpper);
+    EXPECT_EQ(confirmed.results.Observed, unconfirmed.results.Observed);
+    EXPECT_EQ(confirmed.results.PairsPerClass, ws.Classes.PairsPerClass);
+
+    // Limits set in the settings step are the ones the run uses.
+    ws.Classes.ClassUpper[0] *= 0.5;
+    ws.Classes.ClassLower[1] = ws.Classes.ClassUpper[0];
+    const RunOutcome moved = RunWith(ws);
+    ASSERT_EQ(moved.status, RunStatus::Finished);
+    EXPECT_EQ(moved.results.ClassUpper, ws.Classes.ClassUpper);
+    EXPECT_LT(moved.results.PairsPerClass[0], confirmed.results.PairsPerClass[0]);
+
+    // Settings changed since the step: the run resolves its own limits.
+    ws.Settings.ClassCount = 4;
+    RunOutcome resolved = RunWith(ws);
+    ASSERT_EQ(resolved.status, RunStatus::Finished);
+    EXPECT_EQ(resolved.results.ClassUpper.size(), 4u);
+    ApplyRunOutcome(ws, std::move(resolved));
+    EXPECT_FALSE(ws.Classes.ResolvedFrom.has_value());
 }
 
 TEST(RunOutcomes, FinishedReplacesResultsAndSetsFlags) {

@@ -121,7 +121,7 @@ class WorkspaceComparison {
     }
 
     void CompareClasses(const ClassLimits& a, const ClassLimits& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8] = a;
         Compare("ClassLower", a.ClassLower, b.ClassLower);
         Compare("ClassUpper", a.ClassUpper, b.ClassUpper);
         Compare("PairsPerClass", a.PairsPerClass, b.PairsPerClass);
@@ -129,6 +129,7 @@ class WorkspaceComparison {
         Compare("MaxDistance", a.MaxDistance, b.MaxDistance);
         Compare("PairsBeyondCap", a.PairsBeyondCap, b.PairsBeyondCap);
         Compare("PairsAtZero", a.PairsAtZero, b.PairsAtZero);
+        Compare("ResolvedFrom", a.ResolvedFrom == b.ResolvedFrom, true);
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
