@@ -189,6 +189,20 @@ std::string PlainNumberText(double value, char decimalSymbol) {
     return sign + SignificantDigitsText(SignificantDigits(value), decimalSymbol, true);
 }
 
+std::string SignificantText(double value, int digits, char decimalSymbol) {
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    std::string result = error == std::errc() ? std::string(text, end) : std::string("nan");
+    if (decimalSymbol != '.') {
+        for (char& c : result) {
+            if (c == '.')
+                c = decimalSymbol;
+        }
+    }
+    return result;
+}
+
 std::string NumberItemText(double value, char decimalSymbol) {
     const std::string sign = value < 0 ? "-" : " ";
     if (!std::isfinite(value))

@@ -27,6 +27,12 @@ std::string ShortNumberText(double value);
 // magnitude 1, no decimal symbol for whole numbers.
 std::string PlainNumberText(double value, char decimalSymbol);
 
+// Six significant digits and the like, as printf's "%.6g" writes them
+// (exponent form below 1e-4 and from 10^digits on, no trailing zeros), with
+// the user's decimal symbol: the summary's numbers and the p-values of the
+// results view, where a fixed count of decimals would hide small p-values.
+std::string SignificantText(double value, int digits, char decimalSymbol);
+
 // Number item of the report: '-' or ' ', the plain digits, then one blank.
 std::string NumberItemText(double value, char decimalSymbol);
 

@@ -459,6 +459,81 @@ std::vector<std::string> ClassDiagnosticsLines(const Results& results, char deci
     return lines;
 }
 
+ResultsTable MakeResultsTable(const Results& results, Correction correction, char decimalSymbol) {
+    constexpr int kPValueDigits = 6;
+    constexpr int kMeanDistanceDecimals = 4; // as the report's diagnostics
+    const RunInference inference = InferFromResults(results, correction);
+    const bool tested = results.NoPermutation == 0;
+    const bool corrected = correction != Correction::None;
+    const bool jackknife = results.Jackknife.Run;
+
+    ResultsTable table;
+    table.headings = {"Class",   "Lower",    "Upper",   "Pairs",    "Mean distance",
+                      "CI low",  "Observed", "CI high", "P(D)<-CI", "P(D)>+CI",
+                      "p_upper", "p_lower",  "p_two"};
+    if (corrected)
+        table.headings.push_back(std::string("p_") + CorrectionName(correction));
+    if (jackknife)
+        table.headings.push_back("JK SE");
+
+    const auto value = [&](const std::vector<double>& values, std::size_t k, bool present) {
+        return present && k < values.size() ? PatternText(values[k], kValueDecimals, decimalSymbol)
+                                            : std::string();
+    };
+    const auto significant = [&](const std::optional<double>& p) {
+        return p ? SignificantText(*p, kPValueDigits, decimalSymbol) : std::string();
+    };
+    const std::size_t rows = RowCount(results);
+    for (std::size_t k = 0; k < rows; ++k) {
+        const bool hasValue = !HasNoValue(results, k);
+        const ClassInference* c = k < inference.classes.size() ? &inference.classes[k] : nullptr;
+        const std::optional<PermutationPValues> raw = c ? c->p : std::nullopt;
+        std::vector<std::string> row = {
+            std::to_string(k + 1),
+            PlainNumberText(results.ClassLower[k], decimalSymbol),
+            std::isfinite(results.ClassUpper[k])
+                ? PlainNumberText(results.ClassUpper[k], decimalSymbol)
+                : std::string(),
+            PlainNumberText(results.PairsPerClass[k], decimalSymbol),
+            k < results.MeanDistance.size() && std::isfinite(results.MeanDistance[k])
+                ? PatternText(results.MeanDistance[k], kMeanDistanceDecimals, decimalSymbol)
+                : std::string(),
+            value(results.CILower, k, tested && hasValue),
+            value(results.Observed, k, hasValue),
+            value(results.CIUpper, k, tested && hasValue),
+            ShareText(results, results.PBelowLower, k, decimalSymbol, false),
+            ShareText(results, results.PAboveUpper, k, decimalSymbol, false),
+            significant(raw ? std::optional<double>(raw->upper) : std::nullopt),
+            significant(raw ? std::optional<double>(raw->lower) : std::nullopt),
+            significant(raw ? std::optional<double>(raw->two) : std::nullopt),
+        };
+        if (corrected)
+            row.push_back(significant(c ? CorrectedPValue(*c, correction) : std::nullopt));
+        if (jackknife) {
+            const std::vector<std::optional<double>>& se = results.Jackknife.ClassSE;
+            row.push_back(significant(k < se.size() ? se[k] : std::nullopt));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+std::string TabSeparatedText(const ResultsTable& table) {
+    std::string text;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                text += '\t';
+            text += cells[c];
+        }
+        text += '\n';
+    };
+    line(table.headings);
+    for (const std::vector<std::string>& row : table.rows)
+        line(row);
+    return text;
+}
+
 std::string FormatResultsJson(const Results& results) {
     return FormatResultsJson(results, kDefaultCorrection);
 }

@@ -34,6 +34,24 @@ std::vector<std::string> PairsPerClassLines(const ClassLimits& classes, int clas
 // pairs), in the list's own style.
 std::vector<std::string> ClassDiagnosticsLines(const Results& results, char decimalSymbol);
 
+// The per-class table of the desktop program's results view: headings and
+// one row of cells per class. The cells the CSV file has are written as it
+// writes them (limits and pairs as plain numbers, the observed value and the
+// confidence limits with six decimals, the shares with three); the mean
+// distance as the report's diagnostics; the p-values raw and, with a
+// correction other than none, corrected, and the jackknife's SE when the run
+// has one, with six significant digits. A cell is empty where a class has no
+// value, the test did not run or an upper limit is open.
+struct ResultsTable {
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> rows;
+};
+ResultsTable MakeResultsTable(const Results& results, Correction correction, char decimalSymbol);
+
+// The table as spreadsheets take it from the clipboard: the heading row,
+// then the rows, cells separated by tabs, each line ended by '\n'.
+std::string TabSeparatedText(const ResultsTable& table);
+
 // Full-precision results for scripts (see docs/cli.md); `correction` is the
 // one named as chosen (all of them are written). With the data set of an
 // imported file, its sample names, source format and original allele codes

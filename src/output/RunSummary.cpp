@@ -2,11 +2,11 @@
 
 #include "analyses/MeasureCatalog.h"
 #include "inference/RunInference.h"
+#include "output/NumberText.h"
 #include "output/ResultsText.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace tolmara {
@@ -33,9 +33,7 @@ std::optional<double> At(const std::vector<double>& values, std::size_t k) {
 
 // Six significant digits for the columns of the summary.
 std::string Short(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    return SignificantText(value, 6, '.');
 }
 
 std::string ShortOr(const std::optional<double>& value, const char* absent) {
@@ -92,83 +90,12 @@ std::string PValueHeading(Correction correction) {
     return correction == Correction::None ? "" : std::string("p_") + CorrectionName(correction);
 }
 
-} // namespace
-
-std::string FormatSummary(const Results& r, const SummaryOptions& options) {
-    const RunInference inference = InferFromResults(r, options.correction);
+// The results of the run as a whole after the class table: the jackknife,
+// the Mantel test, Oden's criterion and the x-intercept.
+std::string InferenceText(const Results& r, const RunInference& inference) {
     const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
-    std::string out = "Tolmara " TOLMARA_VERSION " summary\n\n";
-    const auto setting = [&](const std::string& name, const std::string& value) {
-        out += "  " + name + ":" + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') +
-               value + "\n";
-    };
-    out += "Settings\n";
-    setting("data set", r.DataSetName);
-    setting("kind", KindText(r));
-    setting("measure",
-            std::string(MeasureText(r)) + " (" + ReportTitle(r.DataKind, r.AnalysisOption) + ")");
-    setting("samples", std::to_string(r.SampleCount));
-    setting("coordinates", r.CoordKind == 1 ? "planar" : "geographic (km)");
-    setting("distance classes", std::to_string(r.ClassCount));
-    setting("permutations", tested ? std::to_string(r.PermutationsDone) : "off");
-    setting("seed", std::to_string(r.Seed));
-    setting("confidence", Short(100 - r.AlphaPct) + " %");
-    setting("correction", std::string(CorrectionName(options.correction)) +
-                              " (significant: p <= " + Short(inference.alpha) + ")");
-    setting("mantel test", !r.Mantel.Run          ? "off"
-                           : r.Mantel.LogDistance ? "on, ln distance"
-                                                  : "on, distance");
-    if (r.Jackknife.Run)
-        setting("jackknife", std::string("over ") + EntriesWord(r.DataKind));
-    for (const auto& [name, value] : options.extraSettings)
-        setting(name, value);
-    setting("version", TOLMARA_VERSION);
-    out += "\nReference value (no spatial structure): " + Short(r.ReferenceValue) + "\n\n";
-
-    const std::string corrected = PValueHeading(options.correction);
-    std::string heading = Padded("Class", 5) + Padded("Lower", 10) + Padded("Upper", 10) +
-                          Padded("Pairs", 9) + Padded("Mean d", 10) + Padded("Partic%", 8) +
-                          Padded("Observed", 12) + Padded("CI low", 12) + Padded("CI high", 12) +
-                          Padded("p_upper", 12) + Padded("p_lower", 12) + Padded("p_two", 12);
-    if (!corrected.empty())
-        heading += Padded(corrected, 13);
     const bool jackknife = r.Jackknife.Run;
-    if (jackknife)
-        heading += Padded("JK SE", 12) + Padded("approximate ± 2 SE", 26);
-    heading += "Sig";
-    out += heading + "\n" + std::string(DisplayWidth(heading), '-') + "\n";
-    for (std::size_t k = 0; k < inference.classes.size(); ++k) {
-        const ClassInference& c = inference.classes[k];
-        const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
-        std::string line = Padded(std::to_string(k + 1), 5) + Padded(Short(r.ClassLower[k]), 10) +
-                           Padded(Short(r.ClassUpper[k]), 10) +
-                           Padded(Short(r.PairsPerClass[k]), 9) +
-                           Padded(Short(inference.classDistances[k]), 10) +
-                           Padded(ShortOr(At(r.ParticipationPct, k), "-"), 8) +
-                           Padded(hasValue ? Short(r.Observed[k]) : "n/a", 12);
-        line += Padded(tested ? Short(r.CILower[k]) : "-", 12);
-        line += Padded(tested ? Short(r.CIUpper[k]) : "-", 12);
-        line += Padded(c.p ? Short(c.p->upper) : "-", 12);
-        line += Padded(c.p ? Short(c.p->lower) : "-", 12);
-        line += Padded(c.p ? Short(c.p->two) : "-", 12);
-        if (!corrected.empty())
-            line += Padded(ShortOr(CorrectedPValue(c, options.correction), "-"), 13);
-        if (jackknife) {
-            const std::optional<double> se = ClassJackknifeSE(r, k);
-            line += Padded(ShortOr(se, "n/a"), 12);
-            line += Padded(hasValue ? TwoSEInterval(r.Observed[k], se) : "n/a", 26);
-        }
-        line += c.p ? (IsSignificant(inference, k) ? "*" : "") : "n/a";
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line + "\n";
-    }
-    out += "\n";
-    if (tested) {
-        out += "* significant after the " + std::string(CorrectionName(options.correction)) +
-               " correction at p <= " + Short(inference.alpha) +
-               " (two-sided). Classes without a value are not tested (n/a).\n\n";
-    }
+    std::string out;
     if (jackknife) {
         const JackknifeResults& j = r.Jackknife;
         out += std::string("Jackknife over ") + EntriesWord(r.DataKind) + ": ";
@@ -215,6 +142,95 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                      Short(r.CrossingReference) + ", interpolated on the classes' mean distances)"
                : inference.xIntercept.note;
     out += "\n";
+    return out;
+}
+
+} // namespace
+
+std::string SummaryReferenceLine(const Results& results) {
+    return "Reference value (no spatial structure): " + Short(results.ReferenceValue);
+}
+
+std::string FormatInferenceSummary(const Results& results, Correction correction) {
+    return InferenceText(results, InferFromResults(results, correction));
+}
+
+std::string FormatSummary(const Results& r, const SummaryOptions& options) {
+    const RunInference inference = InferFromResults(r, options.correction);
+    const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
+    std::string out = "Tolmara " TOLMARA_VERSION " summary\n\n";
+    const auto setting = [&](const std::string& name, const std::string& value) {
+        out += "  " + name + ":" + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') +
+               value + "\n";
+    };
+    out += "Settings\n";
+    setting("data set", r.DataSetName);
+    setting("kind", KindText(r));
+    setting("measure",
+            std::string(MeasureText(r)) + " (" + ReportTitle(r.DataKind, r.AnalysisOption) + ")");
+    setting("samples", std::to_string(r.SampleCount));
+    setting("coordinates", r.CoordKind == 1 ? "planar" : "geographic (km)");
+    setting("distance classes", std::to_string(r.ClassCount));
+    setting("permutations", tested ? std::to_string(r.PermutationsDone) : "off");
+    setting("seed", std::to_string(r.Seed));
+    setting("confidence", Short(100 - r.AlphaPct) + " %");
+    setting("correction", std::string(CorrectionName(options.correction)) +
+                              " (significant: p <= " + Short(inference.alpha) + ")");
+    setting("mantel test", !r.Mantel.Run          ? "off"
+                           : r.Mantel.LogDistance ? "on, ln distance"
+                                                  : "on, distance");
+    if (r.Jackknife.Run)
+        setting("jackknife", std::string("over ") + EntriesWord(r.DataKind));
+    for (const auto& [name, value] : options.extraSettings)
+        setting(name, value);
+    setting("version", TOLMARA_VERSION);
+    out += "\n" + SummaryReferenceLine(r) + "\n\n";
+
+    const std::string corrected = PValueHeading(options.correction);
+    std::string heading = Padded("Class", 5) + Padded("Lower", 10) + Padded("Upper", 10) +
+                          Padded("Pairs", 9) + Padded("Mean d", 10) + Padded("Partic%", 8) +
+                          Padded("Observed", 12) + Padded("CI low", 12) + Padded("CI high", 12) +
+                          Padded("p_upper", 12) + Padded("p_lower", 12) + Padded("p_two", 12);
+    if (!corrected.empty())
+        heading += Padded(corrected, 13);
+    const bool jackknife = r.Jackknife.Run;
+    if (jackknife)
+        heading += Padded("JK SE", 12) + Padded("approximate ± 2 SE", 26);
+    heading += "Sig";
+    out += heading + "\n" + std::string(DisplayWidth(heading), '-') + "\n";
+    for (std::size_t k = 0; k < inference.classes.size(); ++k) {
+        const ClassInference& c = inference.classes[k];
+        const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
+        std::string line = Padded(std::to_string(k + 1), 5) + Padded(Short(r.ClassLower[k]), 10) +
+                           Padded(Short(r.ClassUpper[k]), 10) +
+                           Padded(Short(r.PairsPerClass[k]), 9) +
+                           Padded(Short(inference.classDistances[k]), 10) +
+                           Padded(ShortOr(At(r.ParticipationPct, k), "-"), 8) +
+                           Padded(hasValue ? Short(r.Observed[k]) : "n/a", 12);
+        line += Padded(tested ? Short(r.CILower[k]) : "-", 12);
+        line += Padded(tested ? Short(r.CIUpper[k]) : "-", 12);
+        line += Padded(c.p ? Short(c.p->upper) : "-", 12);
+        line += Padded(c.p ? Short(c.p->lower) : "-", 12);
+        line += Padded(c.p ? Short(c.p->two) : "-", 12);
+        if (!corrected.empty())
+            line += Padded(ShortOr(CorrectedPValue(c, options.correction), "-"), 13);
+        if (jackknife) {
+            const std::optional<double> se = ClassJackknifeSE(r, k);
+            line += Padded(ShortOr(se, "n/a"), 12);
+            line += Padded(hasValue ? TwoSEInterval(r.Observed[k], se) : "n/a", 26);
+        }
+        line += c.p ? (IsSignificant(inference, k) ? "*" : "") : "n/a";
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + "\n";
+    }
+    out += "\n";
+    if (tested) {
+        out += "* significant after the " + std::string(CorrectionName(options.correction)) +
+               " correction at p <= " + Short(inference.alpha) +
+               " (two-sided). Classes without a value are not tested (n/a).\n\n";
+    }
+    out += InferenceText(r, inference);
     return out;
 }
 

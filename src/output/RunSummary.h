@@ -24,6 +24,13 @@ struct SummaryOptions {
 
 std::string FormatSummary(const Results& results, const SummaryOptions& options);
 
+// Parts of the summary that the desktop program's results view shows as
+// they are: the line with the reference value, and the results of the run
+// as a whole (the jackknife, the Mantel test, Oden's criterion and the
+// x-intercept), lines ended by '\n'.
+std::string SummaryReferenceLine(const Results& results);
+std::string FormatInferenceSummary(const Results& results, Correction correction);
+
 std::string FormatTidyTable(const Results& results, Correction correction);
 
 } // namespace tolmara

@@ -16,6 +16,7 @@
 #include "ui/Messages.h"
 #include "ui/ProposalTexts.h"
 #include "ui/ProposedFileName.h"
+#include "ui/ResultsView.h"
 #include "ui/RunMessages.h"
 #include "ui/TitlePicture.h"
 #include "ui/UserFormat.h"
@@ -47,6 +48,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -275,9 +277,16 @@ void frmStart::AddRecentFile(const RecentFile& file) {
 void frmStart::BuildCentralWidget() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    auto* picture = new TitlePicture(central);
-    picture->setObjectName(QStringLiteral("Picture1"));
-    layout->addWidget(picture, 1);
+    // The title picture until there are results to show, and again
+    // whenever they are gone.
+    centralArea_ = new QStackedWidget(central);
+    centralArea_->setObjectName(QStringLiteral("CentralArea"));
+    titlePicture_ = new TitlePicture(centralArea_);
+    titlePicture_->setObjectName(QStringLiteral("Picture1"));
+    resultsView_ = new ResultsView(centralArea_);
+    centralArea_->addWidget(titlePicture_);
+    centralArea_->addWidget(resultsView_);
+    layout->addWidget(centralArea_, 1);
     auto* lastChanged = new QLabel(QStringLiteral("Last changed: 11/02/2022"), central);
     lastChanged->setObjectName(QStringLiteral("Label1"));
     lastChanged->setAlignment(Qt::AlignRight);
@@ -574,6 +583,13 @@ void frmStart::UpdateResultViews() {
     // The status of the last run (its seed among it) goes with its results.
     if (!ResultsAvailable() && !run_.IsRunning())
         statusRun_->clear();
+    if (ResultsAvailable()) {
+        resultsView_->ShowResults(workspace_.Result);
+        centralArea_->setCurrentWidget(resultsView_);
+    } else {
+        resultsView_->Clear();
+        centralArea_->setCurrentWidget(titlePicture_);
+    }
     auto* graph = qobject_cast<frmGraph*>(windows_.Find(QString::fromLatin1(frmGraph::kName)));
     if (graph != nullptr) {
         if (ResultsAvailable())
@@ -689,6 +705,7 @@ void frmStart::SetRunInProgress(bool running) {
     if (running) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         statusRun_->setText(QStringLiteral("Calculating..."));
+        UpdateResultViews();
     } else {
         QApplication::restoreOverrideCursor();
         statusRun_->clear();

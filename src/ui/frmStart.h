@@ -23,10 +23,13 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QSettings;
+class QStackedWidget;
 
 namespace tolmara::ui {
 
 class ElidedLabel;
+class ResultsView;
+class TitlePicture;
 
 class frmStart : public QMainWindow {
     Q_OBJECT
@@ -126,7 +129,9 @@ class frmStart : public QMainWindow {
     void ShowRunEnd(RunStatus status, std::uint64_t seed);
     // Guard of the results commands: false (and "No results!") without results.
     bool ResultsPresent();
-    // The open result windows show the current results, or say there are none.
+    // The results view and the open result windows show the current
+    // results; without them the title picture returns and the windows say
+    // there are none.
     void UpdateResultViews();
     // The save dialog with the filter and a proposed name, then the text the
     // format makes of the current results, written whole or a message.
@@ -142,6 +147,9 @@ class frmStart : public QMainWindow {
     QMenu* recentMenu_ = nullptr;
     QMenu* analysisMenu_ = nullptr;
     QMenu* resultsMenu_ = nullptr;
+    QStackedWidget* centralArea_ = nullptr; // the title picture or the results view
+    TitlePicture* titlePicture_ = nullptr;
+    ResultsView* resultsView_ = nullptr;
     ElidedLabel* statusDataSet_ = nullptr;
     ElidedLabel* statusProposal_ = nullptr;
     std::optional<GeneralSettings> confirmedChoices_; // at the last settings OK
