@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Pictures of every window of the desktop program for the documentation.
 # Starts tolmara under a virtual X server (Xvfb); the program opens each
-# window in turn (the graph after a run of Moran's I on the bundled example),
-# saves it as a PNG into docs/screenshots/ and ends.
+# window in turn, saves it as a PNG into docs/screenshots/ and ends. It
+# imports the bundled Genepop example with its sample sheet through
+# File > Import... and runs Moran's I on it, for the pictures of the run, the
+# results view and the graph.
 #
 #   scripts/screenshots.sh [build folder]     (default: build)
 set -euo pipefail
@@ -27,7 +29,8 @@ mkdir -p "$output"
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 export TOLMARA_SCREENSHOT_DIR="$output"
-export TOLMARA_SCREENSHOT_DATA="$root/examples/genotypes.txt"
+export TOLMARA_SCREENSHOT_IMPORT="$root/examples/oaks.gen"
+export TOLMARA_SCREENSHOT_SHEET="$root/examples/oaks-samples.csv"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$program"
 echo "screenshots: saved in $output"
 ls "$output"

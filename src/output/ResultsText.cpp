@@ -483,11 +483,14 @@ ResultsTable MakeResultsTable(const Results& results, Correction correction, cha
     const auto significant = [&](const std::optional<double>& p) {
         return p ? SignificantText(*p, kPValueDigits, decimalSymbol) : std::string();
     };
+    const auto rawText = [&](const ClassInference* c, double PermutationPValues::*p) {
+        return c != nullptr && c->p ? SignificantText((*c->p).*p, kPValueDigits, decimalSymbol)
+                                    : std::string();
+    };
     const std::size_t rows = RowCount(results);
     for (std::size_t k = 0; k < rows; ++k) {
         const bool hasValue = !HasNoValue(results, k);
         const ClassInference* c = k < inference.classes.size() ? &inference.classes[k] : nullptr;
-        const std::optional<PermutationPValues> raw = c ? c->p : std::nullopt;
         std::vector<std::string> row = {
             std::to_string(k + 1),
             PlainNumberText(results.ClassLower[k], decimalSymbol),
@@ -503,9 +506,9 @@ ResultsTable MakeResultsTable(const Results& results, Correction correction, cha
             value(results.CIUpper, k, tested && hasValue),
             ShareText(results, results.PBelowLower, k, decimalSymbol, false),
             ShareText(results, results.PAboveUpper, k, decimalSymbol, false),
-            significant(raw ? std::optional<double>(raw->upper) : std::nullopt),
-            significant(raw ? std::optional<double>(raw->lower) : std::nullopt),
-            significant(raw ? std::optional<double>(raw->two) : std::nullopt),
+            rawText(c, &PermutationPValues::upper),
+            rawText(c, &PermutationPValues::lower),
+            rawText(c, &PermutationPValues::two),
         };
         if (corrected)
             row.push_back(significant(c ? CorrectedPValue(*c, correction) : std::nullopt));

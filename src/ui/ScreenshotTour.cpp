@@ -1,6 +1,7 @@
 #include "ui/ScreenshotTour.h"
 
 #include "ui/FileDialogs.h"
+#include "ui/ImportDialog.h"
 #include "ui/Messages.h"
 #include "ui/frmAbout2.h"
 #include "ui/frmAn_AF.h"
@@ -72,9 +73,10 @@ class Tour {
     bool ok_ = true;
 };
 
-// Moran's I on the loaded data set with the confirmed settings, through the
-// analysis dialog as a user would run it; true when the run finished.
-bool RunMoransI(frmStart& main) {
+// Starts Moran's I on the loaded data set with the confirmed settings,
+// through the analysis dialog as a user would; false when the dialog or its
+// controls are missing.
+bool StartMoransI(frmStart& main) {
     main.OpenAnalysisDialog(MenuKind::Multilocus);
     QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName));
     if (dialog == nullptr)
@@ -84,38 +86,66 @@ bool RunMoransI(frmStart& main) {
     auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("SeedField"));
     if (moran == nullptr || calculate == nullptr || seed == nullptr)
         return false;
-    // The same permutations every time, so the picture only changes with the program.
+    // The same permutations every time, so the pictures only change with the program.
     seed->setText(QStringLiteral("20220211"));
     moran->click();
+    calculate->click();
+    return main.run().IsRunning();
+}
+
+// Lets the run go on for `milliseconds`, or until it ends.
+void WaitWhileRunning(frmStart& main, int milliseconds) {
+    if (!main.run().IsRunning())
+        return;
     QEventLoop waiting;
     QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
-    QTimer::singleShot(10 * 60 * 1000, &waiting, &QEventLoop::quit);
-    calculate->click();
-    if (main.run().IsRunning())
-        waiting.exec();
-    return !main.run().IsRunning() && main.workspace().Flags.RunCompleted == 1;
+    QTimer::singleShot(milliseconds, &waiting, &QEventLoop::quit);
+    waiting.exec();
+}
+
+// File > Import... of the file with its sample sheet: the dialog is
+// pictured as the user fills it in, then accepted.
+void ImportWithSheet(frmStart& main, Tour& tour, const QString& fileName,
+                     const QString& sheetName) {
+    QTimer::singleShot(0, &main, [&tour, sheetName] {
+        auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            tour.Report(QStringLiteral("no import dialog"));
+            return;
+        }
+        if (auto* sheet = dialog->findChild<QLineEdit*>(QStringLiteral("SampleSheet")))
+            sheet->setText(sheetName);
+        tour.Save(dialog, QStringLiteral("import-dialog.png"));
+        dialog->accept();
+    });
+    SetNextFileName(fileName);
+    main.ImportFile();
 }
 
 } // namespace
 
-bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& multilocusFile) {
+bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& importFile,
+                       const QString& sampleSheet) {
     // Messages would wait for a click: they go to the terminal instead.
     const MessageSink previous = SetMessageSink(
         [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     QDir().mkpath(folder);
     Tour tour(main, folder);
 
-    if (!multilocusFile.isEmpty()) {
-        SetNextFileName(multilocusFile);
-        main.LoadFile(SampleDataKind::Multilocus);
-    }
+    // A size that shows the results view whole on a laptop screen.
+    main.resize(1100, 680);
     tour.Save(&main, QStringLiteral("main-window.png"));
+    if (!importFile.isEmpty())
+        ImportWithSheet(main, tour, importFile, sampleSheet);
 
     if (main.workspace().Flags.DataLoaded == 1) {
         main.OpenGeneralSettings();
         QWidget* settings = main.windows().Find(QString::fromLatin1(frmGenerel::kName));
         tour.Save(settings, QStringLiteral("general-settings.png"));
         if (settings != nullptr) {
+            // Enough permutations that the run can be pictured while it works.
+            if (auto* permutations = settings->findChild<QLineEdit*>(QStringLiteral("Text1")))
+                permutations->setText(QStringLiteral("99999"));
             if (auto* ok = settings->findChild<QPushButton*>(QStringLiteral("Command2")))
                 ok->click();
         }
@@ -137,12 +167,23 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& mul
         frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); },
         QStringLiteral("analysis-rapd.png"));
     if (main.workspace().Flags.SettingsDone == 1) {
-        if (RunMoransI(main)) {
+        if (StartMoransI(main)) {
+            WaitWhileRunning(main, 1500);
+            if (main.run().IsRunning()) {
+                tour.Save(main.windows().Find(QString::fromLatin1(frmAn_ML::kName)),
+                          QStringLiteral("run-in-progress.png"));
+            } else {
+                tour.Report(QStringLiteral("the run ended before it could be pictured"));
+            }
+            WaitWhileRunning(main, 10 * 60 * 1000);
+        }
+        if (main.workspace().Flags.RunCompleted == 1) {
+            tour.Save(&main, QStringLiteral("results-view.png"));
             tour.Picture(
                 frmGraph::kName, [&] { return new frmGraph(main.workspace().Result, &main); },
                 QStringLiteral("graph.png"));
         } else {
-            tour.Report(QStringLiteral("the run of Moran's I for the graph did not finish"));
+            tour.Report(QStringLiteral("the run of Moran's I for the results did not finish"));
         }
     }
     tour.Picture(

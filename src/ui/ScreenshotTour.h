@@ -1,9 +1,11 @@
 #pragma once
 // A hidden tour for the documentation: opens every window in turn and saves
 // a picture of each into a folder. Started by main() when the environment
-// variable TOLMARA_SCREENSHOT_DIR is set (scripts/screenshots.sh does this);
-// TOLMARA_SCREENSHOT_DATA may name a multilocus file to load first; with it
-// the tour also runs Moran's I and pictures the graph window.
+// variable TOLMARA_SCREENSHOT_DIR is set (scripts/screenshots.sh does this).
+// TOLMARA_SCREENSHOT_IMPORT may name a file of another program holding
+// multilocus genotypes, and TOLMARA_SCREENSHOT_SHEET its sample sheet: the
+// tour then imports it through File > Import..., confirms the settings,
+// runs Moran's I and pictures the run, the results view and the graph.
 
 #include <QString>
 
@@ -12,6 +14,7 @@ namespace tolmara::ui {
 class frmStart;
 
 // Returns false when a picture could not be saved.
-bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& multilocusFile);
+bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& importFile,
+                       const QString& sampleSheet);
 
 } // namespace tolmara::ui

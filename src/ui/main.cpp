@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
     if (!screenshotFolder.isEmpty()) {
         QTimer::singleShot(0, &window, [&] {
             const bool saved = tolmara::ui::RunScreenshotTour(
-                window, screenshotFolder, qEnvironmentVariable("TOLMARA_SCREENSHOT_DATA"));
+                window, screenshotFolder, qEnvironmentVariable("TOLMARA_SCREENSHOT_IMPORT"),
+                qEnvironmentVariable("TOLMARA_SCREENSHOT_SHEET"));
             QApplication::exit(saved ? 0 : 1);
         });
     }

@@ -101,8 +101,9 @@ TEST_P(ResultsTableColumns, CorrectedPValuesAndJackknifeOnlyWhenChosen) {
     EXPECT_EQ(last, c.lastHeadings);
     for (const std::vector<std::string>& row : table.rows)
         EXPECT_EQ(row.size(), table.headings.size());
-    if (c.jackknife)
+    if (c.jackknife) {
         EXPECT_EQ(Column(table, "JK SE"), (Cells{"0.0123457", "", "2.5"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
