@@ -3,7 +3,7 @@
 # Starts tolmara under a virtual X server (Xvfb); the program opens each
 # window in turn, saves it as a PNG into docs/screenshots/ and ends. It
 # imports the bundled Genepop example with its sample sheet through
-# File > Import... and runs Moran's I on it, for the pictures of the run, the
+# File > Import... and runs the genetic distance distogram on it, for the pictures of the run, the
 # results view and the graph.
 #
 #   scripts/screenshots.sh [build folder]     (default: build)
@@ -11,7 +11,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-program="$build/src/ui/tolmara"
+program="$(realpath -m "$build/src/ui/tolmara")"
 output="$root/docs/screenshots"
 
 if [[ ! -x "$program" ]]; then
@@ -29,8 +29,10 @@ mkdir -p "$output"
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 export TOLMARA_SCREENSHOT_DIR="$output"
-export TOLMARA_SCREENSHOT_IMPORT="$root/examples/oaks.gen"
-export TOLMARA_SCREENSHOT_SHEET="$root/examples/oaks-samples.csv"
+# Names relative to the project folder, as the pictures show them.
+cd "$root"
+export TOLMARA_SCREENSHOT_IMPORT="examples/oaks.gen"
+export TOLMARA_SCREENSHOT_SHEET="examples/oaks-samples.csv"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$program"
 echo "screenshots: saved in $output"
 ls "$output"

@@ -69,7 +69,11 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& fileName,
     connect(browse, &QPushButton::clicked, this, &ImportDialog::ChooseSheet);
     sheetRow->addWidget(sheet_, 1);
     sheetRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Sample sheet:"), sheetRow);
+    // The label of a row of several controls needs its buddy named, or it
+    // shows the '&' instead of underlining the key.
+    auto* sheetLabel = new QLabel(QStringLiteral("&Sample sheet:"), this);
+    sheetLabel->setBuddy(sheet_);
+    form->addRow(sheetLabel, sheetRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -37,6 +38,8 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     cells_->setSelectionMode(QAbstractItemView::NoSelection);
     cells_->setFocusPolicy(Qt::StrongFocus);
     cells_->verticalHeader()->setVisible(false);
+    // Rows as high as their text: ten classes fit without scrolling.
+    cells_->verticalHeader()->setDefaultSectionSize(cells_->fontMetrics().height() + 6);
     cells_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cells_->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cells_->setWordWrap(false);
@@ -70,11 +73,12 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->addWidget(title_);
     tableLayout->addWidget(cells_, 1);
-    tableLayout->addWidget(summary_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(copy_);
     buttons->addStretch();
     tableLayout->addLayout(buttons);
+    tableLayout->addWidget(summary_);
+    tableLayout->addStretch();
 
     chart_ = new ChartPanel(this);
     chart_->setObjectName(QStringLiteral("ResultsChart"));
@@ -88,6 +92,7 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     // in whatever is left.
     splitter_->setStretchFactor(0, 3);
     splitter_->setStretchFactor(1, 2);
+    splitter_->setSizes({600, 400});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +121,13 @@ void ResultsView::ShowResults(const Results& results) {
             cells_->setItem(static_cast<int>(row), static_cast<int>(column), item);
         }
     }
+    // No cell is marked as current until the user clicks one.
+    cells_->setCurrentCell(-1, -1);
+    // No taller than its rows, so that the summary follows right below;
+    // with many classes the table scrolls.
+    cells_->setMaximumHeight(
+        cells_->horizontalHeader()->sizeHint().height() + cells_->verticalHeader()->length() +
+        cells_->horizontalScrollBar()->sizeHint().height() + 2 * cells_->frameWidth());
 
     summary_->setText(
         CoreText(SummaryReferenceLine(results) + "\n" + FormatInferenceSummary(results, correction))
@@ -130,6 +142,7 @@ void ResultsView::Clear() {
     cells_->clear();
     cells_->setRowCount(0);
     cells_->setColumnCount(0);
+    cells_->setMaximumHeight(QWIDGETSIZE_MAX);
     summary_->clear();
     chart_->ShowNote(QString());
     copy_->setEnabled(false);

@@ -73,22 +73,23 @@ class Tour {
     bool ok_ = true;
 };
 
-// Starts Moran's I on the loaded data set with the confirmed settings,
+// Starts the genetic distance distogram (it takes missing alleles, as the
+// imported oaks have) on the loaded data set with the confirmed settings,
 // through the analysis dialog as a user would; false when the dialog or its
 // controls are missing.
-bool StartMoransI(frmStart& main) {
+bool StartGeneticDistance(frmStart& main) {
     main.OpenAnalysisDialog(MenuKind::Multilocus);
     QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName));
     if (dialog == nullptr)
         return false;
-    auto* moran = dialog->findChild<QAbstractButton*>(QStringLiteral("Option2"));
+    auto* measure = dialog->findChild<QAbstractButton*>(QStringLiteral("Option1"));
     auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
     auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("SeedField"));
-    if (moran == nullptr || calculate == nullptr || seed == nullptr)
+    if (measure == nullptr || calculate == nullptr || seed == nullptr)
         return false;
     // The same permutations every time, so the pictures only change with the program.
     seed->setText(QStringLiteral("20220211"));
-    moran->click();
+    measure->click();
     calculate->click();
     return main.run().IsRunning();
 }
@@ -132,8 +133,8 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
     QDir().mkpath(folder);
     Tour tour(main, folder);
 
-    // A size that shows the results view whole on a laptop screen.
-    main.resize(1100, 680);
+    // The size the program starts with when it remembers none.
+    main.resize(960, 640);
     tour.Save(&main, QStringLiteral("main-window.png"));
     if (!importFile.isEmpty())
         ImportWithSheet(main, tour, importFile, sampleSheet);
@@ -167,7 +168,7 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
         frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); },
         QStringLiteral("analysis-rapd.png"));
     if (main.workspace().Flags.SettingsDone == 1) {
-        if (StartMoransI(main)) {
+        if (StartGeneticDistance(main)) {
             WaitWhileRunning(main, 1500);
             if (main.run().IsRunning()) {
                 tour.Save(main.windows().Find(QString::fromLatin1(frmAn_ML::kName)),
@@ -183,7 +184,7 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
                 frmGraph::kName, [&] { return new frmGraph(main.workspace().Result, &main); },
                 QStringLiteral("graph.png"));
         } else {
-            tour.Report(QStringLiteral("the run of Moran's I for the results did not finish"));
+            tour.Report(QStringLiteral("the run for the results did not finish"));
         }
     }
     tour.Picture(

@@ -5,7 +5,7 @@
 // TOLMARA_SCREENSHOT_IMPORT may name a file of another program holding
 // multilocus genotypes, and TOLMARA_SCREENSHOT_SHEET its sample sheet: the
 // tour then imports it through File > Import..., confirms the settings,
-// runs Moran's I and pictures the run, the results view and the graph.
+// runs the genetic distance distogram and pictures the run, the results view and the graph.
 
 #include <QString>
 

@@ -134,7 +134,8 @@ frmStart::frmStart(QSettings* remembered, QWidget* parent)
 
     // An empty Workspace: "&Analysis" and "&Results" start disabled.
     RefreshMenus();
-    resize(640, 440);
+    // Room for the results view's table beside its graph on a laptop screen.
+    resize(960, 640);
     if (const QByteArray geometry = remembered_.WindowGeometry(); !geometry.isEmpty())
         restoreGeometry(geometry);
 }
