@@ -53,6 +53,7 @@ class ResultsViewTest : public QObject {
     void copiedTableHasTheCsvNumbers();
     void givesWayToTheTitlePicture_data();
     void givesWayToTheTitlePicture();
+    void aNewRunReplacesTheResults();
 
   private:
     // Moran's I on the bundled beech stand with 99 permutations and the
@@ -185,6 +186,23 @@ void ResultsViewTest::givesWayToTheTitlePicture() {
     QApplication::clipboard()->setText(QStringLiteral("before"));
     View()->CopyTable();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+void ResultsViewTest::aNewRunReplacesTheResults() {
+    RunMoransI();
+    // While the next run works, the results it will replace are not shown.
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    Click(*main_, "frmAn_ML", "Option3");
+    Click(*main_, "frmAn_ML", "Command1");
+    QVERIFY(main_->run().IsRunning());
+    QCOMPARE(CentralPage()->objectName(), QStringLiteral("Picture1"));
+    QVERIFY(!View()->HasResults());
+
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    QCOMPARE(CentralPage(), View());
+    QVERIFY2(View()->findChild<QLabel*>(QStringLiteral("ResultsTitle"))->text().contains("Geary"),
+             qPrintable(View()->findChild<QLabel*>(QStringLiteral("ResultsTitle"))->text()));
 }
 
 QTEST_MAIN(ResultsViewTest)
