@@ -184,7 +184,9 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
     for (const auto& [name, value] : options.extraSettings)
         setting(name, value);
     setting("version", TOLMARA_VERSION);
-    out += "\n" + SummaryReferenceLine(r) + "\n\n";
+    out += '\n';
+    out += SummaryReferenceLine(r);
+    out += "\n\n";
 
     const std::string corrected = PValueHeading(options.correction);
     std::string heading = Padded("Class", 5) + Padded("Lower", 10) + Padded("Upper", 10) +

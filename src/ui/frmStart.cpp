@@ -121,6 +121,7 @@ frmStart::frmStart(QSettings* remembered, QWidget* parent)
     statusProposal_ = new ElidedLabel(this);
     statusProposal_->setObjectName(QStringLiteral("ProposalNote"));
     statusBar()->addWidget(statusProposal_, 2);
+    statusProposal_->hide();
     statusBar()->addPermanentWidget(statusRun_);
     UpdateStatusLine();
 
@@ -364,6 +365,7 @@ void frmStart::ProposeSettingsForData() {
         ClassesFit(*confirmedChoices_, data.PosX, data.PosY, &proposal))
         offeredChoices_ = confirmedChoices_;
     statusProposal_->SetFullText(ProposalNote(proposal, data, offeredChoices_.has_value()));
+    statusProposal_->setVisible(!statusProposal_->FullText().isEmpty());
 }
 
 void frmStart::BringToFront() {
@@ -618,6 +620,8 @@ void frmStart::SettingsConfirmed() {
         confirmedChoices_ = workspace_.Settings;
     offeredChoices_.reset();
     statusProposal_->SetFullText(QString());
+    // Without a note the data set's name gets the whole line.
+    statusProposal_->hide();
     remembered_.RememberChoices(workspace_);
     RefreshMenus();
     UpdateResultViews();
