@@ -49,6 +49,12 @@ class Tour {
         window->raise();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
+        Grab(window, fileName);
+    }
+
+    // A window already shown, as it is at this moment: no events are
+    // processed first, so nothing can change or close it in between.
+    void Grab(QWidget* window, const QString& fileName) {
         const QString path = QDir(folder_).filePath(fileName);
         if (!window->grab().save(path))
             Report(QStringLiteral("could not save %1").arg(path));
@@ -94,14 +100,26 @@ bool StartGeneticDistance(frmStart& main) {
     return main.run().IsRunning();
 }
 
-// Lets the run go on for `milliseconds`, or until it ends.
-void WaitWhileRunning(frmStart& main, int milliseconds) {
-    if (!main.run().IsRunning())
-        return;
+// Pictures the analysis dialog at the first progress report after the run
+// has worked long enough to estimate the time it still needs, then lets the
+// run end. False when the run ended before it could be pictured.
+bool PictureRunAtWork(frmStart& main, Tour& tour) {
+    constexpr double kEstimateAfterSeconds = 0.7;
+    bool pictured = false;
     QEventLoop waiting;
     QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
-    QTimer::singleShot(milliseconds, &waiting, &QEventLoop::quit);
-    waiting.exec();
+    QObject::connect(&main.run(), &AnalysisRun::Progress, &waiting, [&] {
+        if (pictured || main.run().ElapsedSeconds() < kEstimateAfterSeconds)
+            return;
+        if (QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName))) {
+            pictured = true;
+            tour.Grab(dialog, QStringLiteral("run-in-progress.png"));
+        }
+    });
+    QTimer::singleShot(10 * 60 * 1000, &waiting, &QEventLoop::quit);
+    if (main.run().IsRunning())
+        waiting.exec();
+    return pictured;
 }
 
 // File > Import... of the file with its sample sheet: the dialog is
@@ -169,14 +187,8 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
         QStringLiteral("analysis-rapd.png"));
     if (main.workspace().Flags.SettingsDone == 1) {
         if (StartGeneticDistance(main)) {
-            WaitWhileRunning(main, 1500);
-            if (main.run().IsRunning()) {
-                tour.Save(main.windows().Find(QString::fromLatin1(frmAn_ML::kName)),
-                          QStringLiteral("run-in-progress.png"));
-            } else {
+            if (!PictureRunAtWork(main, tour))
                 tour.Report(QStringLiteral("the run ended before it could be pictured"));
-            }
-            WaitWhileRunning(main, 10 * 60 * 1000);
         }
         if (main.workspace().Flags.RunCompleted == 1) {
             tour.Save(&main, QStringLiteral("results-view.png"));
