@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
 
@@ -39,11 +40,35 @@ std::uint64_t Fingerprint(const std::vector<double>& numbers) {
     return hash;
 }
 
+// The best of `repeats` passes, in ns per pair x permutation and core: by
+// wall time x workers (each figure printed as it comes) and by CPU time.
+struct PassTiming {
+    double wallNs;
+    double cpuNs;
+};
+PassTiming TimeRepeatedly(std::FILE* out, const CaseShape& shape, int workers, int repeats,
+                          const std::function<void()>& pass) {
+    using Clock = std::chrono::steady_clock;
+    const double work = PairsOf(shape.samples) * shape.permutations;
+    PassTiming best{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = Clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        pass();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double ns = seconds * workers * 1e9 / work;
+        best.wallNs = std::min(best.wallNs, ns);
+        best.cpuNs = std::min(best.cpuNs, (ProcessCpuSeconds() - cpuStart) * 1e9 / work);
+        std::fprintf(out, " %.3f", ns);
+        std::fflush(out);
+    }
+    return best;
+}
+
 // The pair-block engine over the same pair values, cut into its blocks.
 void TimePairBlocks(std::FILE* out, const CaseShape& shape, const Workspace& ws,
                     const DistanceClassifier& classifier, const PairValues& values, int threads,
                     int repeats, double indexCpuNs) {
-    using Clock = std::chrono::steady_clock;
     const std::atomic<bool> cancel{false};
     const std::size_t n = static_cast<std::size_t>(shape.samples);
     const PairDistances distances(ws.Data.PosX, ws.Data.PosY, ws.Settings.CoordKind);
@@ -72,24 +97,11 @@ void TimePairBlocks(std::FILE* out, const CaseShape& shape, const Workspace& ws,
         firstTotals[static_cast<std::size_t>(p)] += s.first.back();
     };
     const int workers = WorkerCount(threads);
-    double best = std::numeric_limits<double>::max();
-    double bestCpu = best;
     std::fprintf(out, "%s, N = %d, P = %d, %d thread(s), pair-block engine (%zu blocks):",
                  shape.measure->name.c_str(), shape.samples, shape.permutations, workers,
                  blocks.size());
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        const double cpuStart = ProcessCpuSeconds();
-        RunBlockPermutations(classes, blocks, run, cancel);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double work = PairsOf(shape.samples) * shape.permutations;
-        const double ns = seconds * workers * 1e9 / work;
-        const double cpuNs = (ProcessCpuSeconds() - cpuStart) * 1e9 / work;
-        best = std::min(best, ns);
-        bestCpu = std::min(bestCpu, cpuNs);
-        std::fprintf(out, " %.3f", ns);
-        std::fflush(out);
-    }
+    const auto [best, bestCpu] = TimeRepeatedly(
+        out, shape, workers, repeats, [&] { RunBlockPermutations(classes, blocks, run, cancel); });
     std::fprintf(out,
                  " ns per pair x permutation and core (wall x threads); best %.3f, by CPU time "
                  "%.3f: %.2f times the class-index engine\n",
@@ -100,7 +112,6 @@ void TimePairBlocks(std::FILE* out, const CaseShape& shape, const Workspace& ws,
 
 void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int repeats,
                      bool pairBlocks) {
-    using Clock = std::chrono::steady_clock;
     const Workspace ws = MakeBenchWorkspace(shape);
     const std::atomic<bool> cancel{false};
     const std::size_t n = static_cast<std::size_t>(shape.samples);
@@ -143,24 +154,11 @@ void RunKernelTiming(std::FILE* out, const CaseShape& shape, int threads, int re
         std::copy(s.second.begin(), s.second.end(), &sums(p, slots));
     };
     const int workers = WorkerCount(threads);
-    double best = std::numeric_limits<double>::max();
-    double bestCpu = best;
     std::fprintf(out, "%s, N = %d, P = %d, %d thread(s), %s:", shape.measure->name.c_str(),
                  shape.samples, shape.permutations, workers,
                  classes.Narrow() ? "8-bit index" : "16-bit index");
-    for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
-        const double cpuStart = ProcessCpuSeconds();
-        RunPermutations(classes, values, run, cancel);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double work = PairsOf(shape.samples) * shape.permutations;
-        const double ns = seconds * workers * 1e9 / work;
-        const double cpuNs = (ProcessCpuSeconds() - cpuStart) * 1e9 / work;
-        best = std::min(best, ns);
-        bestCpu = std::min(bestCpu, cpuNs);
-        std::fprintf(out, " %.3f", ns);
-        std::fflush(out);
-    }
+    const auto [best, bestCpu] = TimeRepeatedly(
+        out, shape, workers, repeats, [&] { RunPermutations(classes, values, run, cancel); });
     const std::uint64_t hash = Fingerprint(sums.cells);
     std::fprintf(
         out,

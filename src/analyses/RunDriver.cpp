@@ -25,6 +25,14 @@ namespace tolmara {
 
 namespace {
 
+// Confidence limits and shares from the permuted statistics of every class.
+void ConcludePermutationTest(const GeneralSettings& settings, int permutations, Results& results) {
+    results.PermutationsDone = permutations;
+    ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower, results.CIUpper);
+    ComputeSignificance(results.PermStats, results.Observed, results.PAboveUpper,
+                        results.PBelowLower);
+}
+
 // The classes of a run: those of the settings step while the settings they
 // were resolved from are unchanged (the step already paid for them, and
 // limits the user set there are the ones to use), else resolved anew.
@@ -412,11 +420,7 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
                 ClassStatistics(measure, observed.pairCounts, permuted[static_cast<std::size_t>(p)],
                                 true, &results.PermStats(static_cast<std::size_t>(p), 0), nullptr);
             }
-            results.PermutationsDone = permutations;
-            ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower,
-                                    results.CIUpper);
-            ComputeSignificance(results.PermStats, results.Observed, results.PAboveUpper,
-                                results.PBelowLower);
+            ConcludePermutationTest(settings, permutations, results);
         }
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Failed, refusal);
@@ -608,11 +612,7 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                 return Stopped(RunStatus::Cancelled);
         }
         if (permutations > 0 && !request.onlyPermutations) {
-            results.PermutationsDone = permutations;
-            ComputeConfidenceLimits(results.PermStats, settings.AlphaPct, results.CILower,
-                                    results.CIUpper);
-            ComputeSignificance(results.PermStats, results.Observed, results.PAboveUpper,
-                                results.PBelowLower);
+            ConcludePermutationTest(settings, permutations, results);
         }
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Failed, refusal);

@@ -10,8 +10,7 @@ namespace tolmara {
 
 namespace {
 
-// Permutations that share one pass over a block, as in the ordinary engine.
-constexpr int kBatch = 8;
+constexpr int kBatch = kPermutationsPerPass;
 
 ClassSums ZeroSums(std::size_t slots, bool withSecond) {
     ClassSums sums;
@@ -60,18 +59,8 @@ bool RunBlockBatch(int firstPermutation, int count, const OnTheFlyClasses& class
                    const std::vector<HeldBlock>& blocks, const BlockPermutationRun& run,
                    const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
-    std::vector<std::uint32_t> positions(n * kBatch);
-    std::vector<std::uint32_t> order;
-    for (int b = 0; b < count; ++b) {
-        PermutationStream stream(run.seed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
-        ShufflePositions(order, n, stream);
-        for (std::size_t i = 0; i < n; ++i)
-            positions[i * kBatch + b] = order[i];
-    }
-    for (int b = count; b < kBatch; ++b) {
-        for (std::size_t i = 0; i < n; ++i)
-            positions[i * kBatch + b] = positions[i * kBatch];
-    }
+    std::vector<std::uint32_t> positions;
+    DealInterleavedPositions(run.seed, firstPermutation, count, n, positions);
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     std::vector<double> firstSums;
     std::vector<double> secondSums;

@@ -12,10 +12,7 @@ namespace tolmara {
 
 namespace {
 
-// Permutations that share one pass over the pair values. Each keeps its own
-// sums in pair order; the independent sums keep the core busy while a row of
-// values is read once for all of them.
-constexpr int kBatch = 8;
+constexpr int kBatch = kPermutationsPerPass;
 // Rows between two looks at the cancel flag.
 constexpr std::size_t kCancelStride = 64;
 // Sum slots per permutation when class numbers fit in 8 bits: a fixed
@@ -233,19 +230,8 @@ bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classe
               const PairValues& values, const PermutationRun& run,
               const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
-    std::vector<std::uint32_t> positions(n * kBatch);
-    std::vector<std::uint32_t> order;
-    for (int b = 0; b < count; ++b) {
-        // Permutation numbers are 1-based in the streams.
-        PermutationStream stream(run.seed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
-        ShufflePositions(order, n, stream);
-        for (std::size_t i = 0; i < n; ++i)
-            positions[i * kBatch + b] = order[i];
-    }
-    for (int b = count; b < kBatch; ++b) {
-        for (std::size_t i = 0; i < n; ++i)
-            positions[i * kBatch + b] = positions[i * kBatch];
-    }
+    std::vector<std::uint32_t> positions;
+    DealInterleavedPositions(run.seed, firstPermutation, count, n, positions);
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     BatchSums sums;
     sums.stride = classes.Narrow() ? kNarrowSlots : slots;

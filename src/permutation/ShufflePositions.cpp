@@ -14,6 +14,24 @@ void ShufflePositions(std::vector<std::uint32_t>& order, std::size_t n, Permutat
     }
 }
 
+void DealInterleavedPositions(std::uint64_t runSeed, int firstPermutation, int count, std::size_t n,
+                              std::vector<std::uint32_t>& positions) {
+    constexpr std::size_t stride = kPermutationsPerPass;
+    positions.resize(n * stride);
+    std::vector<std::uint32_t> order;
+    for (int b = 0; b < count; ++b) {
+        // Permutation numbers are 1-based in the streams.
+        PermutationStream stream(runSeed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
+        ShufflePositions(order, n, stream);
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i * stride + static_cast<std::size_t>(b)] = order[i];
+    }
+    for (int b = count; b < kPermutationsPerPass; ++b) {
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i * stride + static_cast<std::size_t>(b)] = positions[i * stride];
+    }
+}
+
 std::vector<std::uint32_t> PermutationOfRun(std::uint64_t runSeed, std::uint64_t p, std::size_t n) {
     PermutationStream stream(runSeed, p);
     std::vector<std::uint32_t> order;

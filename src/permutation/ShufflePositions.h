@@ -14,6 +14,19 @@ namespace tolmara {
 // drawn from the given stream.
 void ShufflePositions(std::vector<std::uint32_t>& order, std::size_t n, PermutationStream& stream);
 
+// Permutations that share one pass over the pair values; each keeps its own
+// sums in pair order, and the independent sums keep the core busy while a
+// row of values is read once for all of them.
+constexpr int kPermutationsPerPass = 8;
+
+// Deals the positions of permutations first .. first + count - 1 (0-based,
+// count <= kPermutationsPerPass) into one interleaved table: entry
+// i * kPermutationsPerPass + b is the position of sample i in permutation
+// first + b, so a pass reads a sample's positions of all of them at once.
+// The free slots of a short batch repeat its first permutation.
+void DealInterleavedPositions(std::uint64_t runSeed, int firstPermutation, int count, std::size_t n,
+                              std::vector<std::uint32_t>& positions);
+
 // The permutation number p (1-based) of a run with the given seed.
 std::vector<std::uint32_t> PermutationOfRun(std::uint64_t runSeed, std::uint64_t p, std::size_t n);
 
