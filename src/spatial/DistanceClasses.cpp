@@ -3,12 +3,15 @@
 #include "spatial/PairDistances.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace tolmara {
 
@@ -223,6 +226,82 @@ bool DistanceClassifier::AtZeroDistance(const PreparedPositions& positions, std:
     return c >= 1 - kNearPoleCosine && CentralAngle(CutToFifteenDigits(c)) == 0;
 }
 
+std::vector<int> DistanceClassifier::GuideTable(double high, std::size_t stretches) const {
+    std::vector<int> table;
+    if (!(high > 0) || !std::isfinite(high) || stretches == 0)
+        return table;
+    // Between two limits the answer stays the same only when the limits
+    // rise; a limit that is not a number decides nothing.
+    const auto isNan = [](double v) { return std::isnan(v); };
+    if (!std::is_sorted(thresholds_.begin(), thresholds_.end()) ||
+        !std::is_sorted(lower_.begin(), lower_.end()) ||
+        std::any_of(thresholds_.begin(), thresholds_.end(), isNan) ||
+        std::any_of(lower_.begin(), lower_.end(), isNan) || std::isnan(capThreshold_))
+        return table;
+    const bool noClasses = !usable_ && !std::isfinite(capThreshold_);
+    if (!planar_ && !noClasses && cosThresholds_.empty() && !(cosCap_ > -2))
+        return table;
+
+    const double scale = static_cast<double>(stretches) / high;
+    const auto last = static_cast<double>(stretches - 1);
+    std::vector<char> unsure(stretches, 0);
+    // Two stretches either side of every value where the answer may change:
+    // far more than the rounding of v or of the stretch number.
+    const auto markAround = [&](double v) {
+        const double at = std::floor(v * scale);
+        if (!(at >= -3 && at <= last + 3))
+            return;
+        const double from = std::max(0.0, at - 2), to = std::min(last, at + 2);
+        for (double i = from; i <= to; ++i)
+            unsure[static_cast<std::size_t>(i)] = 1;
+    };
+    const auto markBelow = [&](double v) {
+        const double to = std::min(last, std::floor(v * scale) + 2);
+        for (double i = 0; i <= to; ++i)
+            unsure[static_cast<std::size_t>(i)] = 1;
+    };
+    const auto markAbove = [&](double v) {
+        for (double i = std::max(0.0, std::floor(v * scale) - 2); i <= last; ++i)
+            unsure[static_cast<std::size_t>(i)] = 1;
+    };
+    if (planar_) {
+        markBelow(0); // pairs at distance 0
+        for (const std::vector<double>* limits : {&thresholds_, &lower_}) {
+            for (double limit : *limits)
+                markAround(limit * limit);
+        }
+        if (std::isfinite(capThreshold_))
+            markAround(capThreshold_ * capThreshold_);
+    } else {
+        // The guide decides nothing near 1 and -1, and pairs at distance 0
+        // lie near 1.
+        markBelow(2 * kNearPoleCosine);
+        markAbove(2 - kNearPoleCosine);
+        std::vector<double> cosines = cosThresholds_;
+        cosines.insert(cosines.end(), cosLower_.begin(), cosLower_.end());
+        if (cosCap_ > -2)
+            cosines.push_back(cosCap_);
+        for (double c : cosines) {
+            for (double g : {c - kCosineMargin, c, c + kCosineMargin})
+                markAround(1 - g);
+        }
+    }
+
+    table.assign(stretches, -1);
+    for (std::size_t i = 0; i < stretches; ++i) {
+        if (unsure[i])
+            continue;
+        const double v = (static_cast<double>(i) + 0.5) / scale;
+        if (noClasses)
+            table[i] = 0;
+        else if (planar_)
+            table[i] = ClassOfExactDistance(std::sqrt(v));
+        else
+            table[i] = ClassOfGuideCosine(1 - v);
+    }
+    return table;
+}
+
 int DistanceClassifier::ClassOfGreatCircle(double c) const {
     if (std::fabs(c) >= 1 - kNearPoleCosine)
         return ClassOfExactDistance(CentralAngle(CutToFifteenDigits(c)) * kEarthRadiusKm);
@@ -248,19 +327,148 @@ PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>
                       cancel);
 }
 
+namespace {
+
+// The largest guide value (see DistanceClassifier::GuideTable) any pair of
+// the positions can have, with room for rounding; a pair beyond it only
+// takes the classifier's own path.
+double LargestGuideValue(bool planar, const PreparedPositions& p) {
+    if (p.size() < 2)
+        return 0;
+    // The squared diagonal of the bounding box: of the positions in the
+    // plane, of their unit vectors on the sphere.
+    double low[3], high[3];
+    std::fill(low, low + 3, std::numeric_limits<double>::infinity());
+    std::fill(high, high + 3, -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        double v[3] = {p.x[i], p.y[i], 0};
+        if (!planar) {
+            v[0] = p.cosLatitude[i] * p.cosLongitude[i];
+            v[1] = p.cosLatitude[i] * p.sinLongitude[i];
+            v[2] = p.sinLatitude[i];
+        }
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], v[k]);
+            high[k] = std::max(high[k], v[k]);
+        }
+    }
+    double squared = 0;
+    for (int k = 0; k < 3; ++k)
+        squared += (high[k] - low[k]) * (high[k] - low[k]);
+    // Half the squared chord is 1 - the cosine.
+    return (planar ? squared : squared / 2) * 1.02;
+}
+
+// A DistanceClassifier::GuideTable with the unsure stretches as the
+// largest value of Slot.
+template <class Slot> std::vector<Slot> CompactSlots(const std::vector<int>& table) {
+    std::vector<Slot> slots;
+    slots.reserve(table.size());
+    for (int slot : table)
+        slots.push_back(slot < 0 ? std::numeric_limits<Slot>::max() : static_cast<Slot>(slot));
+    return slots;
+}
+
+template <class Slot> struct GuideSlots {
+    const std::vector<Slot>& slots;
+    double scale; // stretches per unit of the guide value
+    double size;  // the number of stretches
+};
+
+// Counts the pairs (a, b > a) the table decides into counts and lists the
+// others in unsure. The guide values of a stretch of the row are formed
+// first, in a loop the compiler can vectorise, then looked up.
+template <class Slot>
+void TallyRow(const PreparedPositions& p, bool planar, std::size_t a, const GuideSlots<Slot>& guide,
+              long long* counts, std::vector<std::size_t>& unsure) {
+    constexpr std::size_t kChunk = 256;
+    constexpr Slot kUnsure = std::numeric_limits<Slot>::max();
+    double v[kChunk];
+    const std::size_t n = p.size();
+    const Slot* slots = guide.slots.data();
+    const double scale = guide.scale, size = guide.size;
+    for (std::size_t from = a + 1; from < n; from += kChunk) {
+        const std::size_t m = std::min(kChunk, n - from);
+        if (planar) {
+            const double xa = p.x[a], ya = p.y[a];
+            const double* x = p.x.data() + from;
+            const double* y = p.y.data() + from;
+            for (std::size_t j = 0; j < m; ++j)
+                v[j] = (xa - x[j]) * (xa - x[j]) + (ya - y[j]) * (ya - y[j]);
+        } else {
+            // GuideCosine's operations in its order.
+            const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
+            const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
+            const double* sinLat = p.sinLatitude.data() + from;
+            const double* cosLat = p.cosLatitude.data() + from;
+            const double* cosLon = p.cosLongitude.data() + from;
+            const double* sinLon = p.sinLongitude.data() + from;
+            for (std::size_t j = 0; j < m; ++j)
+                v[j] = 1 - (sinA * sinLat[j] +
+                            cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]));
+        }
+        for (std::size_t j = 0; j < m; ++j) {
+            const double at = v[j] * scale; // false below for a NaN
+            const Slot slot = at >= 0 && at < size ? slots[static_cast<std::size_t>(at)] : kUnsure;
+            if (slot != kUnsure)
+                ++counts[slot];
+            else
+                unsure.push_back(from + j);
+        }
+    }
+}
+
+} // namespace
+
 PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& classifier,
                       int threads, const std::atomic<bool>& cancel) {
     const std::size_t slots = static_cast<std::size_t>(classifier.ClassCount()) + 2;
     // Per block: the pairs in no class, classes 1..K, beyond the cap, at 0.
     std::vector<std::vector<long long>> blockCounts(kPairBlocks,
                                                     std::vector<long long>(slots + 1, 0));
-    const bool completed = ForEachPairInBlocks(
-        distances.size(), threads, cancel, [&](std::size_t block, std::size_t a, std::size_t b) {
+    const auto countPair = [&](std::vector<long long>& counts, std::size_t a, std::size_t b) {
+        ++counts[static_cast<std::size_t>(distances.ClassOf(classifier, a, b))];
+        if (distances.AtZero(classifier, a, b))
+            ++counts[slots];
+    };
+    const std::size_t n = distances.size();
+    // For positions, a table of the classes by a guide value cheaper than the
+    // classifier's search decides nearly every pair; pairs near a limit (or
+    // near distance 0) still take the classifier's path. The table grows with
+    // the pairs, up to what stays in the cache.
+    std::vector<int> table;
+    double high = 0;
+    if (!distances.FromMatrix() && n >= 2) {
+        const std::size_t pairs = n * (n - 1) / 2;
+        const std::size_t stretches =
+            std::clamp<std::size_t>(std::bit_ceil(pairs / 8 + 1), 256, std::size_t{1} << 14);
+        high = LargestGuideValue(distances.Planar(), distances.Positions());
+        table = classifier.GuideTable(high, stretches);
+    }
+    // One byte per stretch keeps the table in the first-level cache.
+    const auto countWith = [&](const auto& slots) {
+        using Slot = typename std::decay_t<decltype(slots)>::value_type;
+        const GuideSlots<Slot> guide{slots, static_cast<double>(slots.size()) / high,
+                                     static_cast<double>(slots.size())};
+        return ForEachRowInBlocks(n, threads, cancel, [&](std::size_t block, std::size_t a) {
             std::vector<long long>& counts = blockCounts[block];
-            ++counts[static_cast<std::size_t>(distances.ClassOf(classifier, a, b))];
-            if (distances.AtZero(classifier, a, b))
-                ++counts[slots];
+            std::vector<std::size_t> unsure;
+            TallyRow(distances.Positions(), distances.Planar(), a, guide, counts.data(), unsure);
+            for (std::size_t b : unsure)
+                countPair(counts, a, b);
         });
+    };
+    bool completed = false;
+    if (!table.empty() && slots < 255) {
+        completed = countWith(CompactSlots<std::uint8_t>(table));
+    } else if (!table.empty() && slots < 65535) {
+        completed = countWith(CompactSlots<std::uint16_t>(table));
+    } else {
+        completed = ForEachPairInBlocks(n, threads, cancel,
+                                        [&](std::size_t block, std::size_t a, std::size_t b) {
+                                            countPair(blockCounts[block], a, b);
+                                        });
+    }
     PairCounts result;
     if (!completed)
         return result;

@@ -53,6 +53,15 @@ class DistanceClassifier {
     int ClassOfExactDistance(double d) const;
     bool AtZeroDistance(const PreparedPositions& positions, std::size_t a, std::size_t b) const;
 
+    // The answers of ClassOf as a table over a pair's guide value v, which
+    // grows with the distance: the squared planar distance, or
+    // 1 - GuideCosine for the great-circle rule. Stretch i of
+    // `stretches` equal ones from 0 to `high` holds ClassOf's answer for every
+    // v in it, or -1 where that answer may change within the stretch or next
+    // to it, or where a pair may lie at distance 0 (AtZeroDistance is false
+    // wherever the table answers). Empty when the limits do not rise.
+    std::vector<int> GuideTable(double high, std::size_t stretches) const;
+
   private:
     int ClassOfGreatCircle(double cosine) const;
     // The class from GuideCosine, or -1 when the guide lies too near a limit
@@ -143,22 +152,32 @@ DistanceRangeResult DistanceRange(const PairDistances& distances, double cap = 0
 // decimals and read back.
 double DefaultClassSize(double maxDistance);
 
-// Calls visit(block, a, b) for every pair a < b. Rows are dealt to
-// kPairBlocks fixed blocks, so results kept per block and merged in block
-// order do not depend on the number of threads. False when cancelled.
+// Calls visitRow(block, a) for every row a < n - 1 (the pairs a, b > a).
+// Rows are dealt to kPairBlocks fixed blocks, so results kept per block and
+// merged in block order do not depend on the number of threads. False when
+// cancelled.
 inline constexpr std::size_t kPairBlocks = 64;
-template <class Visit>
-bool ForEachPairInBlocks(std::size_t n, int threads, const std::atomic<bool>& cancel,
-                         const Visit& visit) {
+template <class VisitRow>
+bool ForEachRowInBlocks(std::size_t n, int threads, const std::atomic<bool>& cancel,
+                        const VisitRow& visitRow) {
     // Row a holds n - a - 1 pairs; dealing rows round-robin gives every
     // block about the same work.
     return ForEachIndex(kPairBlocks, threads, cancel, [&](std::size_t block) {
         for (std::size_t a = block; a + 1 < n; a += kPairBlocks) {
             if (cancel.load(std::memory_order_relaxed))
                 return;
-            for (std::size_t b = a + 1; b < n; ++b)
-                visit(block, a, b);
+            visitRow(block, a);
         }
+    });
+}
+
+// Calls visit(block, a, b) for every pair a < b, row by row as above.
+template <class Visit>
+bool ForEachPairInBlocks(std::size_t n, int threads, const std::atomic<bool>& cancel,
+                         const Visit& visit) {
+    return ForEachRowInBlocks(n, threads, cancel, [&](std::size_t block, std::size_t a) {
+        for (std::size_t b = a + 1; b < n; ++b)
+            visit(block, a, b);
     });
 }
 

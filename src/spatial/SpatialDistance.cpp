@@ -6,12 +6,6 @@
 
 namespace tolmara {
 
-double PlanarDistance(Position a, Position b) {
-    const double dy = a.y - b.y;
-    const double dx = a.x - b.x;
-    return std::sqrt(dy * dy + dx * dx);
-}
-
 double GreatCircleCosine(Position a, Position b) {
     const double lat1 = a.y * kDegreeToRadian;
     const double lat2 = b.y * kDegreeToRadian;

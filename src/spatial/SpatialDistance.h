@@ -4,6 +4,7 @@
 // degrees. The same functions serve observed and permuted positions; a
 // permutation only changes which position a sample stands at.
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -20,8 +21,13 @@ struct Position {
 inline constexpr double kDegreeToRadian = 0.01745;
 inline constexpr double kEarthRadiusKm = 6378.388;
 
-// Euclidean distance in the unit of the co-ordinates.
-double PlanarDistance(Position a, Position b);
+// Euclidean distance in the unit of the co-ordinates. Inline so that loops
+// over many pairs keep it in registers.
+inline double PlanarDistance(Position a, Position b) {
+    const double dy = a.y - b.y;
+    const double dx = a.x - b.x;
+    return std::sqrt(dy * dy + dx * dx);
+}
 
 // Cosine of the central angle, before the 15-digit cut.
 double GreatCircleCosine(Position a, Position b);
