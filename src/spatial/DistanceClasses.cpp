@@ -536,7 +536,110 @@ DistanceRangeResult DistanceRange(const std::vector<double>& posX, const std::ve
     return DistanceRange(PairDistances(posX, posY, coordKind), cap, threads);
 }
 
+namespace {
+
+// The smallest and largest of v[0..count) into low and high, which they
+// start from; NaNs are passed over. Four of each in turn, so the
+// comparisons need not wait for each other.
+void ExtendMinMax(const double* v, std::size_t count, double& low, double& high) {
+    double lows[4] = {low, low, low, low}, highs[4] = {high, high, high, high};
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            lows[k] = v[j + k] < lows[k] ? v[j + k] : lows[k];
+            highs[k] = v[j + k] > highs[k] ? v[j + k] : highs[k];
+        }
+    }
+    for (; j < count; ++j) {
+        lows[0] = v[j] < lows[0] ? v[j] : lows[0];
+        highs[0] = v[j] > highs[0] ? v[j] : highs[0];
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        low = lows[k] < low ? lows[k] : low;
+        high = highs[k] > high ? highs[k] : high;
+    }
+}
+
+// DistanceRange on positions without a cap. Planar: the square root of the
+// smallest and largest squared distance, which are the smallest and largest
+// distances since the square root keeps the order. Great-circle: the
+// exact rule for the pairs whose guide cosine lies within kCosineMargin of
+// the extremes found so far, passing over whole stretches of a row that
+// hold none.
+DistanceRangeResult RangeOfPositions(const PairDistances& distances, int threads) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct BlockRange {
+        DistanceRangeResult range;
+        double lowKey = kInfinity; // planar: squared distances; else minus the guide cosine
+        double highKey = -kInfinity;
+    };
+    std::vector<BlockRange> blocks(kPairBlocks);
+    const PreparedPositions& p = distances.Positions();
+    const std::size_t n = p.size();
+    const bool planar = distances.Planar();
+    const std::atomic<bool> never{false};
+    ForEachRowInBlocks(n, threads, never, [&](std::size_t block, std::size_t a) {
+        constexpr std::size_t kChunk = 256;
+        double key[kChunk];
+        BlockRange& mine = blocks[block];
+        for (std::size_t from = a + 1; from < n; from += kChunk) {
+            const std::size_t m = std::min(kChunk, n - from);
+            if (planar) {
+                // PlanarDistance before its square root.
+                const double xa = p.x[a], ya = p.y[a];
+                const double* x = p.x.data() + from;
+                const double* y = p.y.data() + from;
+                for (std::size_t j = 0; j < m; ++j)
+                    key[j] = (ya - y[j]) * (ya - y[j]) + (xa - x[j]) * (xa - x[j]);
+                ExtendMinMax(key, m, mine.lowKey, mine.highKey);
+                continue;
+            }
+            // Minus GuideCosine, its operations in its order.
+            const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
+            const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
+            const double* sinLat = p.sinLatitude.data() + from;
+            const double* cosLat = p.cosLatitude.data() + from;
+            const double* cosLon = p.cosLongitude.data() + from;
+            const double* sinLon = p.sinLongitude.data() + from;
+            for (std::size_t j = 0; j < m; ++j)
+                key[j] = -(sinA * sinLat[j] +
+                           cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]));
+            double low = kInfinity, high = -kInfinity;
+            ExtendMinMax(key, m, low, high);
+            if (!(high >= mine.highKey - kCosineMargin) && !(low <= mine.lowKey + kCosineMargin))
+                continue;
+            for (std::size_t j = 0; j < m; ++j) {
+                if (!(key[j] <= mine.lowKey + kCosineMargin) &&
+                    !(key[j] >= mine.highKey - kCosineMargin))
+                    continue;
+                const double d = distances.Exact(a, from + j);
+                mine.lowKey = std::min(mine.lowKey, key[j]);
+                mine.highKey = std::max(mine.highKey, key[j]);
+                mine.range.low = std::min(mine.range.low, d);
+                mine.range.high = std::max(mine.range.high, d);
+            }
+        }
+    });
+    DistanceRangeResult range;
+    for (const BlockRange& block : blocks) {
+        if (planar) {
+            if (block.lowKey <= block.highKey) { // some pair that is a number
+                range.low = std::min(range.low, std::sqrt(block.lowKey));
+                range.high = std::max(range.high, std::sqrt(block.highKey));
+            }
+        } else {
+            range.low = std::min(range.low, block.range.low);
+            range.high = std::max(range.high, block.range.high);
+        }
+    }
+    return range;
+}
+
+} // namespace
+
 DistanceRangeResult DistanceRange(const PairDistances& distances, double cap, int threads) {
+    if (!distances.FromMatrix() && !(cap > 0))
+        return RangeOfPositions(distances, threads);
     const bool keysAreDistances = distances.KeysAreDistances();
     const double capThreshold =
         cap > 0 ? cap * (1 + kLimitTolerance) : std::numeric_limits<double>::infinity();
