@@ -1,9 +1,11 @@
 #include "spatial/DistanceClasses.h"
+#include "spatial/PairDistances.h"
 #include "spatial/SettingsConfirmation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace tolmara {
@@ -116,6 +118,112 @@ TEST(DistanceRange, SmallestAndLargestPairDistance) {
     EXPECT_EQ(sphere.high, GreatCircleDistance({0, 1}, {10, 0}));
     EXPECT_EQ(DefaultClassSize(100), 6.67);
     EXPECT_EQ(DefaultClassSize(0), 0);
+}
+
+// Positions with many pairs exactly on class limits (grid steps of the class
+// size), at distance 0 (duplicates), a whole group at the largest distance
+// (corners, antipodes) and a tight cluster whose pairs lie near distance 0.
+struct TrickyPositions {
+    std::vector<double> x, y;
+    double coordKind = 1;
+    double classSize = 0;
+};
+
+TrickyPositions PlanarTricky() {
+    TrickyPositions p;
+    for (int i = 0; i <= 20; ++i) {
+        for (int j = 0; j <= 20; ++j) {
+            p.x.push_back(i * 0.1);
+            p.y.push_back(j * 0.1);
+        }
+    }
+    for (int i = 0; i < 20; ++i) { // duplicates and a cluster within 1e-9
+        p.x.push_back(p.x[static_cast<std::size_t>(i) * 21]);
+        p.y.push_back(p.y[static_cast<std::size_t>(i) * 21] + (i % 2) * 1e-9);
+    }
+    p.classSize = 0.1;
+    return p;
+}
+
+TrickyPositions SphereTricky() {
+    TrickyPositions p;
+    p.coordKind = 2;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> lon(-180, 180), lat(-90, 90), near(-1e-5, 1e-5);
+    for (int i = 0; i < 150; ++i) {
+        p.x.push_back(lon(random));
+        p.y.push_back(lat(random));
+    }
+    for (int i = 0; i <= 80; ++i) { // the equator in half degrees: limits and antipodes
+        p.x.push_back(-180 + i * 0.5);
+        p.y.push_back(0);
+        p.x.push_back(i * 0.5);
+        p.y.push_back(0);
+    }
+    for (double latitude : {90.0, -90.0, 90.0, -90.0}) {
+        p.x.push_back(0);
+        p.y.push_back(latitude);
+    }
+    for (int i = 0; i < 40; ++i) { // a cluster of a few metres, with duplicates
+        p.x.push_back(8 + (i % 3 ? near(random) : 0));
+        p.y.push_back(51 + (i % 3 ? near(random) : 0));
+    }
+    p.classSize = GreatCircleDistance({0, 0}, {0.5, 0});
+    return p;
+}
+
+// Pair counts and the distance range on positions come from tables and
+// guides; they must be those of the exact distance of every pair, for every
+// rule, with a cap, and on any number of threads.
+TEST(PairCounts, AgreeWithTheExactDistanceOfEveryPair) {
+    for (const TrickyPositions& positions : {PlanarTricky(), SphereTricky()}) {
+        const PairDistances distances(positions.x, positions.y, positions.coordKind);
+        const std::size_t n = distances.size();
+        DistanceRangeResult range;
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = a + 1; b < n; ++b) {
+                range.low = std::min(range.low, distances.Exact(a, b));
+                range.high = std::max(range.high, distances.Exact(a, b));
+            }
+        }
+        ClassLimits strict = BuildClassLimits(30, positions.classSize);
+        ClassLimits upper = strict;
+        upper.Boundary = BoundaryRule::Upper;
+        ClassLimits capped = upper;
+        capped.MaxDistance = 12 * positions.classSize;
+        ClassLimits open = upper; // the last class without an upper limit
+        open.ClassUpper.back() = std::numeric_limits<double>::infinity();
+        for (const ClassLimits* limits : {&strict, &upper, &capped, &open}) {
+            const DistanceClassifier classifier(positions.coordKind, *limits);
+            std::vector<double> perClass(limits->ClassUpper.size(), 0);
+            long long beyondCap = 0, atZero = 0;
+            for (std::size_t a = 0; a < n; ++a) {
+                for (std::size_t b = a + 1; b < n; ++b) {
+                    const double d = distances.Exact(a, b);
+                    const int slot = classifier.ClassOfExactDistance(d);
+                    if (slot == classifier.BeyondCapSlot())
+                        ++beyondCap;
+                    else if (slot > 0)
+                        ++perClass[static_cast<std::size_t>(slot) - 1];
+                    atZero += d == 0;
+                }
+            }
+            ASSERT_GT(atZero, 0);
+            for (int threads : {1, 3}) {
+                const std::atomic<bool> never{false};
+                const PairCounts counts = CountPairs(distances, classifier, threads, never);
+                EXPECT_EQ(counts.perClass, perClass) << positions.coordKind;
+                EXPECT_EQ(counts.beyondCap, beyondCap);
+                EXPECT_EQ(counts.atZero, atZero);
+            }
+        }
+        for (int threads : {1, 3}) {
+            const DistanceRangeResult found = DistanceRange(distances, 0, threads);
+            EXPECT_EQ(found.low, 0);
+            EXPECT_EQ(found.low, range.low);
+            EXPECT_EQ(found.high, range.high);
+        }
+    }
 }
 
 TEST(DistanceClasses, ThinClassesNamedInWords) {
