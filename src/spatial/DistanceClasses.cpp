@@ -446,10 +446,10 @@ PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& 
         table = classifier.GuideTable(high, stretches);
     }
     // One byte per stretch keeps the table in the first-level cache.
-    const auto countWith = [&](const auto& slots) {
-        using Slot = typename std::decay_t<decltype(slots)>::value_type;
-        const GuideSlots<Slot> guide{slots, static_cast<double>(slots.size()) / high,
-                                     static_cast<double>(slots.size())};
+    const auto countWith = [&](const auto& compact) {
+        using Slot = typename std::decay_t<decltype(compact)>::value_type;
+        const GuideSlots<Slot> guide{compact, static_cast<double>(compact.size()) / high,
+                                     static_cast<double>(compact.size())};
         return ForEachRowInBlocks(n, threads, cancel, [&](std::size_t block, std::size_t a) {
             std::vector<long long>& counts = blockCounts[block];
             std::vector<std::size_t> unsure;
