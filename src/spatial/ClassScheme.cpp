@@ -132,6 +132,20 @@ class AnalysedKeys {
         : distances_(distances), capOnly_(capOnly), threads_(threads), cancel_(cancel) {}
 
     template <class Visit> bool operator()(const Visit& visit) const {
+        if (!capOnly_.HasCap()) {
+            // Every pair is analysed: its keys a stretch of a row at a time.
+            const std::size_t n = distances_.size();
+            return ForEachRowInBlocks(n, threads_, cancel_, [&](std::size_t block, std::size_t a) {
+                constexpr std::size_t kChunk = 256;
+                double keys[kChunk];
+                for (std::size_t from = a + 1; from < n; from += kChunk) {
+                    const std::size_t count = std::min(kChunk, n - from);
+                    distances_.RowKeys(a, from, count, keys);
+                    for (std::size_t j = 0; j < count; ++j)
+                        visit(block, keys[j]);
+                }
+            });
+        }
         return ForEachPairInBlocks(distances_.size(), threads_, cancel_,
                                    [&](std::size_t block, std::size_t a, std::size_t b) {
                                        if (distances_.ClassOf(capOnly_, a, b) ==

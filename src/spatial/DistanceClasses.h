@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class DistanceClassifier {
     bool Planar() const { return planar_; }
     // The answer of ClassOf for a pair beyond the cap: one past the last class.
     int BeyondCapSlot() const { return ClassCount() + 1; }
+    // Whether some pair can lie beyond a cap.
+    bool HasCap() const { return capThreshold_ < std::numeric_limits<double>::infinity(); }
     // 1..K, 0 for no class, BeyondCapSlot() beyond the cap.
     int ClassOf(Position a, Position b) const;
     // The same class for samples a and b of prepared positions, faster.

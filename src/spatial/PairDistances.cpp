@@ -1,5 +1,7 @@
 #include "spatial/PairDistances.h"
 
+#include <cmath>
+
 namespace tolmara {
 
 PairDistances::PairDistances(const std::vector<double>& posX, const std::vector<double>& posY,
@@ -20,6 +22,38 @@ double PairDistances::Exact(std::size_t a, std::size_t b) const {
     if (planar_)
         return PlanarDistance(positions_[a], positions_[b]);
     return GreatCircleDistance(positions_[a], positions_[b]);
+}
+
+void PairDistances::RowKeys(std::size_t a, std::size_t from, std::size_t count,
+                            double* keys) const {
+    if (matrix_ != nullptr) {
+        for (std::size_t j = 0; j < count; ++j)
+            keys[j] = (*matrix_)(a, from + j);
+        return;
+    }
+    const PreparedPositions& p = positions_;
+    if (planar_) {
+        // PlanarDistance's operations in its order.
+        const double xa = p.x[a], ya = p.y[a];
+        const double* x = p.x.data() + from;
+        const double* y = p.y.data() + from;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double dy = ya - y[j];
+            const double dx = xa - x[j];
+            keys[j] = std::sqrt(dy * dy + dx * dx);
+        }
+        return;
+    }
+    // Minus GuideCosine, its operations in its order.
+    const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
+    const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
+    const double* sinLat = p.sinLatitude.data() + from;
+    const double* cosLat = p.cosLatitude.data() + from;
+    const double* cosLon = p.cosLongitude.data() + from;
+    const double* sinLon = p.sinLongitude.data() + from;
+    for (std::size_t j = 0; j < count; ++j)
+        keys[j] =
+            -(sinA * sinLat[j] + cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]));
 }
 
 double PairDistances::DistanceOfKey(double key) const {

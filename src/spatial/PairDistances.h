@@ -59,6 +59,9 @@ class PairDistances {
         return -GuideCosine(positions_, a, b);
     }
     bool KeysAreDistances() const { return matrix_ != nullptr || planar_; }
+    // Key(a, from + j) for j < count into keys, bit for bit, in a loop the
+    // compiler can vectorise (no call per pair).
+    void RowKeys(std::size_t a, std::size_t from, std::size_t count, double* keys) const;
     double DistanceOfKey(double key) const;
 
     // Positions prepared for the great-circle rule; empty for a matrix.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -222,6 +224,31 @@ TEST(PairCounts, AgreeWithTheExactDistanceOfEveryPair) {
             EXPECT_EQ(found.low, 0);
             EXPECT_EQ(found.low, range.low);
             EXPECT_EQ(found.high, range.high);
+        }
+    }
+}
+
+// The equal-count classes select among keys formed a row at a time; they
+// must be the keys of the pairs, bit for bit.
+TEST(PairDistances, RowKeysAreThePairKeysBitForBit) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> lon(-180, 180), lat(-90, 90);
+    std::vector<double> x, y;
+    for (int i = 0; i < 300; ++i) {
+        x.push_back(lon(random));
+        y.push_back(lat(random));
+    }
+    for (double coordKind : {1.0, 2.0}) {
+        const PairDistances distances(x, y, coordKind);
+        std::vector<double> keys(x.size());
+        for (std::size_t a : {0, 1, 150, 298}) {
+            const std::size_t count = x.size() - a - 1;
+            distances.RowKeys(a, a + 1, count, keys.data());
+            for (std::size_t j = 0; j < count; ++j) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(keys[j]),
+                          std::bit_cast<std::uint64_t>(distances.Key(a, a + 1 + j)))
+                    << coordKind << ": " << a << ", " << a + 1 + j;
+            }
         }
     }
 }
