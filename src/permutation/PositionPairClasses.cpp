@@ -31,9 +31,12 @@ bool PositionPairClasses::Build(const PairDistances& distances,
     // Row a fills the cells (a, b) and (b, a) for b > a: rows touch disjoint
     // cells, so workers need no locking. Rows shrink with a, hence the
     // interleaved hand-out.
+    const RowClassifier rows(distances, classifier);
     const bool completed = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
+        std::vector<int> classes;
+        rows.ClassesOfRow(a, classes);
         for (std::size_t b = a + 1; b < n_; ++b) {
-            int k = distances.ClassOf(classifier, a, b);
+            int k = classes[b - a - 1];
             if (k == classifier.BeyondCapSlot())
                 k = 0; // not analysed, as a pair in no class
             if (narrow) {

@@ -375,12 +375,13 @@ template <class Slot> struct GuideSlots {
     double size;  // the number of stretches
 };
 
-// Counts the pairs (a, b > a) the table decides into counts and lists the
-// others in unsure. The guide values of a stretch of the row are formed
-// first, in a loop the compiler can vectorise, then looked up.
-template <class Slot>
-void TallyRow(const PreparedPositions& p, bool planar, std::size_t a, const GuideSlots<Slot>& guide,
-              long long* counts, std::vector<std::size_t>& unsure) {
+// Hands each pair (a, b > a) of a row to onSlot with its stretch's entry of
+// the table, or the largest value of Slot where the table cannot decide.
+// The guide values of a stretch of the row are formed first, in a loop the
+// compiler can vectorise, then looked up.
+template <class Slot, class OnSlot>
+void ForEachGuideSlot(const PreparedPositions& p, bool planar, std::size_t a,
+                      const GuideSlots<Slot>& guide, OnSlot&& onSlot) {
     constexpr std::size_t kChunk = 256;
     constexpr Slot kUnsure = std::numeric_limits<Slot>::max();
     double v[kChunk];
@@ -409,13 +410,29 @@ void TallyRow(const PreparedPositions& p, bool planar, std::size_t a, const Guid
         }
         for (std::size_t j = 0; j < m; ++j) {
             const double at = v[j] * scale; // false below for a NaN
-            const Slot slot = at >= 0 && at < size ? slots[static_cast<std::size_t>(at)] : kUnsure;
-            if (slot != kUnsure)
-                ++counts[slot];
-            else
-                unsure.push_back(from + j);
+            onSlot(from + j, at >= 0 && at < size ? slots[static_cast<std::size_t>(at)] : kUnsure);
         }
     }
+}
+
+// Counts the pairs (a, b > a) the table decides into counts and lists the
+// others in unsure.
+template <class Slot>
+void TallyRow(const PreparedPositions& p, bool planar, std::size_t a, const GuideSlots<Slot>& guide,
+              long long* counts, std::vector<std::size_t>& unsure) {
+    ForEachGuideSlot(p, planar, a, guide, [&](std::size_t b, Slot slot) {
+        if (slot != std::numeric_limits<Slot>::max())
+            ++counts[slot];
+        else
+            unsure.push_back(b);
+    });
+}
+
+// The number of stretches of the guide table for n positions: more with the
+// pairs, up to what stays in the first-level cache at one byte each.
+std::size_t GuideStretches(std::size_t n) {
+    const std::size_t pairs = n * (n - 1) / 2;
+    return std::clamp<std::size_t>(std::bit_ceil(pairs / 8 + 1), 256, std::size_t{1} << 14);
 }
 
 } // namespace
@@ -439,11 +456,8 @@ PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& 
     std::vector<int> table;
     double high = 0;
     if (!distances.FromMatrix() && n >= 2) {
-        const std::size_t pairs = n * (n - 1) / 2;
-        const std::size_t stretches =
-            std::clamp<std::size_t>(std::bit_ceil(pairs / 8 + 1), 256, std::size_t{1} << 14);
         high = LargestGuideValue(distances.Planar(), distances.Positions());
-        table = classifier.GuideTable(high, stretches);
+        table = classifier.GuideTable(high, GuideStretches(n));
     }
     // One byte per stretch keeps the table in the first-level cache.
     const auto countWith = [&](const auto& compact) {
@@ -481,6 +495,36 @@ PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& 
     result.beyondCap = total[slots - 1];
     result.atZero = total[slots];
     return result;
+}
+
+RowClassifier::RowClassifier(const PairDistances& distances, const DistanceClassifier& classifier)
+    : distances_(distances), classifier_(classifier) {
+    const std::size_t n = distances.size();
+    if (distances.FromMatrix() || n < 2)
+        return;
+    const double high = LargestGuideValue(distances.Planar(), distances.Positions());
+    const std::vector<int> table = classifier.GuideTable(high, GuideStretches(n));
+    if (table.empty() || classifier.ClassCount() + 2 >= 65535)
+        return;
+    slots_ = CompactSlots<std::uint16_t>(table);
+    scale_ = static_cast<double>(slots_.size()) / high;
+}
+
+void RowClassifier::ClassesOfRow(std::size_t a, std::vector<int>& classes) const {
+    const std::size_t n = distances_.size();
+    classes.resize(a + 1 < n ? n - a - 1 : 0);
+    if (slots_.empty()) {
+        for (std::size_t b = a + 1; b < n; ++b)
+            classes[b - a - 1] = distances_.ClassOf(classifier_, a, b);
+        return;
+    }
+    const GuideSlots<std::uint16_t> guide{slots_, scale_, static_cast<double>(slots_.size())};
+    ForEachGuideSlot(distances_.Positions(), distances_.Planar(), a, guide,
+                     [&](std::size_t b, std::uint16_t slot) {
+                         classes[b - a - 1] = slot != std::numeric_limits<std::uint16_t>::max()
+                                                  ? int{slot}
+                                                  : distances_.ClassOf(classifier_, a, b);
+                     });
 }
 
 std::vector<int> ClassesWithFewerPairs(const std::vector<double>& pairsPerClass, double limit) {

@@ -121,6 +121,25 @@ PairCounts CountPairs(const std::vector<double>& posX, const std::vector<double>
 PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& classifier,
                       int threads, const std::atomic<bool>& cancel);
 
+// The classes of the pairs of one row at a time, as PairDistances::ClassOf
+// gives them (classes 1..K, 0 none, the beyond-cap slot past the cap): a
+// table over a guide value cheaper than the classifier's search decides
+// nearly every pair of positions, the classifier the pairs near a limit or
+// near distance 0. For the class index of a run, row by row on any thread.
+class RowClassifier {
+  public:
+    // Both must outlive this object.
+    RowClassifier(const PairDistances& distances, const DistanceClassifier& classifier);
+    // classes[b - a - 1] is the class of the pair (a, b) for b = a + 1 .. n - 1.
+    void ClassesOfRow(std::size_t a, std::vector<int>& classes) const;
+
+  private:
+    const PairDistances& distances_;
+    const DistanceClassifier& classifier_;
+    std::vector<std::uint16_t> slots_; // empty: the classifier for every pair
+    double scale_ = 0;
+};
+
 struct PairCountFindings {
     bool fewerThanTwenty = false; // some class holds fewer than 20 pairs
     bool empty = false;           // some class holds no pair

@@ -174,9 +174,10 @@ TrickyPositions SphereTricky() {
     return p;
 }
 
-// Pair counts and the distance range on positions come from tables and
-// guides; they must be those of the exact distance of every pair, for every
-// rule, with a cap, and on any number of threads.
+// Pair counts, the classes of the class index and the distance range on
+// positions come from tables and guides; they must be those of the exact
+// distance of every pair, for every rule, with a cap, and on any number of
+// threads.
 TEST(PairCounts, AgreeWithTheExactDistanceOfEveryPair) {
     for (const TrickyPositions& positions : {PlanarTricky(), SphereTricky()}) {
         const PairDistances distances(positions.x, positions.y, positions.coordKind);
@@ -199,10 +200,15 @@ TEST(PairCounts, AgreeWithTheExactDistanceOfEveryPair) {
             const DistanceClassifier classifier(positions.coordKind, *limits);
             std::vector<double> perClass(limits->ClassUpper.size(), 0);
             long long beyondCap = 0, atZero = 0;
+            const RowClassifier rows(distances, classifier); // the run's class index
+            std::vector<int> rowClasses;
             for (std::size_t a = 0; a < n; ++a) {
+                rows.ClassesOfRow(a, rowClasses);
+                ASSERT_EQ(rowClasses.size(), n - a - 1);
                 for (std::size_t b = a + 1; b < n; ++b) {
                     const double d = distances.Exact(a, b);
                     const int slot = classifier.ClassOfExactDistance(d);
+                    ASSERT_EQ(rowClasses[b - a - 1], slot) << a << ", " << b;
                     if (slot == classifier.BeyondCapSlot())
                         ++beyondCap;
                     else if (slot > 0)
