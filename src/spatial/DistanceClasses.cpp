@@ -391,22 +391,11 @@ void ForEachGuideSlot(const PreparedPositions& p, bool planar, std::size_t a,
     for (std::size_t from = a + 1; from < n; from += kChunk) {
         const std::size_t m = std::min(kChunk, n - from);
         if (planar) {
-            const double xa = p.x[a], ya = p.y[a];
-            const double* x = p.x.data() + from;
-            const double* y = p.y.data() + from;
-            for (std::size_t j = 0; j < m; ++j)
-                v[j] = (xa - x[j]) * (xa - x[j]) + (ya - y[j]) * (ya - y[j]);
+            SquaredPlanarDistancesOfRow(p, a, from, m, v);
         } else {
-            // GuideCosine's operations in its order.
-            const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
-            const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
-            const double* sinLat = p.sinLatitude.data() + from;
-            const double* cosLat = p.cosLatitude.data() + from;
-            const double* cosLon = p.cosLongitude.data() + from;
-            const double* sinLon = p.sinLongitude.data() + from;
+            GuideCosinesOfRow(p, a, from, m, v);
             for (std::size_t j = 0; j < m; ++j)
-                v[j] = 1 - (sinA * sinLat[j] +
-                            cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]));
+                v[j] = 1 - v[j];
         }
         for (std::size_t j = 0; j < m; ++j) {
             const double at = v[j] * scale; // false below for a NaN
@@ -629,25 +618,14 @@ DistanceRangeResult RangeOfPositions(const PairDistances& distances, int threads
         for (std::size_t from = a + 1; from < n; from += kChunk) {
             const std::size_t m = std::min(kChunk, n - from);
             if (planar) {
-                // PlanarDistance before its square root.
-                const double xa = p.x[a], ya = p.y[a];
-                const double* x = p.x.data() + from;
-                const double* y = p.y.data() + from;
-                for (std::size_t j = 0; j < m; ++j)
-                    key[j] = (ya - y[j]) * (ya - y[j]) + (xa - x[j]) * (xa - x[j]);
+                SquaredPlanarDistancesOfRow(p, a, from, m, key);
                 ExtendMinMax(key, m, mine.lowKey, mine.highKey);
                 continue;
             }
-            // Minus GuideCosine, its operations in its order.
-            const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
-            const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
-            const double* sinLat = p.sinLatitude.data() + from;
-            const double* cosLat = p.cosLatitude.data() + from;
-            const double* cosLon = p.cosLongitude.data() + from;
-            const double* sinLon = p.sinLongitude.data() + from;
+            // Minus GuideCosine.
+            GuideCosinesOfRow(p, a, from, m, key);
             for (std::size_t j = 0; j < m; ++j)
-                key[j] = -(sinA * sinLat[j] +
-                           cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]));
+                key[j] = -key[j];
             double low = kInfinity, high = -kInfinity;
             ExtendMinMax(key, m, low, high);
             if (!(high >= mine.highKey - kCosineMargin) && !(low <= mine.lowKey + kCosineMargin))

@@ -31,29 +31,17 @@ void PairDistances::RowKeys(std::size_t a, std::size_t from, std::size_t count,
             keys[j] = (*matrix_)(a, from + j);
         return;
     }
-    const PreparedPositions& p = positions_;
     if (planar_) {
-        // PlanarDistance's operations in its order.
-        const double xa = p.x[a], ya = p.y[a];
-        const double* x = p.x.data() + from;
-        const double* y = p.y.data() + from;
-        for (std::size_t j = 0; j < count; ++j) {
-            const double dy = ya - y[j];
-            const double dx = xa - x[j];
-            keys[j] = std::sqrt(dy * dy + dx * dx);
-        }
+        // PlanarDistance: the same operations in the same order.
+        SquaredPlanarDistancesOfRow(positions_, a, from, count, keys);
+        for (std::size_t j = 0; j < count; ++j)
+            keys[j] = std::sqrt(keys[j]);
         return;
     }
-    // Minus GuideCosine, its operations in its order.
-    const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
-    const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
-    const double* sinLat = p.sinLatitude.data() + from;
-    const double* cosLat = p.cosLatitude.data() + from;
-    const double* cosLon = p.cosLongitude.data() + from;
-    const double* sinLon = p.sinLongitude.data() + from;
+    // Minus GuideCosine.
+    GuideCosinesOfRow(positions_, a, from, count, keys);
     for (std::size_t j = 0; j < count; ++j)
-        keys[j] =
-            -(sinA * sinLat[j] + cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]));
+        keys[j] = -keys[j];
 }
 
 double PairDistances::DistanceOfKey(double key) const {

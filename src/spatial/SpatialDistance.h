@@ -54,6 +54,29 @@ inline double GuideCosine(const PreparedPositions& p, std::size_t a, std::size_t
                (p.cosLongitude[a] * p.cosLongitude[b] + p.sinLongitude[a] * p.sinLongitude[b]);
 }
 
+// The squared planar distances of the pairs (a, from + j), j < count, as
+// PlanarDistance forms them before its square root, and their guide
+// cosines: a row at a time, in loops the compiler vectorises.
+inline void SquaredPlanarDistancesOfRow(const PreparedPositions& p, std::size_t a, std::size_t from,
+                                        std::size_t count, double* out) {
+    const double xa = p.x[a], ya = p.y[a];
+    const double* x = p.x.data() + from;
+    const double* y = p.y.data() + from;
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = (ya - y[j]) * (ya - y[j]) + (xa - x[j]) * (xa - x[j]);
+}
+inline void GuideCosinesOfRow(const PreparedPositions& p, std::size_t a, std::size_t from,
+                              std::size_t count, double* out) {
+    const double sinA = p.sinLatitude[a], cosA = p.cosLatitude[a];
+    const double cosLonA = p.cosLongitude[a], sinLonA = p.sinLongitude[a];
+    const double* sinLat = p.sinLatitude.data() + from;
+    const double* cosLat = p.cosLatitude.data() + from;
+    const double* cosLon = p.cosLongitude.data() + from;
+    const double* sinLon = p.sinLongitude.data() + from;
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = sinA * sinLat[j] + cosA * cosLat[j] * (cosLonA * cosLon[j] + sinLonA * sinLon[j]);
+}
+
 // The same number as GreatCircleCosine(positions[a], positions[b]), bit for
 // bit: the same operations on the same values in the same order.
 double GreatCircleCosine(const PreparedPositions& positions, std::size_t a, std::size_t b);
