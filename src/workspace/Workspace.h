@@ -180,8 +180,8 @@ struct GeneralSettings {
     double ClassSize = 0;        // width of one class, in the unit of the distance
     int SelectedPick = 0;        // 1-based entry number last clicked in the selected list
     int NotSelectedPick = 0;     // the same for the not-selected list
-    ClassScheme Scheme;          // ClassCount is K of width and count, ClassSize S of width
-    InferenceSettings Inference;
+    ClassScheme Scheme{};        // ClassCount is K of width and count, ClassSize S of width
+    InferenceSettings Inference{};
 };
 
 // The settings a layout of classes was resolved from. Limits remember them
@@ -208,7 +208,7 @@ struct ClassLimits {
     long long PairsBeyondCap = 0; // position pairs beyond the cap
     long long PairsAtZero = 0;    // position pairs at distance 0
     // What the limits were resolved from; empty once they were set otherwise.
-    std::optional<ClassLayoutInputs> ResolvedFrom;
+    std::optional<ClassLayoutInputs> ResolvedFrom{};
 };
 
 // Options of the analysis dialogs.
