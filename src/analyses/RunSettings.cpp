@@ -21,8 +21,10 @@ std::string SchemeText(const ClassScheme& scheme) {
     std::string text = scheme.Kind == ClassSchemeKind::Count    ? "count"
                        : scheme.Kind == ClassSchemeKind::Limits ? "limits"
                                                                 : "width";
-    for (std::size_t k = 0; k < scheme.Limits.size(); ++k)
-        text += (k == 0 ? " " : ",") + NumberText(scheme.Limits[k]);
+    for (std::size_t k = 0; k < scheme.Limits.size(); ++k) {
+        text += k == 0 ? ' ' : ',';
+        text += NumberText(scheme.Limits[k]);
+    }
     text += scheme.Boundary == BoundaryRule::Upper ? ", upper" : ", strict";
     if (scheme.MaxDistance > 0) {
         text += ", max distance " + (scheme.MaxDistanceIsFraction
