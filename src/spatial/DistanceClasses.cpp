@@ -424,6 +424,19 @@ std::size_t GuideStretches(std::size_t n) {
     return std::clamp<std::size_t>(std::bit_ceil(pairs / 8 + 1), 256, std::size_t{1} << 14);
 }
 
+// The classifier's table over the guide values of the positions, with the
+// largest guide value it spans in `high`; empty for a matrix or fewer than
+// two positions.
+std::vector<int> GuideTableOf(const PairDistances& distances, const DistanceClassifier& classifier,
+                              double& high) {
+    high = 0;
+    const std::size_t n = distances.size();
+    if (distances.FromMatrix() || n < 2)
+        return {};
+    high = LargestGuideValue(distances.Planar(), distances.Positions());
+    return classifier.GuideTable(high, GuideStretches(n));
+}
+
 } // namespace
 
 PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& classifier,
@@ -442,12 +455,8 @@ PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& 
     // classifier's search decides nearly every pair; pairs near a limit (or
     // near distance 0) still take the classifier's path. The table grows with
     // the pairs, up to what stays in the cache.
-    std::vector<int> table;
     double high = 0;
-    if (!distances.FromMatrix() && n >= 2) {
-        high = LargestGuideValue(distances.Planar(), distances.Positions());
-        table = classifier.GuideTable(high, GuideStretches(n));
-    }
+    const std::vector<int> table = GuideTableOf(distances, classifier, high);
     // One byte per stretch keeps the table in the first-level cache.
     const auto countWith = [&](const auto& compact) {
         using Slot = typename std::decay_t<decltype(compact)>::value_type;
@@ -488,11 +497,8 @@ PairCounts CountPairs(const PairDistances& distances, const DistanceClassifier& 
 
 RowClassifier::RowClassifier(const PairDistances& distances, const DistanceClassifier& classifier)
     : distances_(distances), classifier_(classifier) {
-    const std::size_t n = distances.size();
-    if (distances.FromMatrix() || n < 2)
-        return;
-    const double high = LargestGuideValue(distances.Planar(), distances.Positions());
-    const std::vector<int> table = classifier.GuideTable(high, GuideStretches(n));
+    double high = 0;
+    const std::vector<int> table = GuideTableOf(distances, classifier, high);
     if (table.empty() || classifier.ClassCount() + 2 >= 65535)
         return;
     slots_ = CompactSlots<std::uint16_t>(table);
