@@ -484,8 +484,7 @@ ResultsTable MakeResultsTable(const Results& results, Correction correction, cha
         return p ? SignificantText(*p, kPValueDigits, decimalSymbol) : std::string();
     };
     const auto rawText = [&](const ClassInference* c, double PermutationPValues::*p) {
-        return c != nullptr && c->p ? SignificantText((*c->p).*p, kPValueDigits, decimalSymbol)
-                                    : std::string();
+        return significant(c != nullptr && c->p ? std::optional<double>((*c->p).*p) : std::nullopt);
     };
     const std::size_t rows = RowCount(results);
     for (std::size_t k = 0; k < rows; ++k) {
