@@ -95,7 +95,11 @@ void ExpectOnlyRunCompletedCleared(const Workspace& before, const Workspace& aft
 // Cancel from another thread at moments spread over a whole run: during the
 // pair values, the class of every position pair, the observed pass and the
 // permutations. Each cancelled run ends soon after the request and leaves
-// the Workspace consistent.
+// the Workspace consistent. The moments come from the time of one whole
+// run, which a loaded machine stretches or shrinks from one run to the
+// next, so a late request may meet a run that has just finished; the
+// request at once and the one held during the permutations below do not
+// depend on the clock.
 TEST(RunCancel, AtAnyMomentFromAnotherThread) {
     const Workspace ws = WorkspaceWithResults();
     std::atomic<int> progressCalls{0};
@@ -109,8 +113,6 @@ TEST(RunCancel, AtAnyMomentFromAnotherThread) {
     ASSERT_EQ(RunAnalysis(ws, request, uncancelled).status, RunStatus::Finished);
     const auto wholeRun = Clock::now() - start;
 
-    int cancelledBeforePermutations = 0;
-    int cancelledDuringPermutations = 0;
     for (const double share : {0.0, 0.01, 0.03, 0.06, 0.1, 0.2, 0.35, 0.5, 0.7, 0.9}) {
         SCOPED_TRACE("cancelled after " + std::to_string(share) + " of a run");
         RunControl control;
@@ -127,17 +129,38 @@ TEST(RunCancel, AtAnyMomentFromAnotherThread) {
         Workspace after = ws;
         const RunStatus status = outcome.status;
         ApplyRunOutcome(after, std::move(outcome));
+        if (share == 0.0) {
+            EXPECT_FALSE(permuting);
+            EXPECT_EQ(status, RunStatus::Cancelled);
+        }
         if (status == RunStatus::Cancelled) {
-            ++(permuting ? cancelledDuringPermutations : cancelledBeforePermutations);
             ExpectOnlyRunCompletedCleared(ws, after);
         } else {
-            // Only a run that was about to end may still finish.
             EXPECT_EQ(status, RunStatus::Finished);
-            EXPECT_GE(share, 0.5);
         }
     }
-    EXPECT_GE(cancelledBeforePermutations, 1);
-    EXPECT_GE(cancelledDuringPermutations, 1);
+
+    // During the permutations: the first progress call holds its worker
+    // until this thread has asked to cancel, so the run cannot end first.
+    RunControl control;
+    std::atomic<bool> permuting{false};
+    RunRequest holding = request;
+    holding.progress = [&](int, int) {
+        permuting = true;
+        while (!control.CancelRequested)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto run = std::async(std::launch::async, [&] { return RunAnalysis(ws, holding, control); });
+    while (!permuting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    control.CancelRequested = true;
+    const auto requested = Clock::now();
+    RunOutcome outcome = run.get();
+    EXPECT_LT(Clock::now() - requested, std::chrono::seconds(2) + wholeRun / 10);
+    ASSERT_EQ(outcome.status, RunStatus::Cancelled);
+    Workspace after = ws;
+    ApplyRunOutcome(after, std::move(outcome));
+    ExpectOnlyRunCompletedCleared(ws, after);
 }
 
 // Cancel from the progress callback at each of its calls, the last one
