@@ -425,7 +425,10 @@ void frmGenerel::FillLists() {
 }
 
 void frmGenerel::ShowDistanceRange() {
-    const DistanceRangeResult range = DistanceRange(DraftDistances());
+    const DataSetFields& data = workspace_.Data;
+    const DistanceRangeResult range =
+        UsesMatrix() ? DistanceRange(DraftDistances())
+                     : main_.DistanceRanges().RangeOf(data.PosX, data.PosY, draft_.CoordKind);
     text6_->setText(PatternBoxText(range.low, 2));
     text7_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;

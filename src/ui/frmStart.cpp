@@ -348,6 +348,7 @@ void frmStart::ProposeSettingsForData() {
     // the one preferred where the values allow it.
     const DataSetFields& data = workspace_.Data;
     const SettingsProposal proposal = ProposeSettings(data.PosX, data.PosY, workspace_.Settings);
+    distanceRanges_.Remember(data.PosX, data.PosY, proposal.settings.CoordKind, proposal.range);
     // The classes are unset again, so the settings dialog proposes them from
     // this file's distances as it does for a first file: the same classes
     // as the proposal. An unset co-ordinate type is X/Y there too.

@@ -5,6 +5,7 @@
 // gives the windows what they share: the Workspace, the menu refresh and the
 // start of a run.
 
+#include "spatial/DistanceRangeMemo.h"
 #include "ui/AnalysisRun.h"
 #include "ui/RememberedSettings.h"
 #include "ui/WindowManager.h"
@@ -70,6 +71,10 @@ class frmStart : public QMainWindow {
     const GeneralSettings* PreviousChoices() const {
         return offeredChoices_ ? &*offeredChoices_ : nullptr;
     }
+
+    // The range of the loaded positions' distances, computed once for the
+    // proposal on load and shown again by the settings dialog.
+    DistanceRangeMemo& DistanceRanges() { return distanceRanges_; }
 
     // The menu handlers. The menus call them; tests call them directly too,
     // as a menu system that still delivers a disabled entry would.
@@ -154,6 +159,7 @@ class frmStart : public QMainWindow {
     ElidedLabel* statusProposal_ = nullptr;
     std::optional<GeneralSettings> confirmedChoices_; // at the last settings OK
     std::optional<GeneralSettings> offeredChoices_;
+    DistanceRangeMemo distanceRanges_;
     QLabel* statusRun_ = nullptr;
     bool closing_ = false; // the program is ending: no window comes to the front
 };
