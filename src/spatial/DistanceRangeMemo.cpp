@@ -34,7 +34,8 @@ DistanceRangeResult DistanceRangeMemo::RangeOf(const std::vector<double>& posX,
                                                int threads) {
     if (const Entry* entry = Find(posX, posY, coordKind))
         return entry->range;
-    const DistanceRangeResult range = DistanceRange(PairDistances(posX, posY, coordKind), 0, threads);
+    const DistanceRangeResult range =
+        DistanceRange(PairDistances(posX, posY, coordKind), 0, threads);
     Remember(posX, posY, coordKind, range);
     return range;
 }

@@ -13,7 +13,7 @@ namespace tolmara {
 // Entries are matched by the positions' values, so a stale entry is never
 // taken for other data.
 class DistanceRangeMemo {
-public:
+  public:
     // The remembered range, or one computed now (threads 0 = all cores) and
     // remembered.
     DistanceRangeResult RangeOf(const std::vector<double>& posX, const std::vector<double>& posY,
@@ -22,7 +22,7 @@ public:
     void Remember(const std::vector<double>& posX, const std::vector<double>& posY,
                   double coordKind, const DistanceRangeResult& range);
 
-private:
+  private:
     struct Entry {
         std::vector<double> posX;
         std::vector<double> posY;
