@@ -67,9 +67,21 @@ inline void AddTwo(double* sums, TwoDoubles values) {
 // hardware cannot predict. With cross distances each permutation also adds
 // the first value times the distance of the position pair the pair is
 // dealt, from row at[i] of the distances. Returns false when cancelled.
-template <class Index, std::size_t Stride, bool WithSecond, bool WithCross>
+// The position of a pair's partner in permutation b. Eight 16-bit positions
+// are read as two words and taken apart in registers: a pair's lookups
+// are bound by the loads the core can issue, and this saves six of them.
+template <class Position>
+inline std::size_t PartnerPosition(const Position* position, const std::uint64_t* words, int b) {
+    if constexpr (sizeof(Position) == sizeof(std::uint16_t)) {
+        return static_cast<std::uint16_t>(words[b / 4] >> (16 * (b % 4)));
+    } else {
+        return position[b];
+    }
+}
+
+template <class Index, std::size_t Stride, bool WithSecond, bool WithCross, class Position>
 bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values,
-                    const std::vector<std::uint32_t>& positions, const double* crossDistances,
+                    const std::vector<Position>& positions, const double* crossDistances,
                     BatchSums& sums, const std::atomic<bool>& cancel) {
     const std::size_t n = classes.PositionCount();
     const std::size_t stride = Stride ? Stride : sums.stride;
@@ -77,7 +89,7 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
     const double* second = WithSecond ? values.second.data() : nullptr;
     double* firstSum = sums.first.data();
     double* bothSums = sums.both.data();
-    const std::uint32_t* at = positions.data();
+    const Position* at = positions.data();
     const std::size_t rowLines = (n * sizeof(Index) + kCacheLine - 1) / kCacheLine;
     std::array<const Index*, kBatch> row;
     for (int b = 0; b < kBatch; ++b)
@@ -113,16 +125,20 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
                 // stores.
                 const double v1 = first[index];
                 const TwoDoubles v12 = {v1, WithSecond ? second[index] : 0};
-                const std::uint32_t* position = at + j * kBatch;
+                const Position* position = at + j * kBatch;
+                std::uint64_t words[2];
+                if constexpr (sizeof(Position) == sizeof(std::uint16_t))
+                    std::memcpy(words, position, sizeof words);
                 for (int b = 0; b < kBatch; ++b) {
-                    const std::size_t slot = b * stride + row[b][position[b]];
+                    const std::size_t partner = PartnerPosition(position, words, b);
+                    const std::size_t slot = b * stride + row[b][partner];
                     if constexpr (WithSecond) {
                         AddTwo(bothSums + 2 * slot, v12);
                     } else {
                         firstSum[slot] += v1;
                     }
                     if constexpr (WithCross)
-                        cross[b] += v1 * distanceRow[b][position[b]];
+                        cross[b] += v1 * distanceRow[b][partner];
                 }
             }
             if (fetchAhead && line < rowLines) {
@@ -141,33 +157,35 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
     return true;
 }
 
-template <class Index, bool WithCross>
+template <class Index, bool WithCross, class Position>
 bool AccumulateWith(const PositionPairClasses& classes, const PairValues& values,
-                    const std::vector<std::uint32_t>& positions, const double* crossDistances,
+                    const std::vector<Position>& positions, const double* crossDistances,
                     BatchSums& sums, const std::atomic<bool>& cancel) {
     constexpr std::size_t kFixed = sizeof(Index) == 1 ? kNarrowSlots : 0;
-    return values.HasSecond()
-               ? AccumulatePass<Index, kFixed, true, WithCross>(classes, values, positions,
-                                                                crossDistances, sums, cancel)
-               : AccumulatePass<Index, kFixed, false, WithCross>(classes, values, positions,
-                                                                 crossDistances, sums, cancel);
+    return values.HasSecond() ? AccumulatePass<Index, kFixed, true, WithCross, Position>(
+                                    classes, values, positions, crossDistances, sums, cancel)
+                              : AccumulatePass<Index, kFixed, false, WithCross, Position>(
+                                    classes, values, positions, crossDistances, sums, cancel);
 }
 
 // The cross sum is an instantiation of its own, so a pass without it runs
 // exactly the loop it would without the option.
+template <class Position>
 bool Accumulate(const PositionPairClasses& classes, const PairValues& values,
-                const std::vector<std::uint32_t>& positions, const double* crossDistances,
+                const std::vector<Position>& positions, const double* crossDistances,
                 BatchSums& sums, const std::atomic<bool>& cancel) {
     if (crossDistances) {
-        return classes.Narrow() ? AccumulateWith<std::uint8_t, true>(classes, values, positions,
-                                                                     crossDistances, sums, cancel)
-                                : AccumulateWith<std::uint16_t, true>(classes, values, positions,
-                                                                      crossDistances, sums, cancel);
+        return classes.Narrow()
+                   ? AccumulateWith<std::uint8_t, true, Position>(classes, values, positions,
+                                                                  crossDistances, sums, cancel)
+                   : AccumulateWith<std::uint16_t, true, Position>(classes, values, positions,
+                                                                   crossDistances, sums, cancel);
     }
-    return classes.Narrow() ? AccumulateWith<std::uint8_t, false>(classes, values, positions,
-                                                                  nullptr, sums, cancel)
-                            : AccumulateWith<std::uint16_t, false>(classes, values, positions,
-                                                                   nullptr, sums, cancel);
+    return classes.Narrow()
+               ? AccumulateWith<std::uint8_t, false, Position>(classes, values, positions, nullptr,
+                                                               sums, cancel)
+               : AccumulateWith<std::uint16_t, false, Position>(classes, values, positions, nullptr,
+                                                                sums, cancel);
 }
 
 ClassSums ZeroSums(int classCount, bool withSecond) {
@@ -222,6 +240,15 @@ ObservedPass RunObservedPass(const PositionPairClasses& classes, const PairValue
 
 namespace {
 
+template <class Position>
+bool DealAndAccumulate(int firstPermutation, int count, const PositionPairClasses& classes,
+                       const PairValues& values, const PermutationRun& run, BatchSums& sums,
+                       const std::atomic<bool>& cancel) {
+    std::vector<Position> positions;
+    DealInterleavedPositions(run.seed, firstPermutation, count, classes.PositionCount(), positions);
+    return Accumulate(classes, values, positions, run.crossDistances, sums, cancel);
+}
+
 // One batch of permutations, first .. first + count - 1 (count <= kBatch):
 // deals out the positions, runs the pass, and hands each permutation's sums
 // to the caller. A short batch fills its free slots with its first
@@ -229,9 +256,6 @@ namespace {
 bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classes,
               const PairValues& values, const PermutationRun& run,
               const std::atomic<bool>& cancel) {
-    const std::size_t n = classes.PositionCount();
-    std::vector<std::uint32_t> positions;
-    DealInterleavedPositions(run.seed, firstPermutation, count, n, positions);
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     BatchSums sums;
     sums.stride = classes.Narrow() ? kNarrowSlots : slots;
@@ -240,7 +264,13 @@ bool RunBatch(int firstPermutation, int count, const PositionPairClasses& classe
     } else {
         sums.first.assign(kBatch * sums.stride, 0.0);
     }
-    if (!Accumulate(classes, values, positions, run.crossDistances, sums, cancel))
+    const bool accumulated =
+        classes.PositionCount() <= std::min(run.sixteenBitPositionsUpTo, std::size_t{1} << 16)
+            ? DealAndAccumulate<std::uint16_t>(firstPermutation, count, classes, values, run, sums,
+                                               cancel)
+            : DealAndAccumulate<std::uint32_t>(firstPermutation, count, classes, values, run, sums,
+                                               cancel);
+    if (!accumulated)
         return false;
     ClassSums one;
     for (int b = 0; b < count; ++b) {

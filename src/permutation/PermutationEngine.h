@@ -95,6 +95,9 @@ struct PermutationRun {
     const double* crossDistances = nullptr;
     // Permutations done and the total of this run; serialised by the engine.
     std::function<void(int done, int total)> progress;
+    // Positions are held in 16 bits up to this many samples, which saves
+    // loads in the pass, and in 32 bits above; the sums are the same bits.
+    std::size_t sixteenBitPositionsUpTo = std::size_t{1} << 16;
 };
 
 // Runs the permutations; false when cancel was requested before all were done.

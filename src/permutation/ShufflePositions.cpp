@@ -14,8 +14,9 @@ void ShufflePositions(std::vector<std::uint32_t>& order, std::size_t n, Permutat
     }
 }
 
+template <class Position>
 void DealInterleavedPositions(std::uint64_t runSeed, int firstPermutation, int count, std::size_t n,
-                              std::vector<std::uint32_t>& positions) {
+                              std::vector<Position>& positions) {
     constexpr std::size_t stride = kPermutationsPerPass;
     positions.resize(n * stride);
     std::vector<std::uint32_t> order;
@@ -24,13 +25,18 @@ void DealInterleavedPositions(std::uint64_t runSeed, int firstPermutation, int c
         PermutationStream stream(runSeed, static_cast<std::uint64_t>(firstPermutation + b) + 1);
         ShufflePositions(order, n, stream);
         for (std::size_t i = 0; i < n; ++i)
-            positions[i * stride + static_cast<std::size_t>(b)] = order[i];
+            positions[i * stride + static_cast<std::size_t>(b)] = static_cast<Position>(order[i]);
     }
     for (int b = count; b < kPermutationsPerPass; ++b) {
         for (std::size_t i = 0; i < n; ++i)
             positions[i * stride + static_cast<std::size_t>(b)] = positions[i * stride];
     }
 }
+
+template void DealInterleavedPositions(std::uint64_t, int, int, std::size_t,
+                                       std::vector<std::uint32_t>&);
+template void DealInterleavedPositions(std::uint64_t, int, int, std::size_t,
+                                       std::vector<std::uint16_t>&);
 
 std::vector<std::uint32_t> PermutationOfRun(std::uint64_t runSeed, std::uint64_t p, std::size_t n) {
     PermutationStream stream(runSeed, p);

@@ -23,9 +23,11 @@ constexpr int kPermutationsPerPass = 8;
 // count <= kPermutationsPerPass) into one interleaved table: entry
 // i * kPermutationsPerPass + b is the position of sample i in permutation
 // first + b, so a pass reads a sample's positions of all of them at once.
-// The free slots of a short batch repeat its first permutation.
+// The free slots of a short batch repeat its first permutation. Position is
+// std::uint32_t, or std::uint16_t when n is at most 65,536.
+template <class Position>
 void DealInterleavedPositions(std::uint64_t runSeed, int firstPermutation, int count, std::size_t n,
-                              std::vector<std::uint32_t>& positions);
+                              std::vector<Position>& positions);
 
 // The permutation number p (1-based) of a run with the given seed.
 std::vector<std::uint32_t> PermutationOfRun(std::uint64_t runSeed, std::uint64_t p, std::size_t n);

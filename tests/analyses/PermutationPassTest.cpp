@@ -1,7 +1,7 @@
 // The permutation pass against a loop that shuffles the same permutations
 // and adds every pair in the pair order, bit for bit: 8- and 16-bit class
 // index, one and two values per pair, both pair orders, a partial batch,
-// one and two threads.
+// 16- and 32-bit positions, one and two threads.
 
 #include "permutation/PermutationEngine.h"
 #include "permutation/ShufflePositions.h"
@@ -75,12 +75,15 @@ TEST_P(PermutationPass, EqualsTheStraightforwardLoop) {
         }
     }
 
-    for (const int threads : {1, 2}) {
+    for (const auto& [threads, sixteenBitUpTo] :
+         {std::pair{1, std::size_t{1} << 16}, std::pair{2, std::size_t{1} << 16},
+          std::pair{1, std::size_t{0}}}) {
         std::vector<ClassSums> got(permutations);
         PermutationRun run;
         run.seed = seed;
         run.permutations = permutations;
         run.threads = threads;
+        run.sixteenBitPositionsUpTo = sixteenBitUpTo;
         run.reduce = [&](int p, const ClassSums& sums) { got[p] = sums; };
         ASSERT_TRUE(RunPermutations(classes, values, run, cancel));
         for (int p = 0; p < permutations; ++p) {
@@ -88,7 +91,8 @@ TEST_P(PermutationPass, EqualsTheStraightforwardLoop) {
             ASSERT_EQ(
                 std::memcmp(got[p].first.data(), expected[p].first.data(), slots * sizeof(double)),
                 0)
-                << "permutation " << p << ", threads " << threads;
+                << "permutation " << p << ", threads " << threads << ", 16-bit positions up to "
+                << sixteenBitUpTo;
             ASSERT_EQ(got[p].second, expected[p].second) << "permutation " << p;
         }
     }
