@@ -57,16 +57,6 @@ inline void AddTwo(double* sums, TwoDoubles values) {
     std::memcpy(sums, &current, sizeof current);
 }
 
-// One pass of kBatch permutations over all pairs. The batch's positions are
-// interleaved: at[i * kBatch + b] is the position of sample i in
-// permutation b, so a pair reads the positions of all its permutations from
-// one place. Stride is the sums' stride when it is fixed at compile time
-// (0: use sums.stride). The class
-// rows of the next sample are fetched ahead, spread over the current row:
-// they are rows of the position matrix chosen at random, which the
-// hardware cannot predict. With cross distances each permutation also adds
-// the first value times the distance of the position pair the pair is
-// dealt, from row at[i] of the distances. Returns false when cancelled.
 // The position of a pair's partner in permutation b. Eight 16-bit positions
 // are read as two words and taken apart in registers: a pair's lookups
 // are bound by the loads the core can issue, and this saves six of them.
@@ -79,6 +69,16 @@ inline std::size_t PartnerPosition(const Position* position, const std::uint64_t
     }
 }
 
+// One pass of kBatch permutations over all pairs. The batch's positions are
+// interleaved: at[i * kBatch + b] is the position of sample i in
+// permutation b, so a pair reads the positions of all its permutations from
+// one place. Stride is the sums' stride when it is fixed at compile time
+// (0: use sums.stride). The class
+// rows of the next sample are fetched ahead, spread over the current row:
+// they are rows of the position matrix chosen at random, which the
+// hardware cannot predict. With cross distances each permutation also adds
+// the first value times the distance of the position pair the pair is
+// dealt, from row at[i] of the distances. Returns false when cancelled.
 template <class Index, std::size_t Stride, bool WithSecond, bool WithCross, class Position>
 bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values,
                     const std::vector<Position>& positions, const double* crossDistances,

@@ -1,7 +1,5 @@
 #include "spatial/DistanceRangeMemo.h"
 
-#include "spatial/PairDistances.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -9,8 +7,8 @@ namespace tolmara {
 
 namespace {
 
-// Bit for bit, so that -0 and 0 or two NaNs are told apart as the distances
-// would be.
+// Bit for bit: positions with NaNs match themselves (== would never match
+// them), and -0 is not taken for 0.
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
@@ -34,8 +32,7 @@ DistanceRangeResult DistanceRangeMemo::RangeOf(const std::vector<double>& posX,
                                                int threads) {
     if (const Entry* entry = Find(posX, posY, coordKind))
         return entry->range;
-    const DistanceRangeResult range =
-        DistanceRange(PairDistances(posX, posY, coordKind), 0, threads);
+    const DistanceRangeResult range = DistanceRange(posX, posY, coordKind, 0, threads);
     Remember(posX, posY, coordKind, range);
     return range;
 }
