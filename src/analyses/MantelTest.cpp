@@ -95,24 +95,35 @@ MantelResults MantelTest::Observed() const {
         return result;
     }
     const double factor = *factor_;
-    MantelSums linear;
-    MantelSums logarithmic;
+    // Two passes over the pairs, for the sums of deviations from the means.
+    CentredMantelSumsBuilder linear;
+    CentredMantelSumsBuilder logarithmic;
     long long atZero = 0;
-    ForEachPair(values_.order, n_, [&](std::size_t i, std::size_t j, std::size_t index) {
-        if (!PairHasValue(index) || BeyondCap(i, j))
-            return;
-        const double v = factor * values_.first[index];
-        const double d = PairDistance(i, j);
-        linear.Add(v, d);
-        if (d > 0)
-            logarithmic.Add(v, std::log(d));
-        else
-            ++atZero;
-    });
-    const MantelSums& tested = log_ ? logarithmic : linear;
+    for (const bool deviations : {false, true}) {
+        ForEachPair(values_.order, n_, [&](std::size_t i, std::size_t j, std::size_t index) {
+            if (!PairHasValue(index) || BeyondCap(i, j))
+                return;
+            const double v = factor * values_.first[index];
+            const double d = PairDistance(i, j);
+            if (!deviations) {
+                linear.AddToMeans(v, d);
+                if (d > 0)
+                    logarithmic.AddToMeans(v, std::log(d));
+                else
+                    ++atZero;
+                return;
+            }
+            linear.AddDeviations(v, d);
+            if (d > 0)
+                logarithmic.AddDeviations(v, std::log(d));
+        });
+    }
+    const CentredMantelSums linearSums = linear.Sums();
+    const CentredMantelSums logarithmicSums = logarithmic.Sums();
+    const CentredMantelSums& tested = log_ ? logarithmicSums : linearSums;
     result.R = MantelCorrelation(tested);
-    result.Slope = MantelSlope(linear);
-    result.SlopeLog = MantelSlope(logarithmic);
+    result.Slope = MantelSlope(linearSums);
+    result.SlopeLog = MantelSlope(logarithmicSums);
     result.Pairs = static_cast<long long>(tested.count);
     result.ZeroDistancePairs = log_ ? atZero : 0;
     if (!result.R)

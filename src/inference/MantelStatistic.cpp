@@ -37,4 +37,53 @@ std::optional<double> MantelSlope(const MantelSums& sums) {
     return CrossDeviation(sums) / xx;
 }
 
+void CentredMantelSumsBuilder::AddToMeans(double v, double x) {
+    if (count_ == 0) {
+        firstValue_ = v;
+        firstDistance_ = x;
+    }
+    valuesVary_ = valuesVary_ || v != firstValue_;
+    distancesVary_ = distancesVary_ || x != firstDistance_;
+    count_ += 1;
+    valueSum_.Add(v);
+    distanceSum_.Add(x);
+}
+
+void CentredMantelSumsBuilder::TakeMeans() {
+    meansTaken_ = true;
+    meanValue_ = valuesVary_ ? valueSum_.Value() / count_ : firstValue_;
+    meanDistance_ = distancesVary_ ? distanceSum_.Value() / count_ : firstDistance_;
+}
+
+void CentredMantelSumsBuilder::AddDeviations(double v, double x) {
+    if (!meansTaken_)
+        TakeMeans();
+    const double dv = valuesVary_ ? v - meanValue_ : 0;
+    const double dx = distancesVary_ ? x - meanDistance_ : 0;
+    valueDeviations_.Add(dv * dv);
+    distanceDeviations_.Add(dx * dx);
+    crossDeviations_.Add(dv * dx);
+}
+
+CentredMantelSums CentredMantelSumsBuilder::Sums() const {
+    CentredMantelSums sums;
+    sums.count = count_;
+    sums.valueDeviations = valueDeviations_.Value();
+    sums.distanceDeviations = distanceDeviations_.Value();
+    sums.crossDeviations = crossDeviations_.Value();
+    return sums;
+}
+
+std::optional<double> MantelCorrelation(const CentredMantelSums& sums) {
+    if (sums.count < 2 || !(sums.valueDeviations > 0) || !(sums.distanceDeviations > 0))
+        return std::nullopt;
+    return sums.crossDeviations / std::sqrt(sums.valueDeviations * sums.distanceDeviations);
+}
+
+std::optional<double> MantelSlope(const CentredMantelSums& sums) {
+    if (sums.count < 2 || !(sums.distanceDeviations > 0))
+        return std::nullopt;
+    return sums.crossDeviations / sums.distanceDeviations;
+}
+
 } // namespace tolmara

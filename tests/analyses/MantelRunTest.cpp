@@ -1,6 +1,8 @@
 // The Mantel test of a run on the bundled examples against a plain loop
 // over the pairs, on the observed and on permuted positions.
 
+#include "TestData.h"
+
 #include "analyses/Analyses.h"
 #include "analyses/RunDriver.h"
 #include "inference/MantelStatistic.h"
@@ -120,6 +122,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ExampleRun{"frequencies.txt", SampleDataKind::Allel, 2, 2},
                       ExampleRun{"traits.txt", SampleDataKind::Kontinuierlich, 1, 1},
                       ExampleRun{"bands.txt", SampleDataKind::RAPD, 1, 2}));
+
+// r over 1.8 million pairs (1900 samples) against r from long double sums
+// of deviations: 12 digits and more, where sums of the plain values keep
+// about 10.
+TEST(MantelRun, RKeepsTwelveDigitsOverMillionsOfPairs) {
+    Workspace ws = testing::MakeWorkspace({SampleDataKind::Kontinuierlich, 1900, false, 17});
+    for (int i = 0; i < ws.Data.SampleCount; ++i) // a weak gradient along x
+        ws.Data.TraitValues(static_cast<std::size_t>(i), 0) += 0.002 * ws.Data.PosX[i];
+    ws.Settings.NoPermutation = 1;
+    ws.Settings.Inference.MantelTest = true;
+    RunControl control;
+    RunRequest request;
+    request.seed = 1;
+    const RunOutcome outcome = RunAnalysis(ws, request, control);
+    ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
+    ASSERT_TRUE(outcome.results.Mantel.R);
+
+    const std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
+    const std::size_t n = static_cast<std::size_t>(ws.Data.SampleCount);
+    std::vector<long double> v, x;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            double first = 0, second = 1;
+            measure->PairValue(i, j, first, second);
+            v.push_back(*measure->MantelFactor() * first);
+            x.push_back(SpatialDistance(1, {ws.Data.PosX[i], ws.Data.PosY[i]},
+                                        {ws.Data.PosX[j], ws.Data.PosY[j]}));
+        }
+    }
+    ASSERT_GT(v.size(), 1'800'000u);
+    long double meanV = 0, meanX = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        meanV += v[k];
+        meanX += x[k];
+    }
+    meanV /= static_cast<long double>(v.size());
+    meanX /= static_cast<long double>(v.size());
+    long double vv = 0, xx = 0, vx = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        vv += (v[k] - meanV) * (v[k] - meanV);
+        xx += (x[k] - meanX) * (x[k] - meanX);
+        vx += (v[k] - meanV) * (x[k] - meanX);
+    }
+    const double reference = static_cast<double>(vx / std::sqrt(vv * xx));
+    EXPECT_NEAR(*outcome.results.Mantel.R, reference, 1e-12 * std::fabs(reference));
+}
 
 TEST(MantelRun, FstHasNoMantelValue) {
     Workspace ws = LoadExample({"frequencies.txt", SampleDataKind::Allel, 3, 2});
