@@ -135,7 +135,10 @@ bool Diagnose(const Classes& classes, const PairDistances& distances,
         const double pairs = static_cast<double>(total.pairs[k]);
         const bool some = pairs > 0;
         out.pairs.push_back(pairs);
-        out.meanDistance.push_back(some ? total.distanceSum[k] / pairs : nan);
+        // Rounding in the sum may put the mean a unit in the last place
+        // outside the class's own distances; it stays within them.
+        out.meanDistance.push_back(
+            some ? std::clamp(total.distanceSum[k] / pairs, total.low[k], total.high[k]) : nan);
         out.minDistance.push_back(some ? total.low[k] : nan);
         out.maxDistance.push_back(some ? total.high[k] : nan);
         out.participationPct.push_back(

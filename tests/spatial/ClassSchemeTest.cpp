@@ -235,6 +235,26 @@ TEST(ClassDiagnostics, ParticipationAndItsVariation) {
     }
 }
 
+// Six pairs at 0.7, summed two by two: their sum divided by six is below
+// 0.7, where the mean must not go.
+TEST(ClassDiagnostics, MeanDistanceStaysWithinTheClasssDistances) {
+    const Line line = PointsOnLine({0, 0, 0, 0.7, 0.7});
+    GeneralSettings settings = Planar(ClassSchemeKind::Limits, 0);
+    settings.Scheme.Limits = {0.05, 1};
+    const ClassLayout layout = ResolveClassLayout(line.x, line.y, settings, false);
+    const DistanceClassifier classifier(1, layout.limits);
+    const std::atomic<bool> never{false};
+    PositionPairClasses classes;
+    ASSERT_TRUE(classes.Build(line.x, line.y, classifier, 1, never));
+    ClassDiagnostics diagnostics;
+    ASSERT_TRUE(
+        ComputeClassDiagnostics(classes, line.x, line.y, 1, classifier, 1, never, diagnostics));
+    ASSERT_EQ(diagnostics.pairs[1], 6);
+    EXPECT_EQ(diagnostics.minDistance[1], 0.7);
+    EXPECT_EQ(diagnostics.maxDistance[1], 0.7);
+    EXPECT_EQ(diagnostics.meanDistance[1], 0.7);
+}
+
 TEST(ClassDiagnostics, EmptyClassKeepsItsRowWithoutValues) {
     const Line line = PointsOnLine({0, 1, 2});
     ClassLimits limits;
