@@ -3,6 +3,7 @@
 #include "analyses/RunDriver.h"
 #include "cli/PlotOutput.h"
 #include "input/Importers.h"
+#include "input/ListDirectedReader.h"
 #include "plot/ChartModel.h"
 #include "workspace/SettingsValidation.h"
 
@@ -381,33 +382,44 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-// A whole number from low to high, digits only.
-long long ParseWholeNumber(const std::string& option, const std::string& text, long long low,
-                           long long high) {
-    long long value = 0;
+// A whole number as the data files write one: digits, or a number with a
+// point or in exponent form (1e3) whose value is whole.
+std::optional<std::uint64_t> WholeNumberOf(const std::string& text) {
+    std::uint64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+    if (!text.empty() && error == std::errc() && stop == end)
+        return value;
+    const std::optional<double> number = NumberFromText(text);
+    // 2^64: the first whole number above every std::uint64_t.
+    if (!number || *number < 0 || *number != std::floor(*number) || *number >= 0x1p64)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*number);
+}
+
+// A whole number from low to high (low >= 0).
+long long ParseWholeNumber(const std::string& option, const std::string& text, long long low,
+                           long long high) {
+    const std::optional<std::uint64_t> value = WholeNumberOf(text);
+    if (!value || *value < static_cast<std::uint64_t>(low) ||
+        *value > static_cast<std::uint64_t>(high)) {
         Fail(option + ": expected a whole number from " + std::to_string(low) + " to " +
              std::to_string(high) + ", found " + Quoted(text));
     }
-    return value;
+    return static_cast<long long>(*value);
 }
 
-// A decimal number; a decimal comma is read as a point, as in the settings
-// dialog. `expected` says what the option accepts, for the message.
+// A decimal number, in exponent form too (1e3) as in the data files; a
+// decimal comma is read as a point, as in the settings dialog. `expected`
+// says what the option accepts, for the message.
 double ParseDecimal(const std::string& option, const std::string& text,
                     const std::string& expected) {
     std::string pointed = text;
     std::replace(pointed.begin(), pointed.end(), ',', '.');
-    double value = 0;
-    const char* end = pointed.data() + pointed.size();
-    const auto [stop, error] =
-        std::from_chars(pointed.data(), end, value, std::chars_format::fixed);
-    if (pointed.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+    const std::optional<double> value = NumberFromText(pointed);
+    if (!value || !std::isfinite(*value))
         Fail(option + ": expected " + expected + ", found " + Quoted(text));
-    }
-    return value;
+    return *value;
 }
 
 std::string Trimmed(std::string_view text) {
@@ -763,10 +775,11 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         }
     }
     if (app.count("--ploidy") > 0) {
-        if (raw.ploidy != "1" && raw.ploidy != "2") {
+        const std::optional<std::uint64_t> ploidy = WholeNumberOf(raw.ploidy);
+        if (ploidy != 1u && ploidy != 2u) {
             Fail("--ploidy: expected 1 (haploid) or 2 (diploid), found " + Quoted(raw.ploidy));
         }
-        settings.ploidy = raw.ploidy == "1" ? 1 : 2;
+        settings.ploidy = static_cast<int>(*ploidy);
     }
     if (app.count("--min-allele-freq") > 0) {
         const std::string expected = "a frequency from 0 to 1";
@@ -791,14 +804,12 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     }
 
     if (app.count("--seed") > 0) {
-        std::uint64_t seed = 0;
-        const char* end = raw.seed.data() + raw.seed.size();
-        const auto [stop, error] = std::from_chars(raw.seed.data(), end, seed);
-        if (raw.seed.empty() || error != std::errc() || stop != end || seed > kMaxSeed) {
+        const std::optional<std::uint64_t> seed = WholeNumberOf(raw.seed);
+        if (!seed || *seed > kMaxSeed) {
             Fail("--seed: expected a whole number from 0 to " + std::to_string(kMaxSeed) +
                  ", found " + Quoted(raw.seed));
         }
-        settings.seed = seed;
+        settings.seed = *seed;
     }
     if (app.count("--threads") > 0) {
         settings.threads =

@@ -98,6 +98,54 @@ TEST(CommandLine, EveryOptionReachesTheSettings) {
     EXPECT_TRUE(settings.printPairs && settings.quiet);
 }
 
+// Every numeric option reads a number as the data files do: with a sign,
+// a point and an exponent (1e3), a whole number in any of these forms.
+TEST(CommandLine, NumbersInExponentFormAreReadAsInTheDataFiles) {
+    const CliSettings settings = Parse({"--kind",
+                                        "multilocus",
+                                        "--measure",
+                                        "gregorius",
+                                        "--classes",
+                                        "1.2E1",
+                                        "--class-size",
+                                        "1e3",
+                                        "--permutations",
+                                        "9.99e2",
+                                        "--confidence",
+                                        "9.9e1",
+                                        "--min-allele-freq",
+                                        "5e-2",
+                                        "--max-alleles",
+                                        "+4e1",
+                                        "--seed",
+                                        "1e15",
+                                        "--threads",
+                                        "2e0",
+                                        "--ploidy",
+                                        "1e0",
+                                        "--max-distance",
+                                        "2.5e3",
+                                        "d.txt"});
+    SCOPED_TRACE(DescribeSettings(settings));
+    EXPECT_EQ(settings.classCount, 12);
+    EXPECT_EQ(settings.classSize, 1000);
+    EXPECT_EQ(settings.permutations, 999);
+    EXPECT_EQ(settings.confidencePct, 99);
+    EXPECT_EQ(settings.minAlleleFreq, 0.05);
+    EXPECT_EQ(settings.maxAlleles, 40);
+    EXPECT_EQ(settings.seed, 1'000'000'000'000'000ULL);
+    EXPECT_EQ(settings.threads, 2);
+    EXPECT_EQ(settings.ploidy, 1);
+    EXPECT_EQ(settings.scheme.MaxDistance, 2500);
+
+    const CliSettings limits =
+        Parse({"--kind", "traits", "--measure", "block", "--class-scheme", "limits", "--limits",
+               "1e2, 2.5E2,1e3", "--max-distance", "5e1%", "d.txt"});
+    EXPECT_EQ(limits.scheme.Limits, (std::vector<double>{100, 250, 1000}));
+    EXPECT_EQ(limits.scheme.MaxDistance, 0.5);
+    EXPECT_TRUE(limits.scheme.MaxDistanceIsFraction);
+}
+
 TEST(CommandLine, ClassSchemeOptions) {
     const std::vector<std::string> head = {"--kind", "traits", "--measure", "block"};
     auto with = [&](std::vector<std::string> more) {
@@ -183,7 +231,10 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
         {with({"--classes", "0"}), "--classes: expected a whole number from 1 to 10000, found '0'"},
         {with({"--class-size", "0"}), "--class-size: expected a number above 0, found '0'"},
         {with({"--class-size", "wide"}), "--class-size: expected a number above 0, found 'wide'"},
-        {with({"--permutations", "1e3"}), "--permutations: expected a whole number from 1 to"},
+        {with({"--permutations", "2.5e0"}), "--permutations: expected a whole number from 1 to"},
+        {with({"--permutations", "1e400"}), "--permutations: expected a whole number from 1 to"},
+        {with({"--classes", "1e"}), "--classes: expected a whole number from 1 to 10000"},
+        {with({"--class-size", "1e999"}), "--class-size: expected a number above 0"},
         {with({"--permutations", "10", "--no-permutation"}),
          "--permutations and --no-permutation exclude each other"},
         {with({"--confidence", "100.5"}),
