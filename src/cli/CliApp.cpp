@@ -258,8 +258,9 @@ class BatchRun {
 // A native file is read by the loader of its kind; a file of another
 // program is imported, its summary written to stderr.
 DataSetFields BatchRun::LoadData() {
-    const DataFileFormat format =
-        settings_.format ? *settings_.format : RecognizeFileFormat(settings_.dataFile);
+    const DataFileFormat format = settings_.format ? *settings_.format
+                                  : settings_.kind ? RecognizeFileFormatOfKind(settings_.dataFile)
+                                                   : RecognizeFileFormat(settings_.dataFile);
     if (format != DataFileFormat::Vcf && !settings_.vcfOptionsGiven.empty()) {
         throw UsageError(settings_.vcfOptionsGiven.front() + " applies to VCF files only; " +
                          settings_.dataFile + " is a " + FormatTitle(format) + " file");

@@ -4,6 +4,7 @@
 
 #include "input/FileText.h"
 #include "input/Importers.h"
+#include "input/InputError.h"
 
 namespace tolmara {
 
@@ -13,6 +14,15 @@ DataFileFormat RecognizeFileFormat(const std::string& path) {
     if (LooksLikeVcf(path))
         return DataFileFormat::Vcf;
     return RecognizeFormat(ReadWholeFile(path), path);
+}
+
+DataFileFormat RecognizeFileFormatOfKind(const std::string& path) {
+    try {
+        return RecognizeFileFormat(path);
+    } catch (const InputError&) {
+        // An unreadable file, too, is left to the native reader's message.
+        return DataFileFormat::Native;
+    }
 }
 
 ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,

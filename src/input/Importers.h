@@ -54,6 +54,12 @@ ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text
 // name (.vcf, .vcf.gz, .bcf), else from its content (RecognizeFormat).
 DataFileFormat RecognizeFileFormat(const std::string& path);
 
+// The format of a file the user gave a data kind for: a file of another
+// program as RecognizeFileFormat finds it, else native, so that the native
+// reader of the kind names the line and what was expected there instead of
+// the list of formats tried.
+DataFileFormat RecognizeFileFormatOfKind(const std::string& path);
+
 // Reads a file of another program and, when `sheetPath` is given, its
 // sample sheet, and builds the data set of `kind` (Multilocus, or Allel for
 // the frequencies pooled per population). `coordKind` is the user's explicit
