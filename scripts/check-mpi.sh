@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # tolmara-mpi on 1, 2, 3 and 4 ranks against one tolmara-cli run of the same
 # command: the report, the CSV file and the JSON file byte for byte, in the
-# ordinary and in the pair-block mode. An error on the ranks ends the run with
+# ordinary and in the pair-block mode; every output option on 1 to 3 ranks. An error on the ranks ends the run with
 # one message and no output.
 #
 #   scripts/check-mpi.sh TOLMARA_CLI TOLMARA_MPI [MPIEXEC]
 set -euo pipefail
-cli=$1
-mpi=$2
+# Absolute: some runs below start in a folder of their own.
+cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+mpi=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 mpiexec=${3:-mpirun}
 data="$(cd "$(dirname "$0")/.." && pwd)/examples/genotypes.txt"
 work=$(mktemp -d)
@@ -26,6 +27,52 @@ for ranks in 1 2 3 4; do
         cmp "$work/cli.$extension" "$work/mpi$ranks.$extension"
     done
     echo "tolmara-mpi on $ranks rank(s): the same bytes as tolmara-cli"
+done
+
+# Every option of where the outputs go, alone and together, on 1 to 3 ranks:
+# the same files and the same standard output as tolmara-cli, in a folder of
+# their own so that any file written is compared.
+output_cases=(
+    "--report out.txt"
+    "--csv out.csv"
+    "--json out.json"
+    "--summary out-summary.txt"
+    "--table out-table.csv"
+    "--export-native out-native.txt"
+    "--pairs"
+    "--pairs --report out.txt"
+    "--report - --summary - --table -"
+    "--csv - --json out.json --summary out-summary.txt --table out-table.csv"
+    "--no-permutation --summary out-summary.txt --table out-table.csv"
+)
+# The plot only where the build has plotting.
+if "$cli" "${options[@]}" --plot "$work/probe.svg" "$data" 2> /dev/null; then
+    output_cases+=("--plot out.svg --plot-at mean --table out-table.csv")
+fi
+in_folder() ( cd "$1" && shift && "$@" )
+case_number=0
+for output_case in "${output_cases[@]}"; do
+    case_number=$((case_number + 1))
+    read -r -a given <<< "$output_case"
+    case_options=("${options[@]}")
+    if [[ " $output_case " == *" --no-permutation "* ]]; then
+        case_options=(--kind multilocus --measure moran --classes 6 --threads 1)
+    fi
+    folder="$work/outputs-$case_number"
+    mkdir -p "$folder/cli"
+    in_folder "$folder/cli" "$cli" "${case_options[@]}" "${given[@]}" "$data" > "$folder/cli.out"
+    if [[ ! -s "$folder/cli.out" ]] && [[ -z "$(ls -A "$folder/cli")" ]]; then
+        echo "tolmara-cli $output_case wrote nothing" >&2
+        exit 1
+    fi
+    for ranks in 1 2 3; do
+        mkdir -p "$folder/mpi$ranks"
+        in_folder "$folder/mpi$ranks" "${launch[@]}" -np "$ranks" "$mpi" "${case_options[@]}" \
+            "${given[@]}" "$data" > "$folder/mpi$ranks.out"
+        cmp "$folder/cli.out" "$folder/mpi$ranks.out"
+        diff -r "$folder/cli" "$folder/mpi$ranks"
+    done
+    echo "tolmara-mpi $output_case on 1 to 3 ranks: the same bytes as tolmara-cli"
 done
 
 # The pair-block mode: the same bytes on every number of ranks and as one

@@ -173,13 +173,14 @@ void FillObservedResults(const Workspace& workspace, const RunRequest& request,
 
 // The pair-block mode cannot do what needs every pair's value or distance
 // at once.
-void RefuseWithoutPairBlocks(const Workspace& workspace, const PairMeasure& measure) {
-    const InferenceSettings& inference = workspace.Settings.Inference;
+void RefuseWithoutPairBlocks(const DataSetFields& data, const GeneralSettings& settings,
+                             const PairMeasure& measure) {
+    const InferenceSettings& inference = settings.Inference;
     if (inference.MantelTest || inference.MantelLogDistance)
         throw AnalysisRefusal("The Mantel test is not available in the pair-block mode.");
     if (inference.JackknifeOverLoci)
         throw AnalysisRefusal("The jackknife over loci is not available in the pair-block mode.");
-    if (workspace.Data.UserDistances)
+    if (data.UserDistances)
         throw AnalysisRefusal("A distance matrix is not available in the pair-block mode: it "
                               "holds the distance of every pair. Give positions instead.");
     if (!measure.OffersPairBlocks())
@@ -430,6 +431,62 @@ RunOutcome RunPairBlockAnalysis(const Workspace& workspace, const RunRequest& re
     return Finished(std::move(outcome), measure);
 }
 
+// The most classes the scheme can form; the count scheme may form fewer.
+int MostClasses(const GeneralSettings& settings) {
+    return settings.Scheme.Kind == ClassSchemeKind::Limits
+               ? static_cast<int>(settings.Scheme.Limits.size()) + 1
+               : static_cast<int>(settings.ClassCount);
+}
+
+int PermutationsOf(const GeneralSettings& settings) {
+    return settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
+}
+
+// The memory of an ordinary run: the pair values, the class index, the
+// statistics of every permutation, the Mantel distances and the jackknife's
+// second set of pair values. Throws AnalysisRefusal.
+void CheckOrdinaryMemory(const DataSetFields& data, const GeneralSettings& settings,
+                         const PairMeasure& measure) {
+    const InferenceSettings& inference = settings.Inference;
+    const bool mantel = inference.MantelTest || inference.MantelLogDistance;
+    const std::uint64_t n = static_cast<std::uint64_t>(data.SampleCount);
+    // The jackknife holds the pair values of one leave-one-out analysis
+    // beside those of the run.
+    const std::uint64_t jackknifeBytes =
+        inference.JackknifeOverLoci
+            ? PairCountOf(n) * sizeof(double) * (measure.HasSecondValue() ? 2 : 1) +
+                  measure.WorkingBytes()
+            : 0;
+    CheckMemory(n, MostClasses(settings), measure.HasSecondValue(),
+                static_cast<std::uint64_t>(PermutationsOf(settings)),
+                (mantel ? MantelTest::BytesNeeded(n) : 0) + measure.WorkingBytes() +
+                    jackknifeBytes);
+}
+
+// The memory of the blocks a pair-block run holds, with the most classes
+// the scheme can form. A merge holds none.
+void CheckPairBlockMemory(const DataSetFields& data, const GeneralSettings& settings,
+                          const PairMeasure& measure, const RunRequest& request) {
+    if (request.blockParts)
+        return;
+    const std::size_t n = static_cast<std::size_t>(data.SampleCount);
+    const std::vector<PairBlock> blocks = SplitPairBlocks(measure.Order(), n);
+    const int blockCount = static_cast<int>(blocks.size());
+    PermutationRange range{0, blockCount};
+    if (request.blockShard) {
+        const auto [shard, shardCount] = *request.blockShard;
+        if (shard < 1 || shard > shardCount)
+            return; // the run refuses it
+        range = ShardPermutations(blockCount, shard, shardCount);
+    }
+    PairBlockParts sizes;
+    sizes.classSlots = MostClasses(settings) + 1;
+    sizes.twoValues = measure.HasSecondValue();
+    sizes.permutations = PermutationsOf(settings);
+    CheckBlockMemory(blocks, range, sizes, request.blockShard.has_value(), n,
+                     WorkerCount(request.threads));
+}
+
 } // namespace
 
 std::uint64_t EstimateRunBytes(std::uint64_t sampleCount, int classCount, bool twoPairValues,
@@ -449,6 +506,37 @@ PermutationRange ShardPermutations(int permutations, int shard, int shardCount) 
     return {boundary(shard - 1), boundary(shard) - boundary(shard - 1)};
 }
 
+std::optional<RunOutcome> RefuseRunBeyondMemory(const DataSetFields& data,
+                                                const GeneralSettings& settings,
+                                                const AnalysisOptions& options,
+                                                const RunRequest& request) {
+    try {
+        if (data.DataKind == SampleDataKind::None || !CheckDataSetForRun(data).empty() ||
+            !ValidateGeneralSettings(settings).empty()) {
+            return std::nullopt;
+        }
+        if (settings.Inference.JackknifeOverLoci && data.Snps)
+            return std::nullopt;
+        // Refusals other than the memory's come from the run, after the
+        // settings step, as they always have.
+        std::unique_ptr<PairMeasure> measure;
+        try {
+            measure = MakeAnalysis(data, options);
+            if (request.pairBlocks)
+                RefuseWithoutPairBlocks(data, settings, *measure);
+        } catch (const AnalysisRefusal&) {
+            return std::nullopt;
+        }
+        if (request.pairBlocks)
+            CheckPairBlockMemory(data, settings, *measure, request);
+        else
+            CheckOrdinaryMemory(data, settings, *measure);
+    } catch (const AnalysisRefusal& refusal) {
+        return Stopped(RunStatus::Refused, refusal);
+    }
+    return std::nullopt;
+}
+
 RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, RunControl& control) {
     const DataSetFields& data = workspace.Data;
     const GeneralSettings& settings = workspace.Settings;
@@ -464,35 +552,18 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             return Stopped(RunStatus::Refused, error);
         }
         measure = MakeAnalysis(data, workspace.Options);
-        // The most classes the scheme can form; the count scheme may form
-        // fewer.
-        classCount = settings.Scheme.Kind == ClassSchemeKind::Limits
-                         ? static_cast<int>(settings.Scheme.Limits.size()) + 1
-                         : static_cast<int>(settings.ClassCount);
-        permutations =
-            settings.NoPermutation == 1 ? 0 : static_cast<int>(settings.PermutationCount);
-        const InferenceSettings& inference = settings.Inference;
-        if (inference.JackknifeOverLoci && data.Snps) {
+        classCount = MostClasses(settings);
+        permutations = PermutationsOf(settings);
+        if (settings.Inference.JackknifeOverLoci && data.Snps) {
             return Stopped(RunStatus::Refused,
                            "The jackknife over loci is not offered for SNP data: it would repeat "
                            "the analysis once for every SNP. Run without the jackknife.");
         }
-        const bool mantel = inference.MantelTest || inference.MantelLogDistance;
-        const std::uint64_t n = static_cast<std::uint64_t>(data.SampleCount);
-        // The jackknife holds the pair values of one leave-one-out analysis
-        // beside those of the run.
-        const std::uint64_t jackknifeBytes =
-            inference.JackknifeOverLoci
-                ? PairCountOf(n) * sizeof(double) * (measure->HasSecondValue() ? 2 : 1) +
-                      measure->WorkingBytes()
-                : 0;
         if (request.pairBlocks) {
-            RefuseWithoutPairBlocks(workspace, *measure);
+            RefuseWithoutPairBlocks(data, settings, *measure);
+            CheckPairBlockMemory(data, settings, *measure, request);
         } else {
-            CheckMemory(n, classCount, measure->HasSecondValue(),
-                        static_cast<std::uint64_t>(permutations),
-                        (mantel ? MantelTest::BytesNeeded(n) : 0) + measure->WorkingBytes() +
-                            jackknifeBytes);
+            CheckOrdinaryMemory(data, settings, *measure);
         }
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Refused, refusal);

@@ -111,6 +111,16 @@ struct RunOutcome {
     std::optional<PairBlockParts> blockParts;
 };
 
+// The memory check of RunAnalysis on its own, at a cost that does not grow
+// with the pairs: a front end calls it before the settings step, so that a
+// run the memory cannot hold is refused at once rather than after passes
+// over all pairs. Refused with RunAnalysis's message, or nothing when the
+// run fits or stands refused for another reason (RunAnalysis says which).
+std::optional<RunOutcome> RefuseRunBeyondMemory(const DataSetFields& data,
+                                                const GeneralSettings& settings,
+                                                const AnalysisOptions& options,
+                                                const RunRequest& request);
+
 // Runs the analysis that the Workspace's data kind and AnalysisOption select
 // (the dispatch table of the analysis dialogs). Reads the Workspace only.
 RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, RunControl& control);

@@ -243,6 +243,8 @@ class BatchRun {
     int WriteOutputs(const Workspace& workspace);
     void WritePairsList(const Workspace& workspace);
     DataSetFields LoadData();
+    // The request of the run but for its seed and progress display.
+    RunRequest PlannedRequest() const;
 
     // The settings as given, completed once the data file is read: the kind
     // and measure when --kind was left out, the co-ordinates and ploidy an
@@ -314,6 +316,25 @@ DataSetFields BatchRun::LoadData() {
     return std::move(imported.data);
 }
 
+RunRequest BatchRun::PlannedRequest() const {
+    RunRequest request;
+    request.threads = settings_.threads;
+    if (merged_) {
+        request.permutationStatistics = &merged_->statistics;
+        request.permutedMantelR = &merged_->mantelStatistics;
+    }
+    request.pairBlocks = settings_.pairBlocks;
+    if (merged_ && merged_->blockParts)
+        request.blockParts = &*merged_->blockParts;
+    if (settings_.shard > 0 && settings_.pairBlocks) {
+        request.blockShard = {settings_.shard, settings_.shardCount};
+    } else if (settings_.shard > 0) {
+        request.onlyPermutations = ShardPermutations(static_cast<int>(settings_.permutations),
+                                                     settings_.shard, settings_.shardCount);
+    }
+    return request;
+}
+
 int BatchRun::Run() {
     Workspace workspace;
     try {
@@ -340,7 +361,6 @@ int BatchRun::Run() {
             return Failure(err_, error.what());
         }
     }
-    ApplyRunSettings(settings_, workspace);
     std::optional<RunIdentity> identity;
     if (settings_.shard > 0 || merged_) {
         identity = IdentityOfRun(settings_);
@@ -365,14 +385,26 @@ int BatchRun::Run() {
             return Failure(err_, problem);
     }
 
+    // A run the memory cannot hold is refused before any pass over the pairs
+    // (the default class size and the settings step each take one).
+    if (!OnlyPairsList(settings_)) {
+        RunSettings planned = settings_;
+        planned.classSize = settings_.classSize.value_or(1.0); // the memory does not depend on it
+        Workspace plan;
+        ApplyRunSettings(planned, plan);
+        if (const std::optional<RunOutcome> refusal = RefuseRunBeyondMemory(
+                workspace.Data, plan.Settings, plan.Options, PlannedRequest()))
+            return Failure(err_, RunMessageText(*refusal, settings_));
+    }
+    ApplyRunSettings(settings_, workspace);
+
     const SettingsConfirmation confirmation = ConfirmGeneralSettings(workspace, settings_.threads);
     if (!confirmation.error.empty())
         return Failure(err_, DataFileMessage(settings_, confirmation.error));
     for (const std::string& warning : confirmation.warnings)
         Warn(warning);
     // The pairs list alone needs only the settings step, not an analysis.
-    if (settings_.printPairs && !settings_.reportPath && !settings_.csvPath &&
-        !settings_.jsonPath && !settings_.plotPath && !settings_.exportNativePath) {
+    if (OnlyPairsList(settings_)) {
         try {
             WritePairsList(workspace);
         } catch (const OutputError& error) {
@@ -381,23 +413,8 @@ int BatchRun::Run() {
         return kExitSuccess;
     }
 
-    RunRequest request;
-    request.threads = settings_.threads;
-    if (merged_) {
-        request.permutationStatistics = &merged_->statistics;
-        request.permutedMantelR = &merged_->mantelStatistics;
-    }
-    request.pairBlocks = settings_.pairBlocks;
-    if (merged_ && merged_->blockParts)
-        request.blockParts = &*merged_->blockParts;
-    std::optional<PermutationRange> shardRange;
-    if (settings_.shard > 0 && settings_.pairBlocks) {
-        request.blockShard = {settings_.shard, settings_.shardCount};
-    } else if (settings_.shard > 0) {
-        shardRange = ShardPermutations(static_cast<int>(settings_.permutations), settings_.shard,
-                                       settings_.shardCount);
-        request.onlyPermutations = shardRange;
-    }
+    RunRequest request = PlannedRequest();
+    std::optional<PermutationRange> shardRange = request.onlyPermutations;
     if (settings_.seed) {
         request.seed = *settings_.seed;
     } else if (settings_.noPermutation) {

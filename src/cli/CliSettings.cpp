@@ -54,4 +54,39 @@ std::string DescribeSettings(const CliSettings& settings) {
     return text.str();
 }
 
+bool OnlyPairsList(const CliSettings& settings) {
+    return settings.printPairs && !settings.reportPath && !settings.csvPath && !settings.jsonPath &&
+           !settings.plotPath && !settings.summaryPath && !settings.tablePath &&
+           !settings.exportNativePath;
+}
+
+std::vector<std::string> OutputOptionWords(const CliSettings& settings) {
+    std::vector<std::string> words;
+    if (settings.printPairs)
+        words.push_back("--pairs");
+    if (settings.quiet)
+        words.push_back("--quiet");
+    if (settings.threads > 0)
+        words.insert(words.end(), {"--threads", std::to_string(settings.threads)});
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--report", &settings.reportPath},
+        {"--csv", &settings.csvPath},
+        {"--json", &settings.jsonPath},
+        {"--plot", &settings.plotPath},
+        {"--summary", &settings.summaryPath},
+        {"--table", &settings.tablePath},
+        {"--export-native", &settings.exportNativePath}};
+    for (const auto& [option, path] : outputs) {
+        if (*path)
+            words.insert(words.end(), {option, **path});
+    }
+    if (settings.plotPointPlace != ChartPointPlace::Default) {
+        words.insert(words.end(),
+                     {"--plot-at", settings.plotPointPlace == ChartPointPlace::MeanDistance
+                                       ? "mean"
+                                       : "middle"});
+    }
+    return words;
+}
+
 } // namespace tolmara::cli

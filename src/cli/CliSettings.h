@@ -81,4 +81,15 @@ struct CliSettings : RunSettings {
 // One "name: value" line per setting: the run's, then the batch tool's own.
 std::string DescribeSettings(const CliSettings& settings);
 
+// The pairs list is the only output asked for: the run needs only the
+// settings step, no analysis.
+bool OnlyPairsList(const CliSettings& settings);
+
+// The options given that do not change numbers, as command-line words:
+// where the outputs go (--report ... --export-native, --plot-at, --pairs)
+// and how the run is carried out (--threads, --quiet). A run that is split
+// (shards, MPI ranks) gives them to its merged run; --shard and --partial
+// are not among them.
+std::vector<std::string> OutputOptionWords(const CliSettings& settings);
+
 } // namespace tolmara::cli

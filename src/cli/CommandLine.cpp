@@ -76,17 +76,6 @@ struct RawOptions {
     std::string regions;
 };
 
-// The options that do not change any number of the results: where outputs
-// go and how the run is carried out. Every other option, those added later
-// included, is part of a run's identity (CliSettings::numberSettings).
-const std::vector<std::string>& OptionsNotChangingNumbers() {
-    static const std::vector<std::string> names = {
-        "--help",  "--version", "--threads",       "--quiet",   "--report", "--csv",
-        "--json",  "--plot",    "--plot-at",       "--summary", "--table",  "--pairs",
-        "--shard", "--partial", "--export-native", "DATAFILE"};
-    return names;
-}
-
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -980,6 +969,16 @@ std::vector<std::string> OptionNames() {
         for (const std::string& name : option->get_lnames())
             names.push_back("--" + name);
     }
+    return names;
+}
+
+// Every option not listed here, those added later included, is part of a
+// run's identity (CliSettings::numberSettings).
+const std::vector<std::string>& OptionsNotChangingNumbers() {
+    static const std::vector<std::string> names = {
+        "--help",  "--version", "--threads",       "--quiet",   "--report", "--csv",
+        "--json",  "--plot",    "--plot-at",       "--summary", "--table",  "--pairs",
+        "--shard", "--partial", "--export-native", "DATAFILE"};
     return names;
 }
 

@@ -48,4 +48,8 @@ const MeasureChoice* ResolveMeasure(const KindChoice& kind, const std::string& n
 // the parser knows them: what the help must document.
 std::vector<std::string> OptionNames();
 
+// The options that do not change any number of the results: where outputs
+// go and how the run is carried out (and --help, --version, DATAFILE).
+const std::vector<std::string>& OptionsNotChangingNumbers();
+
 } // namespace tolmara::cli

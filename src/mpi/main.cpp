@@ -64,30 +64,6 @@ std::vector<const char*> Words(const std::vector<std::string>& words) {
     return pointers;
 }
 
-// The options of the merged run that are not part of the run's identity:
-// the outputs and how it is carried out.
-std::vector<std::string> OutputOptions(const CliSettings& settings) {
-    std::vector<std::string> options;
-    if (settings.printPairs)
-        options.push_back("--pairs");
-    if (settings.quiet)
-        options.push_back("--quiet");
-    if (settings.threads > 0)
-        options.insert(options.end(), {"--threads", std::to_string(settings.threads)});
-    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
-        {"--report", &settings.reportPath},
-        {"--csv", &settings.csvPath},
-        {"--json", &settings.jsonPath},
-        {"--plot", &settings.plotPath}};
-    for (const auto& [option, path] : outputs) {
-        if (*path) {
-            options.push_back(option);
-            options.push_back(**path);
-        }
-    }
-    return options;
-}
-
 int Run(int argc, char** argv, int rank, int size) {
     std::ostringstream otherRanksOut;
     std::ostringstream messages;
@@ -117,8 +93,9 @@ int Run(int argc, char** argv, int rank, int size) {
         return kExitSuccess;
     }
 
-    // Without a test there is nothing to split: rank 0 runs it alone.
-    if (commandLine.settings.noPermutation) {
+    // Without a test, or for the pairs list alone, there is nothing to
+    // split: rank 0 runs it alone.
+    if (commandLine.settings.noPermutation || OnlyPairsList(commandLine.settings)) {
         int status = kExitSuccess;
         if (rank == 0) {
             status = RunCli(argc, Words(words).data(), out, messages, environment);
@@ -139,12 +116,15 @@ int Run(int argc, char** argv, int rank, int size) {
     CliSettings shard = commandLine.settings;
     shard.shard = rank + 1;
     shard.shardCount = size;
+    // The pairs list comes from the merged run.
+    shard.printPairs = false;
     if (rank != 0) {
         // Only rank 0 writes; the others do not look at the destinations.
-        shard.reportPath.reset();
-        shard.csvPath.reset();
-        shard.jsonPath.reset();
-        shard.plotPath.reset();
+        for (std::optional<std::string>* path :
+             {&shard.reportPath, &shard.csvPath, &shard.jsonPath, &shard.plotPath,
+              &shard.summaryPath, &shard.tablePath, &shard.exportNativePath}) {
+            path->reset();
+        }
     }
     RankReport mine;
     mine.status = RunShard(shard, mine.text, out, messages, environment);
@@ -167,8 +147,8 @@ int Run(int argc, char** argv, int rank, int size) {
         if (status == kExitSuccess) {
             // Rank 0's own messages (warnings) come again from the merged run.
             std::ostringstream merged;
-            status = WriteMergedRun(std::move(partials), OutputOptions(commandLine.settings), out,
-                                    merged, environment);
+            status = WriteMergedRun(std::move(partials), OutputOptionWords(commandLine.settings),
+                                    out, merged, environment);
             std::cerr << AsOwnMessages(merged.str(), 0, 1);
         }
     }

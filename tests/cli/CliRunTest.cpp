@@ -66,6 +66,61 @@ TEST_F(CliRunTest, BadDataExitsWith1AndTheLoadersMessage) {
     EXPECT_NE(missing.err.find("no-such-file.txt"), std::string::npos) << missing.err;
 }
 
+// With --kind, a file that no importer recognises is read as a native file
+// of that kind: its reader names the line and what it expected there.
+// Without --kind the message lists the formats tried.
+TEST_F(CliRunTest, ANativeFileWithABadCountGetsTheNativeReadersMessage) {
+    const std::string expected =
+        "line 2: expected the number of individuals (a whole number of at least 0), found ";
+    const struct {
+        std::string name;
+        std::string secondLine;
+        std::string message;
+    } cases[] = {
+        {"text.txt", "abc", expected + "'abc'"},
+        {"fraction.txt", "2.5", expected + "'2.5'"},
+        {"letters.txt", std::string(1'500'000, 'x'),
+         expected + "'" + std::string(40, 'x') + "...'\n"},
+        {"digits.txt", std::string(400'000, '7'),
+         expected + "'" + std::string(40, '7') + "...', too large a number\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Path(c.name)) << "title\n" << c.secondLine << "\n3\nA\nB\nC\n";
+        const CliRun run = RunTool(Args(kTinyGregorius, {Path(c.name)}));
+        EXPECT_EQ(run.exitCode, kExitFailure);
+        EXPECT_NE(run.err.find(c.name + ", " + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("tried"), std::string::npos) << run.err;
+
+        const CliRun unnamed = RunTool({"--measure", "gregorius", Path(c.name)});
+        EXPECT_EQ(unnamed.exitCode, kExitFailure);
+        EXPECT_NE(unnamed.err.find("the format of the file was not recognised; tried SPAGeDi"),
+                  std::string::npos)
+            << unnamed.err;
+    }
+}
+
+// A run the memory cannot hold (here the statistics of 10^8 permutations in
+// 1000 classes) is refused before the settings step, which would have
+// warned about the thin classes first.
+TEST_F(CliRunTest, AnImpossibleRunIsRefusedBeforeTheSettingsStep) {
+    for (const bool pairBlocks : {false, true}) {
+        SCOPED_TRACE(pairBlocks ? "pair-block mode" : "ordinary mode");
+        std::vector<std::string> args = {
+            "--kind",       "multilocus", "--measure",      "gregorius", "--classes", "1000",
+            "--class-size", "0.01",       "--permutations", "100000000", "--seed",    "1"};
+        if (pairBlocks)
+            args.push_back("--pair-blocks");
+        args.push_back(TestData("tiny-genotypes.txt"));
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, kExitFailure);
+        EXPECT_NE(run.err.find("tolmara-cli: error: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("This run needs about "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST_F(CliRunTest, SkipEntriesThatMatchNothingAreUsageErrors) {
     const struct {
         const char* entry;

@@ -3,9 +3,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CliTestSupport.h"
+#include "cli/PlotOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -281,6 +284,51 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("tolmara-cli --help"), std::string::npos);
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// A run split over shards or MPI ranks hands the options that change no
+// number to its merged run as OutputOptionWords gives them: each of them,
+// read back, gives the settings it was given as. An option added to that
+// list must be added here, and so to what a split run passes on.
+TEST(CommandLine, EveryOptionThatChangesNoNumberReachesTheMergedRun) {
+    const std::vector<std::string> neverPassedOn = {"--help", "--version", "DATAFILE", "--shard",
+                                                    "--partial"};
+    const std::map<std::string, std::vector<std::string>> examples = {
+        {"--threads", {"--threads", "3"}},
+        {"--quiet", {"--quiet"}},
+        {"--report", {"--report", "r.txt"}},
+        {"--csv", {"--csv", "-"}},
+        {"--json", {"--json", "j.json"}},
+        {"--plot", {"--plot", "p.svg"}},
+        {"--plot-at", {"--plot", "p.svg", "--plot-at", "mean"}},
+        {"--summary", {"--summary", "s.txt"}},
+        {"--table", {"--table", "t.csv"}},
+        {"--pairs", {"--pairs"}},
+        {"--export-native", {"--export-native", "n.txt", "--pairs"}},
+    };
+    for (const std::string& option : OptionsNotChangingNumbers()) {
+        SCOPED_TRACE(option);
+        if (std::find(neverPassedOn.begin(), neverPassedOn.end(), option) != neverPassedOn.end())
+            continue;
+        ASSERT_TRUE(examples.count(option)) << "no example of the option";
+        const std::vector<std::string>& example = examples.at(option);
+        if (!BuildHasPlotting() &&
+            std::find(example.begin(), example.end(), "--plot") != example.end()) {
+            continue;
+        }
+        std::vector<std::string> args = {"--kind", "multilocus", "--measure", "moran"};
+        args.insert(args.end(), example.begin(), example.end());
+        args.push_back("d.txt");
+        const CliSettings given = Parse(args);
+        std::vector<std::string> again = {"--kind", "multilocus", "--measure", "moran"};
+        const std::vector<std::string> words = OutputOptionWords(given);
+        again.insert(again.end(), words.begin(), words.end());
+        again.push_back("d.txt");
+        const CliSettings passedOn = Parse(again);
+        EXPECT_EQ(DescribeSettings(passedOn), DescribeSettings(given));
+        EXPECT_EQ(passedOn.threads, given.threads);
+        EXPECT_NE(std::find(words.begin(), words.end(), example.front()), words.end());
     }
 }
 
