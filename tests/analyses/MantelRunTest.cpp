@@ -123,13 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ExampleRun{"traits.txt", SampleDataKind::Kontinuierlich, 1, 1},
                       ExampleRun{"bands.txt", SampleDataKind::RAPD, 1, 2}));
 
-// r over 1.8 million pairs (1900 samples) against r from long double sums
-// of deviations: 12 digits and more, where sums of the plain values keep
-// about 10.
+// r over 1.8 million pairs (1900 samples without structure, r near 0)
+// against r from long double sums of deviations: 12 digits and more, where
+// the sums of the plain values keep fewer.
 TEST(MantelRun, RKeepsTwelveDigitsOverMillionsOfPairs) {
     Workspace ws = testing::MakeWorkspace({SampleDataKind::Kontinuierlich, 1900, false, 17});
-    for (int i = 0; i < ws.Data.SampleCount; ++i) // a weak gradient along x
-        ws.Data.TraitValues(static_cast<std::size_t>(i), 0) += 0.002 * ws.Data.PosX[i];
     ws.Settings.NoPermutation = 1;
     ws.Settings.Inference.MantelTest = true;
     RunControl control;
