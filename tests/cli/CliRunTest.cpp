@@ -246,6 +246,18 @@ TEST_F(CliRunTest, PairsAloneRunsOnlyTheSettingsStep) {
                                  "2    -    1    -    2    -    22\n"
                                  "3    -    2    -    > 2    -    27\n";
     EXPECT_EQ(run.out, expected);
+
+    // With the summary or the table the run is whole, the pairs list after them.
+    for (const char* option : {"--summary", "--table"}) {
+        SCOPED_TRACE(option);
+        const CliRun whole =
+            RunTool({"--kind", "multilocus", "--measure", "gregorius", "--class-scheme", "limits",
+                     "--limits", "1,2", "--seed", "1", "--permutations", "9", "--pairs", option,
+                     Path("out.txt"), TestData("tiny-genotypes.txt")});
+        ASSERT_EQ(whole.exitCode, kExitSuccess) << whole.err;
+        EXPECT_FALSE(ReadFile(Path("out.txt")).empty());
+        EXPECT_EQ(whole.out, expected);
+    }
 }
 
 TEST_F(CliRunTest, ADrawnSeedIsPrintedAndIsTheSeedOfTheRun) {
