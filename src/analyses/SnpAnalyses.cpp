@@ -449,6 +449,10 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
+    if (option == 6 || option == 7) {
+        throw AnalysisRefusal("Kinship coefficients are not available for SNP data (VCF/BCF) yet; "
+                              "convert the genotypes to a multilocus file to compute them.");
+    }
     throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
 }
 
