@@ -630,8 +630,8 @@ std::unique_ptr<LiteralAnalysis> LiteralAnalysis::For(const Workspace& ws) {
             return std::make_unique<GenotypeGregorius>(ws);
         if (option == 2 || option == 3)
             return std::make_unique<AlleleShareCorrelogram>(ws, option == 2);
-        if (option == 6 || option == 7)
-            return std::make_unique<Kinship>(ws, option == 6);
+        if (option == 8 || option == 9)
+            return std::make_unique<Kinship>(ws, option == 8);
         return std::make_unique<AllelesInCommon>(ws);
     case SampleDataKind::Allel:
         if (option == 1 || option == 2)

@@ -1,5 +1,5 @@
-// Multilocus genotypes, options 6 and 7: the mean pairwise kinship
-// coefficient per class, by Loiselle's estimator (6) or Ritland's (7). A
+// Multilocus genotypes, options 8 and 9: the mean pairwise kinship
+// coefficient per class, by Loiselle's estimator (8) or Ritland's (9). A
 // pair's value is its ratio of sums over the used loci typed in both
 // individuals; a pair without such a locus has no value and is left out of
 // its class mean and of the reference value (pairwise deletion, as the
@@ -32,12 +32,13 @@ class KinshipLeaveOneOut final : public LeaveOneOutPass {
 
     void PairValues(std::size_t i, std::size_t j, double* first, double* second) const override {
         const std::size_t loci = Entries();
-        std::fill(second, second + loci, 0.0); // marks the loci typed in both until below
-        std::vector<double> numerators(loci, 0.0);
+        // first[q] holds locus q's numerator and second[q] marks it typed in
+        // both until the values without each locus replace them.
+        std::fill(second, second + loci, 0.0);
         double numerator = 0, weight = 0;
         int typedLoci = 0;
         terms_.ForEachLocusTerm(i, j, [&](std::size_t q, double num, double wt) {
-            numerators[q] = num;
+            first[q] = num;
             second[q] = 1;
             numerator += num;
             weight += wt;
@@ -51,7 +52,7 @@ class KinshipLeaveOneOut final : public LeaveOneOutPass {
                 continue;
             }
             const bool others = typedLoci > 1;
-            first[q] = others ? (numerator - numerators[q]) / (weight - terms_.Weight(q)) : 0;
+            first[q] = others ? (numerator - first[q]) / (weight - terms_.Weight(q)) : 0;
             second[q] = others ? 1 : 0;
         }
     }
@@ -128,6 +129,19 @@ class KinshipDistogram final : public PairMeasure {
 
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
         return std::make_unique<KinshipLeaveOneOut>(terms_);
+    }
+
+    std::optional<KinshipDescription> Kinship() const override {
+        KinshipDescription description;
+        description.estimator = KinshipEstimatorName(terms_.Estimator());
+        description.biasTerm = terms_.Estimator() == KinshipEstimator::Loiselle
+                                   ? "D_l/(n_l-1) per locus"
+                                   : "none (Ritland)";
+        for (std::size_t l : terms_.UsedLoci())
+            description.lociUsed.push_back(data_.LocusNames[l]);
+        for (std::size_t l : terms_.MonomorphicLoci())
+            description.lociMonomorphic.push_back(data_.LocusNames[l]);
+        return description;
     }
 
   private:

@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/FsgsSummary.h"
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
 #include "permutation/ConfidenceLimits.h"
@@ -489,9 +490,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         if (request.pairBlocks) {
             RefuseWithoutPairBlocks(workspace, *measure);
         } else {
+            // The kinship summary keeps the ln distances of its own slope.
+            const int distanceTables = (mantel ? 1 : 0) + (measure->Kinship() ? 1 : 0);
             CheckMemory(n, classCount, measure->HasSecondValue(),
                         static_cast<std::uint64_t>(permutations),
-                        (mantel ? MantelTest::BytesNeeded(n) : 0) + measure->WorkingBytes() +
+                        distanceTables * MantelTest::BytesNeeded(n) + measure->WorkingBytes() +
                             jackknifeBytes);
         }
     } catch (const AnalysisRefusal& refusal) {
@@ -555,6 +558,18 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             if (!mantel->Defined() || !results.Mantel.R)
                 mantel.reset(); // nothing to test
         }
+        std::optional<FsgsTest> fsgs;
+        if (const std::optional<KinshipDescription> kinship = measure->Kinship()) {
+            fsgs.emplace(*measure, values, pairDistances, cap, inference.RegressionRange,
+                         observed.pairCounts);
+            if (!fsgs->Build(request.threads, cancel))
+                return Stopped(RunStatus::Cancelled);
+            results.Fsgs = fsgs->Observed(*kinship, results, observed);
+        }
+        // The slope of the kinship summary takes the engine's cross sums
+        // unless a Mantel test over other distances has them.
+        const bool fsgsTakesEngineCross =
+            !mantel || (inference.MantelLogDistance && !inference.RegressionRange);
         // A shard's outputs are its permutations only: the jackknife is left
         // to the run that merges them.
         if (inference.JackknifeOverLoci && !request.onlyPermutations) {
@@ -599,6 +614,12 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             if (mantel) {
                 run.crossDistances = mantel->Distances();
                 results.Mantel.PermutedR.assign(static_cast<std::size_t>(permutations), 0.0);
+            } else if (fsgs) {
+                run.crossDistances = fsgs->Distances();
+            }
+            if (fsgs) {
+                results.Fsgs.PermutedB.assign(static_cast<std::size_t>(permutations), 0.0);
+                results.Fsgs.PermutedSp.assign(static_cast<std::size_t>(permutations), 0.0);
             }
             run.reduce = [&](int p, const ClassSums& sums) {
                 ClassStatistics(*measure, observed.pairCounts, sums, true,
@@ -606,6 +627,13 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                 if (mantel) {
                     results.Mantel.PermutedR[static_cast<std::size_t>(p)] =
                         mantel->PermutedR(results.Seed, p, sums.cross);
+                }
+                if (fsgs) {
+                    const auto [b, sp] = fsgs->Permuted(
+                        results.Seed, p, sums,
+                        fsgsTakesEngineCross ? std::optional<double>(sums.cross) : std::nullopt);
+                    results.Fsgs.PermutedB[static_cast<std::size_t>(p)] = b;
+                    results.Fsgs.PermutedSp[static_cast<std::size_t>(p)] = sp;
                 }
             };
             if (!RunPermutations(classes, values, run, cancel))

@@ -449,7 +449,7 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
-    if (option == 6 || option == 7) {
+    if (option == 8 || option == 9) {
         throw AnalysisRefusal("Kinship coefficients are not available for SNP data (VCF/BCF) yet; "
                               "convert the genotypes to a multilocus file to compute them.");
     }
