@@ -10,6 +10,7 @@
 #include "analyses/LeaveOneOutPass.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,11 @@ class KinshipLeaveOneOut final : public LeaveOneOutPass {
 
 class KinshipDistogram final : public PairMeasure {
   public:
-    KinshipDistogram(const DataSetFields& data, const std::vector<std::size_t>& loci, bool haploid,
-                     KinshipEstimator estimator)
-        : data_(data), terms_(data, loci, haploid, estimator) {
+    // `owned` (may be null) is the data set `data` refers to when the unit
+    // made it itself (SNP genotypes written as alleles).
+    KinshipDistogram(std::shared_ptr<const DataSetFields> owned, const DataSetFields& data,
+                     const std::vector<std::size_t>& loci, bool haploid, KinshipEstimator estimator)
+        : owned_(std::move(owned)), data_(data), terms_(data, loci, haploid, estimator) {
         if (terms_.UsedLoci().empty()) {
             throw AnalysisRefusal("No selected locus is polymorphic in the sample (no polymorphic "
                                   "locus), so no kinship coefficient can be computed",
@@ -88,6 +91,12 @@ class KinshipDistogram final : public PairMeasure {
 
     bool HasSecondValue() const override { return true; }
     bool RecountsPairs() const override { return true; }
+    std::uint64_t WorkingBytes() const override {
+        const std::uint64_t alleles =
+            owned_ ? (owned_->Allele1.cells.size() + owned_->Allele2.cells.size()) * sizeof(double)
+                   : 0;
+        return terms_.Bytes() + alleles;
+    }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double& second) const override {
         double numerator = 0, weight = 0;
@@ -145,15 +154,42 @@ class KinshipDistogram final : public PairMeasure {
     }
 
   private:
+    std::shared_ptr<const DataSetFields> owned_;
     const DataSetFields& data_;
     KinshipTerms terms_;
     long long leftOut_ = 0;
 };
 
+// SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
+// the same data holds them: the kinship terms are then those of that file.
+std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data) {
+    auto alleles = std::make_shared<DataSetFields>();
+    const SnpMatrix& snps = data.Snps->genotypes;
+    const std::size_t n = snps.SampleCount(), count = snps.SnpCount();
+    alleles->SampleCount = data.SampleCount;
+    alleles->LocusNames = data.LocusNames;
+    alleles->Allele1 = Table<double>(n, count, -1.0);
+    alleles->Allele2 = Table<double>(n, count, -1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t l = 0; l < count; ++l) {
+            const int dosage = snps.Dosage(i, l);
+            if (dosage == kMissingDosage)
+                continue;
+            alleles->Allele1(i, l) = dosage == 2 ? 2 : 1;
+            alleles->Allele2(i, l) = dosage == 0 ? 1 : 2;
+        }
+    }
+    return alleles;
+}
+
 std::unique_ptr<PairMeasure> MakeKinship(const DataSetFields& data, const AnalysisOptions& options,
                                          KinshipEstimator estimator) {
     const std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
-    return std::make_unique<KinshipDistogram>(data, loci, options.Ploidy == 1, estimator);
+    std::shared_ptr<const DataSetFields> owned;
+    if (data.Snps)
+        owned = SnpGenotypesAsAlleles(data);
+    return std::make_unique<KinshipDistogram>(owned, owned ? *owned : data, loci,
+                                              options.Ploidy == 1, estimator);
 }
 
 } // namespace

@@ -61,6 +61,8 @@ class KinshipTerms {
     std::vector<double> AlleleCodes(std::size_t q) const;
     double Weight(std::size_t q) const { return weight_[q]; }
     double BiasTerm(std::size_t q) const { return bias_[q]; }
+    // Memory the terms hold, in bytes.
+    std::uint64_t Bytes() const { return rows_.size() * sizeof(double) + typed_.size(); }
 
   private:
     double LocusNumerator(std::size_t i, std::size_t j, std::size_t q) const;

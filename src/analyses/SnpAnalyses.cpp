@@ -449,10 +449,11 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
-    if (option == 8 || option == 9) {
-        throw AnalysisRefusal("Kinship coefficients are not available for SNP data (VCF/BCF) yet; "
-                              "convert the genotypes to a multilocus file to compute them.");
-    }
+    // Kinship: the genotypes written as alleles, the units of multilocus files.
+    if (option == 8)
+        return MakeLoiselleKinship(data, options);
+    if (option == 9)
+        return MakeRitlandKinship(data, options);
     throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
 }
 
