@@ -352,6 +352,50 @@ std::optional<double> DirectSlope(const DataSetFields& d, const std::vector<std:
     return sxy / sxx;
 }
 
+// All 120 arrangements of the five positions, the identity among them, as
+// the replicates: the p-values of b and of class 1 of the worked example.
+TEST(KinshipSummary, CompleteEnumerationOfTheWorkedExample) {
+    const Workspace ws = WorkedExample(8);
+    const KinshipTerms terms(ws.Data, {0, 1}, false, KinshipEstimator::Loiselle);
+    const auto classOneMean = [&](const std::vector<std::uint32_t>& at) {
+        double sum = 0, pairs = 0;
+        for (std::size_t i = 0; i < 5; ++i) {
+            for (std::size_t j = i + 1; j < 5; ++j) {
+                const double d = std::hypot(ws.Data.PosX[at[i]] - ws.Data.PosX[at[j]],
+                                            ws.Data.PosY[at[i]] - ws.Data.PosY[at[j]]);
+                double numerator = 0, weight = 0;
+                if (d <= 1.5 && terms.PairSums(i, j, numerator, weight))
+                    sum += numerator / weight, pairs += 1;
+            }
+        }
+        return sum / pairs;
+    };
+    std::vector<std::uint32_t> at = {0, 1, 2, 3, 4};
+    const double b = *DirectSlope(ws.Data, at, 8, 0, INFINITY);
+    const double f1 = classOneMean(at);
+    double bAbove = 0, bBelow = 0, fAbove = 0, fBelow = 0, replicates = 0;
+    do {
+        const double permutedB = *DirectSlope(ws.Data, at, 8, 0, INFINITY);
+        const double permutedF1 = classOneMean(at);
+        bAbove += permutedB >= b - 1e-9;
+        bBelow += permutedB <= b + 1e-9;
+        fAbove += permutedF1 >= f1 - 1e-9;
+        fBelow += permutedF1 <= f1 + 1e-9;
+        replicates += 1;
+    } while (std::next_permutation(at.begin(), at.end()));
+    ASSERT_EQ(replicates, 120);
+    const struct {
+        const char* name;
+        double count;
+        double p;
+    } cases[] = {{"b p_upper", bAbove, 0.3967},
+                 {"b p_lower", bBelow, 0.6198},
+                 {"F(1) p_upper", fAbove, 0.9008},
+                 {"F(1) p_lower", fBelow, 0.2066}};
+    for (const auto& c : cases)
+        EXPECT_NEAR((c.count + 1) / 121, c.p, 5e-5) << c.name;
+}
+
 // Every permutation's b and Sp equal the fit on the permuted positions,
 // whether the engine sums the cross products (alone or with a Mantel test
 // on ln distance) or the summary takes them itself (beside a Mantel test on
