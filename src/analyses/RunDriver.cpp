@@ -490,8 +490,10 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         if (request.pairBlocks) {
             RefuseWithoutPairBlocks(workspace, *measure);
         } else {
-            // The kinship summary keeps the ln distances of its own slope.
-            const int distanceTables = (mantel ? 1 : 0) + (measure->Kinship() ? 1 : 0);
+            // The kinship summary keeps the ln distances of its own slope
+            // for the permutation test.
+            const int distanceTables =
+                (mantel ? 1 : 0) + (measure->Kinship() && permutations > 0 ? 1 : 0);
             CheckMemory(n, classCount, measure->HasSecondValue(),
                         static_cast<std::uint64_t>(permutations),
                         distanceTables * MantelTest::BytesNeeded(n) + measure->WorkingBytes() +
@@ -562,7 +564,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         if (const std::optional<KinshipDescription> kinship = measure->Kinship()) {
             fsgs.emplace(*measure, values, pairDistances, cap, inference.RegressionRange,
                          observed.pairCounts);
-            if (!fsgs->Build(request.threads, cancel))
+            const bool permutationTest = permutations > 0 && !request.permutationStatistics;
+            if (permutationTest && !fsgs->Build(request.threads, cancel))
                 return Stopped(RunStatus::Cancelled);
             results.Fsgs = fsgs->Observed(*kinship, results, observed);
         }
