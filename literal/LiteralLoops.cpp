@@ -4,6 +4,7 @@
 #include "spatial/DistanceClasses.h"
 #include "spatial/SpatialDistance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -200,6 +201,93 @@ class GenotypeGregorius final : public TableDistogram {
         return usable ? sum / usable : kNoValue;
     }
     std::vector<std::size_t> loci_;
+};
+
+// Kinship coefficients (Loiselle, Ritland): reference frequencies from the
+// sample's shares, then each pair's ratio of sums over the polymorphic
+// selected loci typed in both individuals; no value without such a locus.
+class Kinship final : public TableDistogram {
+  public:
+    Kinship(const Workspace& ws, bool loiselle)
+        : TableDistogram(ws, false, true), loiselle_(loiselle), haploid_(ws.Options.Ploidy == 1) {
+        for (std::size_t l : Selected()) {
+            Locus locus;
+            locus.index = l;
+            for (int i = 0; i < n_; ++i)
+                for (double c : Copies(i, l))
+                    if (std::find(locus.codes.begin(), locus.codes.end(), c) == locus.codes.end())
+                        locus.codes.push_back(c);
+            std::sort(locus.codes.begin(), locus.codes.end());
+            locus.p.assign(locus.codes.size(), 0.0);
+            double typedIndividuals = 0, copies = 0;
+            for (int i = 0; i < n_; ++i) {
+                if (Copies(i, l).empty())
+                    continue;
+                typedIndividuals += 1;
+                copies += static_cast<double>(Copies(i, l).size());
+                for (std::size_t a = 0; a < locus.codes.size(); ++a)
+                    locus.p[a] += ShareOf(i, l, locus.codes[a]);
+            }
+            double squares = 0;
+            for (double& p : locus.p) {
+                p = p / typedIndividuals;
+                squares += p * p;
+            }
+            const double d = 1 - squares;
+            if (loiselle_ ? !(d > 1e-15) : locus.codes.size() < 2)
+                continue;
+            locus.weight = loiselle_ ? d : static_cast<double>(locus.codes.size()) - 1;
+            locus.bias = loiselle_ ? d / (copies - 1) : 0;
+            loci_.push_back(locus);
+        }
+    }
+
+  private:
+    struct Locus {
+        std::size_t index = 0;
+        std::vector<double> codes, p;
+        double weight = 0, bias = 0;
+    };
+
+    std::vector<double> Copies(int i, std::size_t l) const {
+        std::vector<double> copies;
+        const double a1 = data_.Allele1(i, l), a2 = data_.Allele2(i, l);
+        if (a1 != -1 && !std::isnan(a1))
+            copies.push_back(a1);
+        if (!haploid_ && a2 != -1 && !std::isnan(a2))
+            copies.push_back(a2);
+        return copies;
+    }
+
+    double ShareOf(int i, std::size_t l, double code) const {
+        const std::vector<double> copies = Copies(i, l);
+        double count = 0;
+        for (double c : copies)
+            count += c == code;
+        return count / static_cast<double>(copies.size());
+    }
+
+    double PairValue(int i, int j) const override {
+        double numerator = 0, weight = 0;
+        bool any = false;
+        for (const Locus& locus : loci_) {
+            if (Copies(i, locus.index).empty() || Copies(j, locus.index).empty())
+                continue;
+            any = true;
+            double sum = 0;
+            for (std::size_t a = 0; a < locus.codes.size(); ++a) {
+                const double si = ShareOf(i, locus.index, locus.codes[a]);
+                const double sj = ShareOf(j, locus.index, locus.codes[a]);
+                sum += loiselle_ ? (si - locus.p[a]) * (sj - locus.p[a]) : si * sj / locus.p[a];
+            }
+            numerator += loiselle_ ? sum + locus.bias : sum - 1;
+            weight += locus.weight;
+        }
+        return any ? numerator / weight : kNoValue;
+    }
+
+    bool loiselle_, haploid_;
+    std::vector<Locus> loci_;
 };
 
 class FrequencyDistance final : public TableDistogram {
@@ -542,6 +630,8 @@ std::unique_ptr<LiteralAnalysis> LiteralAnalysis::For(const Workspace& ws) {
             return std::make_unique<GenotypeGregorius>(ws);
         if (option == 2 || option == 3)
             return std::make_unique<AlleleShareCorrelogram>(ws, option == 2);
+        if (option == 8 || option == 9)
+            return std::make_unique<Kinship>(ws, option == 8);
         return std::make_unique<AllelesInCommon>(ws);
     case SampleDataKind::Allel:
         if (option == 1 || option == 2)

@@ -20,6 +20,11 @@ std::unique_ptr<PairMeasure> MakeGearyCorrelogram(const DataSetFields& data,
                                                   const AnalysisOptions& options);
 std::unique_ptr<PairMeasure> MakeAllelesInCommonDistogram(const DataSetFields& data,
                                                           const AnalysisOptions& options);
+// Kinship coefficients (KinshipDistogram.cpp).
+std::unique_ptr<PairMeasure> MakeLoiselleKinship(const DataSetFields& data,
+                                                 const AnalysisOptions& options);
+std::unique_ptr<PairMeasure> MakeRitlandKinship(const DataSetFields& data,
+                                                const AnalysisOptions& options);
 // Allele frequencies (AlleleFreqDistogram.cpp, FstDistogram.cpp).
 std::unique_ptr<PairMeasure> MakeGregoriusFrequencyDistogram(const DataSetFields& data,
                                                              const AnalysisOptions& options);

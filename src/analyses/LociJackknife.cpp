@@ -1,6 +1,7 @@
 #include "analyses/LociJackknife.h"
 
 #include "analyses/Analyses.h"
+#include "analyses/FsgsSummary.h"
 #include "analyses/LeaveOneOutPass.h"
 #include "analyses/MantelTest.h"
 #include "inference/Jackknife.h"
@@ -58,6 +59,12 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
                                     input.cap);
             out.mantelR = mantel.Observed().R;
         }
+        if (input.observed.Fsgs.Run) {
+            const PairDistances distances = PairDistances::Of(data, settings.CoordKind);
+            const MantelTest slope(*measure, values, distances, true, input.cap,
+                                   settings.Inference.RegressionRange);
+            out.slopeLog = slope.Observed().SlopeLog;
+        }
     } catch (const AnalysisRefusal&) {
         // The remaining entries give no statistic (e.g. none selected, or
         // nothing varies without this one): this entry does not count.
@@ -99,12 +106,18 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
     const double coordKind = workspace.Settings.CoordKind;
     const PreparedPositions positions(data.PosX, data.PosY);
     std::vector<double> factors(entries, 0.0);
-    for (std::size_t e = 0; e < entries && mantel; ++e)
+    for (std::size_t e = 0; e < entries && (mantel || input.observed.Fsgs.Run); ++e)
         factors[e] = pass.MantelFactor(e);
+
+    // The kinship summary's slope on ln distance within its range.
+    const bool fsgs = input.observed.Fsgs.Run;
+    const std::optional<std::pair<double, double>> range =
+        workspace.Settings.Inference.RegressionRange;
 
     const std::size_t classSums = entries * slots;
     const std::size_t mantelAt = classSums * (second ? 2 : 1);
-    const std::size_t stride = mantelAt + (mantel ? entries * kMantelSums : 0);
+    const std::size_t fsgsAt = mantelAt + (mantel ? entries * kMantelSums : 0);
+    const std::size_t stride = fsgsAt + (fsgs ? entries * kMantelSums : 0);
     // Each block of rows adds into sums of its own; the blocks are added up
     // in order afterwards, so the result does not depend on the threads.
     const std::size_t blocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
@@ -129,27 +142,31 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
                     for (std::size_t e = 0; e < entries; ++e)
                         secondAt[e] += secondValues[e];
                 }
-                if (!mantel)
+                if (!mantel && !fsgs)
                     continue;
                 if (input.cap && input.cap->ClassOf(positions, i, j) == input.cap->BeyondCapSlot())
                     continue;
                 const double d = SpatialDistance(coordKind, {data.PosX[i], data.PosY[i]},
                                                  {data.PosX[j], data.PosY[j]});
-                if (logDistance && !(d > 0))
+                const auto addSums = [&](double* at, double x) {
+                    for (std::size_t e = 0; e < entries; ++e) {
+                        if (second && secondValues[e] == 0)
+                            continue; // no value without this entry
+                        const double v = factors[e] * first[e];
+                        double* sums = at + e * kMantelSums;
+                        sums[0] += 1;
+                        sums[1] += v;
+                        sums[2] += v * v;
+                        sums[3] += x;
+                        sums[4] += x * x;
+                        sums[5] += v * x;
+                    }
+                };
+                if (fsgs && d > 0 && (!range || (d >= range->first && d <= range->second)))
+                    addSums(firstSums + fsgsAt, std::log(d));
+                if (!mantel || (logDistance && !(d > 0)))
                     continue;
-                const double x = logDistance ? std::log(d) : d;
-                for (std::size_t e = 0; e < entries; ++e) {
-                    if (second && secondValues[e] == 0)
-                        continue; // no value without this entry
-                    const double v = factors[e] * first[e];
-                    double* sums = mantelSums + e * kMantelSums;
-                    sums[0] += 1;
-                    sums[1] += v;
-                    sums[2] += v * v;
-                    sums[3] += x;
-                    sums[4] += x * x;
-                    sums[5] += v * x;
-                }
+                addSums(mantelSums, logDistance ? std::log(d) : d);
             }
         }
     });
@@ -189,6 +206,8 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
         if (mantel)
             values.mantelR =
                 MantelCorrelation(MantelSumsAt(total.data() + mantelAt + e * kMantelSums));
+        if (fsgs)
+            values.slopeLog = MantelSlope(MantelSumsAt(total.data() + fsgsAt + e * kMantelSums));
     }
     return result;
 }
@@ -251,6 +270,18 @@ JackknifeResults JackknifeFromLeaveOneOut(const Results& observed,
     for (std::size_t e = 0; e < leaveOneOut.size(); ++e)
         column[e] = leaveOneOut[e].mantelR;
     result.MantelRSE = StandardError(observed.Mantel.R, column);
+    if (observed.Fsgs.Run) {
+        const FsgsResults& fsgs = observed.Fsgs;
+        std::vector<std::optional<double>> f1(leaveOneOut.size()), sp(leaveOneOut.size());
+        for (std::size_t e = 0; e < leaveOneOut.size(); ++e) {
+            f1[e] = classCount > 0 ? leaveOneOut[e].classes[0] : std::nullopt;
+            column[e] = leaveOneOut[e].slopeLog;
+            sp[e] = SpOf(column[e], f1[e]);
+        }
+        result.F1SE = StandardError(fsgs.F1, f1);
+        result.BSE = StandardError(fsgs.B, column);
+        result.SpSE = StandardError(fsgs.Sp, sp);
+    }
     return result;
 }
 

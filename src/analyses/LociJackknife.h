@@ -28,6 +28,7 @@ struct LeaveOneOutValues {
     std::vector<std::optional<double>> classes;
     std::optional<double> reference;
     std::optional<double> mantelR;
+    std::optional<double> slopeLog; // b of the kinship summary
 };
 
 struct LociJackknifeInput {

@@ -24,8 +24,9 @@ template <class Visit> void ForEachPair(PairOrder order, std::size_t n, Visit vi
 
 MantelTest::MantelTest(const PairMeasure& measure, const PairValues& values,
                        const PairDistances& distances, bool logDistance,
-                       const DistanceClassifier* cap)
-    : values_(values), pairDistances_(distances), log_(logDistance), cap_(cap),
+                       const DistanceClassifier* cap,
+                       std::optional<std::pair<double, double>> window)
+    : values_(values), pairDistances_(distances), log_(logDistance), cap_(cap), window_(window),
       factor_(measure.MantelFactor()), n_(distances.size()) {}
 
 bool MantelTest::BeyondCap(std::size_t a, std::size_t b) const {
@@ -49,7 +50,7 @@ bool MantelTest::BuildDistances(int threads, const std::atomic<bool>& cancel) {
     const bool done = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
         for (std::size_t b = a + 1; b < n_; ++b) {
             const double d = PairDistance(a, b);
-            const bool leftOut = BeyondCap(a, b) || (log_ && !(d > 0));
+            const bool leftOut = BeyondCap(a, b) || (log_ && !(d > 0)) || !InWindow(d);
             const double x = leftOut ? std::nan("") : log_ ? std::log(d) : d;
             distances_[a * n_ + b] = x;
             distances_[b * n_ + a] = x;
@@ -105,16 +106,19 @@ MantelResults MantelTest::Observed() const {
                 return;
             const double v = factor * values_.first[index];
             const double d = PairDistance(i, j);
+            const bool inside = InWindow(d);
             if (!deviations) {
-                linear.AddToMeans(v, d);
-                if (d > 0)
-                    logarithmic.AddToMeans(v, std::log(d));
-                else
+                if (inside)
+                    linear.AddToMeans(v, d);
+                if (!(d > 0))
                     ++atZero;
+                else if (inside)
+                    logarithmic.AddToMeans(v, std::log(d));
                 return;
             }
-            linear.AddDeviations(v, d);
-            if (d > 0)
+            if (inside)
+                linear.AddDeviations(v, d);
+            if (d > 0 && inside)
                 logarithmic.AddDeviations(v, std::log(d));
         });
     }
@@ -132,6 +136,11 @@ MantelResults MantelTest::Observed() const {
 }
 
 double MantelTest::PermutedR(std::uint64_t seed, int p, double cross) const {
+    const std::optional<double> r = MantelCorrelation(PermutedSums(seed, p, cross));
+    return r ? *r : std::nan("");
+}
+
+MantelSums MantelTest::PermutedSums(std::uint64_t seed, int p, double cross) const {
     const double factor = *factor_;
     MantelSums sums = allPairs_;
     sums.cross = cross;
@@ -165,8 +174,17 @@ double MantelTest::PermutedR(std::uint64_t seed, int p, double cross) const {
         }
     }
     sums.cross *= factor;
-    const std::optional<double> r = MantelCorrelation(sums);
-    return r ? *r : std::nan("");
+    return sums;
+}
+
+double MantelTest::PermutedCross(std::uint64_t seed, int p) const {
+    const std::vector<std::uint32_t> order =
+        PermutationOfRun(seed, static_cast<std::uint64_t>(p) + 1, n_);
+    double cross = 0;
+    ForEachPair(values_.order, n_, [&](std::size_t i, std::size_t j, std::size_t index) {
+        cross += values_.first[index] * distances_[order[i] * n_ + order[j]];
+    });
+    return cross;
 }
 
 } // namespace tolmara

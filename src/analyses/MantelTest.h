@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tolmara {
@@ -23,10 +25,12 @@ namespace tolmara {
 class MantelTest {
   public:
     // `cap` (null without a cap) tells the position pairs beyond the cap,
-    // which are not analysed.
+    // which are not analysed; `window` (unset: none) the distances [low,
+    // high] the statistic is taken over.
     // `distances` must outlive the test.
     MantelTest(const PairMeasure& measure, const PairValues& values, const PairDistances& distances,
-               bool logDistance, const DistanceClassifier* cap);
+               bool logDistance, const DistanceClassifier* cap,
+               std::optional<std::pair<double, double>> window = std::nullopt);
 
     // False for a statistic that is not a mean of pair terms (Fst).
     bool Defined() const { return factor_.has_value(); }
@@ -44,6 +48,11 @@ class MantelTest {
     // r of permutation p (0-based) from the engine's cross sum of the first
     // pair values times the dealt distances.
     double PermutedR(std::uint64_t seed, int p, double cross) const;
+    // The six sums of permutation p (0-based) from its cross sum.
+    MantelSums PermutedSums(std::uint64_t seed, int p, double cross) const;
+    // The cross sum of permutation p by a plain loop over the pairs, for a
+    // pass whose engine summed other distances.
+    double PermutedCross(std::uint64_t seed, int p) const;
 
     // Bytes the distances take for n samples.
     static std::uint64_t BytesNeeded(std::uint64_t n) { return n * n * sizeof(double); }
@@ -52,11 +61,15 @@ class MantelTest {
     bool PairHasValue(std::size_t index) const;
     double PairDistance(std::size_t a, std::size_t b) const;
     bool BeyondCap(std::size_t a, std::size_t b) const;
+    bool InWindow(double d) const {
+        return !window_ || (d >= window_->first && d <= window_->second);
+    }
 
     const PairValues& values_;
     const PairDistances& pairDistances_;
     bool log_;
     const DistanceClassifier* cap_;
+    std::optional<std::pair<double, double>> window_;
     std::optional<double> factor_;
     std::size_t n_;
     std::vector<double> distances_;

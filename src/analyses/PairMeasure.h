@@ -42,6 +42,15 @@ struct ClassStatistic {
     bool defined = true; // false: no value; value is 0 then
 };
 
+// What the summary of fine-scale spatial genetic structure names about a
+// kinship coefficient.
+struct KinshipDescription {
+    std::string estimator;
+    std::string biasTerm;
+    std::vector<std::string> lociUsed;
+    std::vector<std::string> lociMonomorphic;
+};
+
 class PairMeasure {
   public:
     virtual ~PairMeasure() = default;
@@ -85,6 +94,9 @@ class PairMeasure {
     virtual bool SimilarityLike() const { return false; }
     // Pairs that have no value and were left out of every mean.
     virtual long long LeftOutPairs() const { return 0; }
+    // For a kinship coefficient, what its summary (F1, b, Sp) names; null
+    // for every other measure, which has no such summary.
+    virtual std::optional<KinshipDescription> Kinship() const { return std::nullopt; }
     // Whether the analysis recounts the pairs per class of the settings.
     virtual bool RecountsPairs() const { return false; }
     // The analyses without each selected entry in one pass over the pairs,

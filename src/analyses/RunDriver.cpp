@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/FsgsSummary.h"
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
 #include "permutation/ConfidenceLimits.h"
@@ -457,9 +458,13 @@ void CheckOrdinaryMemory(const DataSetFields& data, const GeneralSettings& setti
             ? PairCountOf(n) * sizeof(double) * (measure.HasSecondValue() ? 2 : 1) +
                   measure.WorkingBytes()
             : 0;
+    const int permutations = PermutationsOf(settings);
+    // The kinship summary keeps the ln distances of its own slope for the
+    // permutation test.
+    const int distanceTables = (mantel ? 1 : 0) + (measure.Kinship() && permutations > 0 ? 1 : 0);
     CheckMemory(n, MostClasses(settings), measure.HasSecondValue(),
-                static_cast<std::uint64_t>(PermutationsOf(settings)),
-                (mantel ? MantelTest::BytesNeeded(n) : 0) + measure.WorkingBytes() +
+                static_cast<std::uint64_t>(permutations),
+                distanceTables * MantelTest::BytesNeeded(n) + measure.WorkingBytes() +
                     jackknifeBytes);
 }
 
@@ -626,6 +631,19 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             if (!mantel->Defined() || !results.Mantel.R)
                 mantel.reset(); // nothing to test
         }
+        std::optional<FsgsTest> fsgs;
+        if (const std::optional<KinshipDescription> kinship = measure->Kinship()) {
+            fsgs.emplace(*measure, values, pairDistances, cap, inference.RegressionRange,
+                         observed.pairCounts);
+            const bool permutationTest = permutations > 0 && !request.permutationStatistics;
+            if (permutationTest && !fsgs->Build(request.threads, cancel))
+                return Stopped(RunStatus::Cancelled);
+            results.Fsgs = fsgs->Observed(*kinship, results, observed);
+        }
+        // The slope of the kinship summary takes the engine's cross sums
+        // unless a Mantel test over other distances has them.
+        const bool fsgsTakesEngineCross =
+            !mantel || (inference.MantelLogDistance && !inference.RegressionRange);
         // A shard's outputs are its permutations only: the jackknife is left
         // to the run that merges them.
         if (inference.JackknifeOverLoci && !request.onlyPermutations) {
@@ -670,6 +688,12 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             if (mantel) {
                 run.crossDistances = mantel->Distances();
                 results.Mantel.PermutedR.assign(static_cast<std::size_t>(permutations), 0.0);
+            } else if (fsgs) {
+                run.crossDistances = fsgs->Distances();
+            }
+            if (fsgs) {
+                results.Fsgs.PermutedB.assign(static_cast<std::size_t>(permutations), 0.0);
+                results.Fsgs.PermutedSp.assign(static_cast<std::size_t>(permutations), 0.0);
             }
             run.reduce = [&](int p, const ClassSums& sums) {
                 ClassStatistics(*measure, observed.pairCounts, sums, true,
@@ -677,6 +701,13 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                 if (mantel) {
                     results.Mantel.PermutedR[static_cast<std::size_t>(p)] =
                         mantel->PermutedR(results.Seed, p, sums.cross);
+                }
+                if (fsgs) {
+                    const auto [b, sp] = fsgs->Permuted(
+                        results.Seed, p, sums,
+                        fsgsTakesEngineCross ? std::optional<double>(sums.cross) : std::nullopt);
+                    results.Fsgs.PermutedB[static_cast<std::size_t>(p)] = b;
+                    results.Fsgs.PermutedSp[static_cast<std::size_t>(p)] = sp;
                 }
             };
             if (!RunPermutations(classes, values, run, cancel))

@@ -72,6 +72,10 @@ std::string DescribeRunSettings(const RunSettings& settings) {
                                 : "off")
          << '\n';
     text << "jackknife: " << (settings.jackknife ? "over loci" : "off") << '\n';
+    if (settings.regressionRange) {
+        text << "regression range: " << NumberText(settings.regressionRange->first) << " to "
+             << NumberText(settings.regressionRange->second) << '\n';
+    }
     text << "seed: " << (settings.seed ? std::to_string(*settings.seed) : std::string("drawn"))
          << '\n';
     text << "threads: "
@@ -96,6 +100,7 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     general.Inference.MantelTest = settings.mantel || settings.mantelLog;
     general.Inference.MantelLogDistance = settings.mantelLog;
     general.Inference.JackknifeOverLoci = settings.jackknife;
+    general.Inference.RegressionRange = settings.regressionRange;
 
     AnalysisOptions& options = workspace.Options;
     if (settings.measure)
@@ -123,6 +128,7 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.mantel = general.Inference.MantelTest || general.Inference.MantelLogDistance;
     settings.mantelLog = general.Inference.MantelLogDistance;
     settings.jackknife = general.Inference.JackknifeOverLoci;
+    settings.regressionRange = general.Inference.RegressionRange;
     // Unset (0) analysis options run as their defaults.
     settings.ploidy = options.Ploidy == 1 ? 1 : kDefaultPloidy;
     settings.minAlleleFreq = options.MinAlleleFreq;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tolmara {
 
@@ -55,6 +56,9 @@ struct RunSettings {
     bool mantel = false;
     bool mantelLog = false;
     bool jackknife = false;
+    // Kinship: the distances [low, high] the slope b is fitted over; unset:
+    // every pair at a distance above 0.
+    std::optional<std::pair<double, double>> regressionRange;
 
     std::optional<std::uint64_t> seed; // absent: drawn, and kept in the results
     int threads = 0;                   // 0 = all cores

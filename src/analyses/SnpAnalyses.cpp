@@ -449,6 +449,11 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
+    // Kinship: the genotypes written as alleles, the units of multilocus files.
+    if (option == 8)
+        return MakeLoiselleKinship(data, options);
+    if (option == 9)
+        return MakeRitlandKinship(data, options);
     throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
 }
 

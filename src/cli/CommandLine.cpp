@@ -61,6 +61,7 @@ struct RawOptions {
     bool mantel = false;
     bool mantelLog = false;
     bool jackknife = false;
+    std::string regressionRange;
     bool pairs = false;
     bool quiet = false;
     std::string shard;
@@ -324,6 +325,11 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                  "Jackknife over loci (traits, bands): standard errors\n"
                  "of the class values, the reference and the Mantel r\n"
                  "from the run repeated with each one left out");
+    app.add_option("--regression-range", raw.regressionRange,
+                   "Kinship (loiselle, ritland): fit the slope b of the\n"
+                   "summary on the pairs at distances DMIN to DMAX only.\n"
+                   "Default: every pair at a distance above 0")
+        ->type_name("DMIN,DMAX");
     app.add_flag("--pairs", raw.pairs,
                  "Print the number of sample pairs per distance\n"
                  "class on standard output");
@@ -448,6 +454,20 @@ std::optional<std::string> OutputPath(const CLI::App& app, const std::string& op
     if (path.empty())
         Fail(option + ": expected a file name or '-', found an empty name");
     return path;
+}
+
+// DMIN,DMAX with 0 <= DMIN < DMAX.
+std::pair<double, double> ParseRegressionRange(const std::string& text) {
+    const std::string expected = "DMIN,DMAX, two distances with 0 <= DMIN < DMAX";
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+        Fail("--regression-range: expected " + expected + ", found " + Quoted(text));
+    const double low = ParseDecimal("--regression-range", Trimmed(text.substr(0, comma)), expected);
+    const double high =
+        ParseDecimal("--regression-range", Trimmed(text.substr(comma + 1)), expected);
+    if (!(low >= 0 && low < high && std::isfinite(high)))
+        Fail("--regression-range: expected " + expected + ", found " + Quoted(text));
+    return {low, high};
 }
 
 std::vector<double> ParseLimits(const std::string& text) {
@@ -835,6 +855,11 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.mantelLog = raw.mantelLog;
     settings.mantel = raw.mantel || raw.mantelLog;
     settings.jackknife = raw.jackknife;
+    if (app.count("--regression-range") > 0) {
+        if (!multilocus || (raw.measure != "loiselle" && raw.measure != "ritland"))
+            Fail("--regression-range applies to --measure loiselle or ritland (kinship)");
+        settings.regressionRange = ParseRegressionRange(raw.regressionRange);
+    }
     if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));

@@ -106,6 +106,25 @@ RunInference InferFromResults(const Results& results, Correction correction) {
         inference.mantel =
             PValuesOf(CountTails(mantel.PermutedR.data(), mantel.PermutedR.size(), 1, *mantel.R));
     }
+    const FsgsResults& fsgs = results.Fsgs;
+    const auto definedTails = [](const std::vector<double>& permuted, double observed) {
+        std::vector<double> defined;
+        for (double value : permuted) {
+            if (!std::isnan(value))
+                defined.push_back(value);
+        }
+        return CountTails(defined.data(), defined.size(), 1, observed);
+    };
+    if (fsgs.Run && fsgs.B && !fsgs.PermutedB.empty()) {
+        const TailCounts counts = definedTails(fsgs.PermutedB, *fsgs.B);
+        inference.fsgsB = PValuesOf(counts);
+        inference.fsgsBReplicates = counts.Total();
+    }
+    if (fsgs.Run && fsgs.Sp && !fsgs.PermutedSp.empty()) {
+        const TailCounts counts = definedTails(fsgs.PermutedSp, *fsgs.Sp);
+        inference.fsgsSp = PValuesOf(counts);
+        inference.fsgsSpReplicates = counts.Total();
+    }
     return inference;
 }
 

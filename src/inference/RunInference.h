@@ -37,6 +37,12 @@ struct RunInference {
     std::vector<double> classDistances; // the x-values of the x-intercept
     XIntercept xIntercept;
     std::optional<PermutationPValues> mantel;
+    // The kinship summary's b and Sp, over the permutations where they have
+    // a value (their number in fsgsReplicates).
+    std::optional<PermutationPValues> fsgsB;
+    std::optional<PermutationPValues> fsgsSp;
+    std::size_t fsgsBReplicates = 0;
+    std::size_t fsgsSpReplicates = 0;
 };
 
 RunInference InferFromResults(const Results& results, Correction correction);

@@ -536,6 +536,43 @@ std::string TabSeparatedText(const ResultsTable& table) {
     return text;
 }
 
+namespace {
+
+// The kinship summary: F1, b, Sp and the permutation test of b.
+OrderedJson FsgsJson(const FsgsResults& fsgs, const RunInference& inference) {
+    OrderedJson out;
+    out["estimator"] = fsgs.Estimator;
+    out["bias_term"] = fsgs.BiasTerm;
+    out["loci_used"] = fsgs.LociUsed;
+    out["loci_monomorphic"] = fsgs.LociMonomorphic;
+    out["f1"] = JsonOptional(fsgs.F1);
+    out["b"] = JsonOptional(fsgs.B);
+    out["a"] = JsonOptional(fsgs.A);
+    out["r2"] = JsonOptional(fsgs.R2);
+    out["sp"] = JsonOptional(fsgs.Sp);
+    const std::optional<PermutationPValues>& p = inference.fsgsB;
+    out["b_p_upper"] = p ? OrderedJson(p->upper) : nullptr;
+    out["b_p_lower"] = p ? OrderedJson(p->lower) : nullptr;
+    out["b_p_two"] = p ? OrderedJson(p->two) : nullptr;
+    const std::optional<PermutationPValues>& sp = inference.fsgsSp;
+    out["sp_p_upper"] = sp ? OrderedJson(sp->upper) : nullptr;
+    out["sp_p_lower"] = sp ? OrderedJson(sp->lower) : nullptr;
+    out["sp_p_two"] = sp ? OrderedJson(sp->two) : nullptr;
+    out["permutations_used"] = inference.fsgsBReplicates;
+    out["regression_pairs"] = fsgs.RegressionPairs;
+    out["pairs_at_zero"] = fsgs.PairsAtZero;
+    out["dmin"] = fsgs.Range ? OrderedJson(fsgs.Range->first) : nullptr;
+    out["dmax"] = fsgs.Range ? OrderedJson(fsgs.Range->second) : nullptr;
+    OrderedJson used = OrderedJson::array();
+    for (double pairs : fsgs.PairsUsed)
+        used.push_back(JsonCount(pairs));
+    out["pairs_used"] = std::move(used);
+    out["note"] = fsgs.Note;
+    return out;
+}
+
+} // namespace
+
 std::string FormatResultsJson(const Results& results) {
     return FormatResultsJson(results, kDefaultCorrection);
 }
@@ -647,9 +684,16 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         jackknife["loci"] = j.Loci;
         jackknife["reference_se"] = JsonOptional(j.ReferenceSE);
         jackknife["mantel_r_se"] = JsonOptional(j.MantelRSE);
+        if (results.Fsgs.Run) {
+            jackknife["f1_se"] = JsonOptional(j.F1SE);
+            jackknife["b_se"] = JsonOptional(j.BSE);
+            jackknife["sp_se"] = JsonOptional(j.SpSE);
+        }
         jackknife["note"] = j.Note;
         json["jackknife"] = std::move(jackknife);
     }
+    if (results.Fsgs.Run)
+        json["fsgs"] = FsgsJson(results.Fsgs, inference);
     // The data set name comes from the file in whatever code page it was
     // written; bytes that are not UTF-8 become U+FFFD instead of failing.
     return json.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";

@@ -90,6 +90,60 @@ std::string PValueHeading(Correction correction) {
     return correction == Correction::None ? "" : std::string("p_") + CorrectionName(correction);
 }
 
+std::string NamesOr(const std::vector<std::string>& names, const char* none) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? std::string(none) : text;
+}
+
+// A value of the kinship summary with its jackknife error and interval.
+std::string WithError(const std::optional<double>& value, const Results& r,
+                      const std::optional<double>& se) {
+    std::string text = ShortOr(value, "n/a");
+    if (value && r.Jackknife.Run) {
+        text += se ? " (JK SE " + Short(*se) +
+                         ", approximate ± 2 SE: " + TwoSEInterval(*value, se) + ")"
+                   : " (JK SE n/a)";
+    }
+    return text;
+}
+
+// The kinship summary: F1, b on ln distance and Sp with their errors, the
+// permutation test of b, and what the estimator used.
+std::string FsgsText(const Results& r, const RunInference& inference) {
+    const FsgsResults& f = r.Fsgs;
+    std::string out = "Fine-scale spatial genetic structure (Vekemans & Hardy 2004)\n";
+    out += "  estimator: " + f.Estimator + "; small-sample term: " + f.BiasTerm + "\n";
+    out += "  missing data: loci typed in both individuals; " + std::to_string(f.LociUsed.size()) +
+           (f.LociUsed.size() == 1 ? " locus" : " loci") + " used (" + NamesOr(f.LociUsed, "none") +
+           "); monomorphic, not used: " + NamesOr(f.LociMonomorphic, "none") + "\n";
+    std::string used;
+    for (double pairs : f.PairsUsed)
+        used += (used.empty() ? "" : ", ") + Short(pairs);
+    out += "  pairs with a value per class: " + used + "\n";
+    out += "  F1 = " + WithError(f.F1, r, r.Jackknife.F1SE) + "\n";
+    out += "  b = " + WithError(f.B, r, r.Jackknife.BSE) + "\n";
+    out += "    slope of pairwise kinship on ln distance over " +
+           std::to_string(f.RegressionPairs) + " pairs";
+    if (f.Range)
+        out += " at distances " + Short(f.Range->first) + " to " + Short(f.Range->second);
+    out += " (" + std::to_string(f.PairsAtZero) + " at distance 0 left out)\n";
+    if (inference.fsgsB) {
+        out += "    p_lower = " + Short(inference.fsgsB->lower) +
+               " (H1: b < 0), p_upper = " + Short(inference.fsgsB->upper) +
+               ", p_two = " + Short(inference.fsgsB->two) + " over " +
+               std::to_string(inference.fsgsBReplicates) + " permutations\n";
+    }
+    out += "  Sp = -b/(1 - F1) = " + WithError(f.Sp, r, r.Jackknife.SpSE);
+    if (f.Sp && inference.fsgsB)
+        out += "; test of b: p_lower = " + Short(inference.fsgsB->lower);
+    out += "\n";
+    if (!f.Note.empty())
+        out += "  " + f.Note + "\n";
+    return out + "\n";
+}
+
 // The results of the run as a whole after the class table: the jackknife,
 // the Mantel test, Oden's criterion and the x-intercept.
 std::string InferenceText(const Results& r, const RunInference& inference) {
@@ -130,6 +184,8 @@ std::string InferenceText(const Results& r, const RunInference& inference) {
             out += "  " + m.Note + "\n";
         out += "\n";
     }
+    if (r.Fsgs.Run)
+        out += FsgsText(r, inference);
     if (tested) {
         out += "Oden's criterion (whole correlogram): p = " + ShortOr(inference.oden, "n/a");
         if (inference.oden)

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inference/MultipleTesting.h"
@@ -168,6 +169,9 @@ struct InferenceSettings {
     bool MantelTest = false;
     bool MantelLogDistance = false; // against ln distance; implies the Mantel test
     bool JackknifeOverLoci = false;
+    // The distances [low, high] the slope b of the kinship summary is fitted
+    // over; unset: every analysed pair at a distance above 0.
+    std::optional<std::pair<double, double>> RegressionRange;
 };
 
 // General settings, written by the settings dialog or the batch tool.
@@ -248,6 +252,37 @@ struct JackknifeResults {
     std::optional<double> ReferenceSE;
     std::optional<double> MantelRSE;
     std::string Note;
+    // With the kinship summary: the errors of F1, b and Sp.
+    std::optional<double> F1SE;
+    std::optional<double> BSE;
+    std::optional<double> SpSE;
+};
+
+// The summary of fine-scale spatial genetic structure of a kinship run
+// (Vekemans & Hardy 2004): F1, the mean kinship of class 1; b, the
+// least-squares slope of the pairwise kinship on ln distance over the pairs
+// with a value at a distance above 0 (within the regression range when one
+// is given); Sp = -b / (1 - F1). Null values come with a note saying why.
+struct FsgsResults {
+    bool Run = false;
+    std::string Estimator;                    // "Loiselle (Nason)" or "Ritland"
+    std::string BiasTerm;                     // the small-sample term
+    std::vector<std::string> LociUsed;        // polymorphic selected loci
+    std::vector<std::string> LociMonomorphic; // selected loci left out
+    std::vector<double> PairsUsed;            // [class] pairs with a value
+    std::optional<double> F1;
+    std::optional<double> B;
+    std::optional<double> A;  // intercept of the fit
+    std::optional<double> R2; // of the fit
+    std::optional<double> Sp;
+    long long RegressionPairs = 0;
+    long long PairsAtZero = 0; // pairs with a value at distance 0, left out of the fit
+    std::optional<std::pair<double, double>> Range;
+    std::string Note;
+    // b and Sp of every permutation, in permutation order (NaN: undefined);
+    // empty when they were not computed.
+    std::vector<double> PermutedB;
+    std::vector<double> PermutedSp;
 };
 
 // Results of the last completed run. A run fills a fresh Results and the
@@ -310,6 +345,7 @@ struct Results {
     Correction MarkedCorrection = Correction::Holm;
     MantelResults Mantel;
     JackknifeResults Jackknife;
+    FsgsResults Fsgs;
 };
 
 // State flags that record how far the user has come.

@@ -182,6 +182,9 @@ TEST_P(SnpMatchesNative, SameResultsAsTheMultilocusFile) {
         EXPECT_EQ(got.PairsPerClass, expected.PairsPerClass);
         EXPECT_EQ(got.NoValue, expected.NoValue);
         EXPECT_EQ(got.LeftOutPairs, expected.LeftOutPairs);
+        EXPECT_EQ(got.Fsgs.B, expected.Fsgs.B);
+        EXPECT_EQ(got.Fsgs.Sp, expected.Fsgs.Sp);
+        EXPECT_EQ(got.Fsgs.PermutedB, expected.Fsgs.PermutedB);
         if (c.exact) {
             EXPECT_EQ(got.Observed, expected.Observed);
             EXPECT_EQ(got.ReferenceValue, expected.ReferenceValue);
@@ -207,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"GearyExact", 3, false, 2, false, true},
                       EquivalenceCase{"GearySomeLociDeselected", 3, false, 2, true, true},
                       EquivalenceCase{"Moran", 2, false, 2, false, false},
-                      EquivalenceCase{"MoranSomeLociDeselected", 2, false, 2, true, false}),
+                      EquivalenceCase{"MoranSomeLociDeselected", 2, false, 2, true, false},
+                      EquivalenceCase{"Loiselle", 8, true, 2, false, true},
+                      EquivalenceCase{"LoiselleSomeLociDeselected", 8, true, 2, true, true},
+                      EquivalenceCase{"Ritland", 9, true, 2, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pair-block mode counts the SNPs of one block of rows at a time: the

@@ -210,7 +210,7 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
          "--kind: expected multilocus, frequencies, traits or bands, found 'snps'"},
         {{"--kind", "multilocus", "--measure", "nei"},
          "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
-         "geary or common"},
+         "geary, common, loiselle or ritland"},
         {with({"--format", "structure"}),
          "--format: expected native, genepop, genalex, spagedi or vcf, found 'structure'"},
         {with({"--plot-at", "left"}), "--plot-at: expected middle or mean, found 'left'"},

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       JackknifeCase{"multilocus", "moran", "genotypes.txt", 10},
                       JackknifeCase{"multilocus", "geary", "genotypes.txt", 10},
                       JackknifeCase{"multilocus", "common", "genotypes.txt", 10},
+                      JackknifeCase{"multilocus", "loiselle", "genotypes.txt", 10},
+                      JackknifeCase{"multilocus", "ritland", "genotypes.txt", 10},
                       JackknifeCase{"bands", "tanimoto", "bands.txt", 32},
                       JackknifeCase{"bands", "sharing", "bands.txt", 32},
                       JackknifeCase{"frequencies", "gregorius", "frequencies.txt", 8},
@@ -211,6 +213,72 @@ TEST(InferenceOutput, UnknownCorrectionIsAUsageError) {
                            "'Holm'"),
               std::string::npos)
         << run.err;
+}
+
+std::vector<std::string> KinshipRun(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--kind",   "multilocus",     "--measure",
+                                     "loiselle", "--quiet",        "--seed",
+                                     "7",        "--permutations", "99"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(std::string(TOLMARA_EXAMPLES_DIR) + "/genotypes.txt");
+    return args;
+}
+
+TEST(KinshipOutput, SummaryAndJsonCarryF1SlopeAndSp) {
+    const CliRun summary = RunTool(KinshipRun({"--summary", "-", "--jackknife"}));
+    ASSERT_EQ(summary.exitCode, kExitSuccess) << summary.err;
+    for (const char* expected :
+         {"Fine-scale spatial genetic structure", "estimator: Loiselle (Nason)",
+          "small-sample term: D_l/(n_l-1) per locus", "10 loci used", "F1 = ", "b = ",
+          "(H1: b < 0)", "Sp = -b/(1 - F1) = ", "test of b: p_lower", "approximate ± 2 SE"}) {
+        EXPECT_NE(summary.out.find(expected), std::string::npos) << expected << "\n" << summary.out;
+    }
+    const CliRun run = RunTool(KinshipRun({"--json", "-", "--jackknife"}));
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    const nlohmann::json& fsgs = json["fsgs"];
+    for (const char* key : {"estimator", "f1", "b", "sp", "b_p_upper", "b_p_lower", "b_p_two",
+                            "regression_pairs", "pairs_at_zero", "dmin", "dmax", "note"}) {
+        EXPECT_TRUE(fsgs.contains(key)) << key;
+    }
+    EXPECT_EQ(fsgs["estimator"], "Loiselle (Nason)");
+    EXPECT_NEAR(fsgs["sp"].get<double>(), -fsgs["b"].get<double>() / (1 - fsgs["f1"].get<double>()),
+                1e-15);
+    EXPECT_EQ(fsgs["f1"], json["classes"][0]["observed"]);
+    EXPECT_TRUE(fsgs["dmin"].is_null());
+    for (const char* key : {"f1_se", "b_se", "sp_se"})
+        EXPECT_TRUE(json["jackknife"][key].is_number()) << key;
+    // Other measures have no such object.
+    const CliRun moran = RunTool(MoranRun({"--json", "-", "--jackknife"}));
+    const nlohmann::json other = nlohmann::json::parse(moran.out);
+    EXPECT_FALSE(other.contains("fsgs"));
+    EXPECT_FALSE(other["jackknife"].contains("b_se"));
+}
+
+TEST(KinshipOutput, RegressionRangeIsCheckedAndStated) {
+    const CliRun run = RunTool(KinshipRun({"--json", "-", "--regression-range", "100,800"}));
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    const nlohmann::json fsgs = nlohmann::json::parse(run.out)["fsgs"];
+    EXPECT_EQ(fsgs["dmin"], 100.0);
+    EXPECT_EQ(fsgs["dmax"], 800.0);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"--regression-range", "800,100"}, "--regression-range: expected DMIN,DMAX"},
+        {{"--regression-range", "100"}, "--regression-range: expected DMIN,DMAX"},
+        {{"--regression-range", "a,5"}, "--regression-range"},
+    };
+    for (const auto& c : refused) {
+        const CliRun bad = RunTool(KinshipRun(c.args));
+        EXPECT_EQ(bad.exitCode, kExitUsage) << c.args[1];
+        EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+    }
+    const CliRun moran = RunTool(MoranRun({"--regression-range", "1,2"}));
+    EXPECT_EQ(moran.exitCode, kExitUsage);
+    EXPECT_NE(moran.err.find("--regression-range applies to --measure loiselle or ritland"),
+              std::string::npos)
+        << moran.err;
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(VcfRun, OptionsThatCannotBeUsedAreRefusedWithOneMessage) {
          "traits"},
         {Args(sheet, {"--measure", "nei", kVcf}), kExitUsage,
          "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
-         "geary or common"},
+         "geary, common, loiselle or ritland"},
         {Args(sheet, {"--regions", "chr1:1-5000", kVcf}), kExitFailure,
          kVcf + ": --regions needs an index of the file (.csi or .tbi, made with 'bcftools "
                 "index'); none was found"},
@@ -147,6 +147,27 @@ TEST_F(VcfRun, OptionsThatCannotBeUsedAreRefusedWithOneMessage) {
     const nlohmann::ordered_json json = nlohmann::ordered_json::parse(subset.out);
     EXPECT_EQ(json["samples"], 20);
     EXPECT_EQ(json["samples_left_out"], 220);
+}
+
+// Kinship on the example's SNPs equals kinship on the same genotypes as a
+// native multilocus file: the classes, the reference and the summary of b and Sp.
+TEST_F(VcfRun, KinshipOfTheExampleEqualsThatOfItsNativeFile) {
+    for (const char* measure : {"loiselle", "ritland"}) {
+        const std::vector<std::string> common = {"--seed",    "5",    "--permutations", "19",
+                                                 "--json",    "-",    "--classes",      "6",
+                                                 "--measure", measure};
+        const CliRun run = RunTool(Args(common, {"--samples", kSheet, "--max-missing", "0.02",
+                                                 "--export-native", Path("native.txt"), kVcf}));
+        ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+        const CliRun native = RunTool(Args(common, {"--kind", "multilocus", Path("native.txt")}));
+        ASSERT_EQ(native.exitCode, kExitSuccess) << native.err;
+        const nlohmann::ordered_json a = nlohmann::ordered_json::parse(run.out);
+        const nlohmann::ordered_json b = nlohmann::ordered_json::parse(native.out);
+        EXPECT_EQ(a["classes"], b["classes"]) << measure;
+        EXPECT_EQ(a["reference"], b["reference"]) << measure;
+        EXPECT_EQ(a["fsgs"], b["fsgs"]) << measure;
+        EXPECT_TRUE(a["fsgs"]["sp"].is_number()) << measure;
+    }
 }
 
 TEST_F(VcfRun, TheExampleGivesTheResultsOfItsNativeFileAndCountsWhatWasLeftOut) {

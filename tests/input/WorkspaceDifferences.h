@@ -55,9 +55,27 @@ class WorkspaceComparison {
                a.PermutedR == b.PermutedR;
     }
     static bool Same(const JackknifeResults& a, const JackknifeResults& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9] = a;
         return a.Run == b.Run && a.Loci == b.Loci && a.ClassSE == b.ClassSE &&
-               a.ReferenceSE == b.ReferenceSE && a.MantelRSE == b.MantelRSE && a.Note == b.Note;
+               a.ReferenceSE == b.ReferenceSE && a.MantelRSE == b.MantelRSE && a.Note == b.Note &&
+               a.F1SE == b.F1SE && a.BSE == b.BSE && a.SpSE == b.SpSE;
+    }
+    // NaN (a permutation without a value) equals NaN here.
+    static bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
+        bool same = a.size() == b.size();
+        for (std::size_t k = 0; same && k < a.size(); ++k)
+            same = a[k] == b[k] || (a[k] != a[k] && b[k] != b[k]);
+        return same;
+    }
+    static bool Same(const FsgsResults& a, const FsgsResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
+                                      f15, f16, f17] = a;
+        return a.Run == b.Run && a.Estimator == b.Estimator && a.BiasTerm == b.BiasTerm &&
+               a.LociUsed == b.LociUsed && a.LociMonomorphic == b.LociMonomorphic &&
+               a.PairsUsed == b.PairsUsed && a.F1 == b.F1 && a.B == b.B && a.A == b.A &&
+               a.R2 == b.R2 && a.Sp == b.Sp && a.RegressionPairs == b.RegressionPairs &&
+               a.PairsAtZero == b.PairsAtZero && a.Range == b.Range && a.Note == b.Note &&
+               SameNumbers(a.PermutedB, b.PermutedB) && SameNumbers(a.PermutedSp, b.PermutedSp);
     }
 
     template <class T> void Compare(const char* name, const T& a, const T& b) {
@@ -110,7 +128,7 @@ class WorkspaceComparison {
         Compare("Scheme.MaxDistance", a.Scheme.MaxDistance, b.Scheme.MaxDistance);
         Compare("Scheme.MaxDistanceIsFraction", a.Scheme.MaxDistanceIsFraction,
                 b.Scheme.MaxDistanceIsFraction);
-        [[maybe_unused]] const auto& [i1, i2, i3, i4] = a.Inference;
+        [[maybe_unused]] const auto& [i1, i2, i3, i4, i5] = a.Inference;
         Compare("Inference.MarkedCorrection", a.Inference.MarkedCorrection,
                 b.Inference.MarkedCorrection);
         Compare("Inference.MantelTest", a.Inference.MantelTest, b.Inference.MantelTest);
@@ -118,6 +136,8 @@ class WorkspaceComparison {
                 b.Inference.MantelLogDistance);
         Compare("Inference.JackknifeOverLoci", a.Inference.JackknifeOverLoci,
                 b.Inference.JackknifeOverLoci);
+        Compare("Inference.RegressionRange", a.Inference.RegressionRange,
+                b.Inference.RegressionRange);
     }
 
     void CompareClasses(const ClassLimits& a, const ClassLimits& b) {
@@ -144,8 +164,8 @@ class WorkspaceComparison {
     void CompareResults(const Results& a, const Results& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
-                                      f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38] =
-            a;
+                                      f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38,
+                                      f39] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -184,6 +204,7 @@ class WorkspaceComparison {
         Compare("Result.MarkedCorrection", a.MarkedCorrection, b.MarkedCorrection);
         Compare("Result.Mantel", a.Mantel, b.Mantel);
         Compare("Result.Jackknife", a.Jackknife, b.Jackknife);
+        Compare("Result.Fsgs", a.Fsgs, b.Fsgs);
     }
 
     void CompareFlags(const StateFlags& a, const StateFlags& b) {

@@ -250,6 +250,8 @@ TEST(Report, TitleOfEveryMeasure) {
         {K::Multilocus, 2, "Correlogram using Moran's Index"},
         {K::Multilocus, 3, "Correlogram using Geary's Index"},
         {K::Multilocus, 5, "Number of alleles/haplotypes in common"},
+        {K::Multilocus, 8, "Kinship coefficient (Loiselle et al. 1995)"},
+        {K::Multilocus, 9, "Kinship coefficient (Ritland 1996)"},
         {K::Kontinuierlich, 1, "Distogram using Block Distance"},
         {K::Kontinuierlich, 4, "Distogram using Block Distance"},
         {K::RAPD, 1, "Distogram using band shairing index"},

@@ -129,6 +129,8 @@ TEST(ResultsJson, KeysInOrderAndKindAndMeasureNames) {
         {K::Multilocus, 2, "multilocus", "moran"},
         {K::Multilocus, 3, "multilocus", "geary"},
         {K::Multilocus, 5, "multilocus", "common"},
+        {K::Multilocus, 8, "multilocus", "loiselle"},
+        {K::Multilocus, 9, "multilocus", "ritland"},
         {K::Multilocus, 4, "multilocus", nullptr},
         {K::Allel, 1, "frequencies", "gregorius"},
         {K::Allel, 2, "frequencies", "nei"},
