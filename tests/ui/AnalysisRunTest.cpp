@@ -599,7 +599,19 @@ void AnalysisRunTest::refusalsNameTheDialogsControls() {
              QStringList{QStringLiteral(
                  "Missing alleles (-1) at loci 1 (A) in 1 individual, 2 (B) in 1 individual. The "
                  "correlograms need every allele typed at the selected loci; deselect these loci "
-                 "in the General Settings.")});
+                 "in the General Settings, or tick \"Fill missing alleles with the locus mean\" "
+                 "in the analysis dialog.")});
+    // The box the message names lets the same run through, its missing
+    // alleles filled.
+    auto* fill = Find<QCheckBox>(*main_, "frmAn_ML", "MissingMean");
+    QCOMPARE(fill->text(), QStringLiteral("Fill missing alleles with the locus mean"));
+    fill->click();
+    Click(*main_, "frmAn_ML", "Command1");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    QCOMPARE(main_->workspace().Flags.RunCompleted, 1);
+    QCOMPARE(main_->workspace().Result.FilledGenotypes, std::optional<long long>(2));
+    fill->click();
     main_->windows().Close("frmAn_ML");
 
     // Every locus moved to the not-selected list.
