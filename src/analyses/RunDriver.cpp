@@ -120,9 +120,10 @@ std::string PairsInNoClassWarning(const Results& results) {
         return "";
     return std::to_string(results.PairsInNoClass) + " pair(s) (" +
            std::to_string(static_cast<int>(std::lround(100 * results.PairsInNoClass / all))) +
-           " % of all pairs) lie within the maximum distance but beyond the last class limit: "
-           "they are in no distance class (the Mantel test uses them). Raise the last limit "
-           "or lower the maximum distance to make the two agree.";
+           " % of all pairs) lie within the maximum distance but beyond the last class limit, in "
+           "no distance class" +
+           (results.Mantel.Run ? "; the Mantel test uses them" : "") +
+           ". Raise the last limit or lower the maximum distance to analyse them alike.";
 }
 
 // A finished run: what the user should know, and the status.

@@ -80,9 +80,8 @@ TEST(Cap, PairsBetweenTheLastLimitAndTheCapAreCountedAndWarnedOf) {
         EXPECT_EQ(outcome.results.PairsInNoClass, 2);
         EXPECT_NE(std::find(outcome.warnings.begin(), outcome.warnings.end(),
                             "2 pair(s) (33 % of all pairs) lie within the maximum distance but "
-                            "beyond the last class limit: they are in no distance class (the "
-                            "Mantel test uses them). Raise the last limit or lower the maximum "
-                            "distance to make the two agree."),
+                            "beyond the last class limit, in no distance class. Raise the last "
+                            "limit or lower the maximum distance to analyse them alike."),
                   outcome.warnings.end());
     }
     // A cap at the last limit leaves no pair in no class, and no warning.
