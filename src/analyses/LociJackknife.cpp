@@ -52,7 +52,8 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
                 out.classes[k] = classValues[k];
         }
         const PairDistances distances = PairDistances::Of(data, settings.CoordKind);
-        out.reference = ReferencesWithinCap(*measure, values, distances, input.cap).reference;
+        out.reference =
+            ReferencesWithinCap(*measure, values, input.classes, distances, input.cap).reference;
         if (input.observed.Mantel.Run) {
             const MantelTest mantel(*measure, values, distances, input.observed.Mantel.LogDistance,
                                     input.cap);

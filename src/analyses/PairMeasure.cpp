@@ -29,12 +29,14 @@ PairTotals TotalsOfPairs(const PairValues& values) {
 }
 
 RunReferences ReferencesWithinCap(PairMeasure& measure, const PairValues& values,
+                                  const PositionPairClasses& classes,
                                   const PairDistances& distances, const DistanceClassifier* cap) {
     if (cap != nullptr && cap->HasCap()) {
         bool someBeyond = false;
         const PairTotals within = TotalsWithinCap(
             values, distances.size(), 0, distances.size(), [&](std::size_t i, std::size_t j) {
-                const bool beyond = distances.ClassOf(*cap, i, j) == cap->BeyondCapSlot();
+                const bool beyond = classes.ClassOf(i, j) == 0 &&
+                                    distances.ClassOf(*cap, i, j) == cap->BeyondCapSlot();
                 someBeyond = someBeyond || beyond;
                 return beyond;
             });

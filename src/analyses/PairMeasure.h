@@ -150,12 +150,15 @@ PairTotals TotalsWithinCap(const PairValues& values, std::size_t n, std::size_t 
 
 // The reference value and the crossing level of a run: over all pairs, or
 // over the pairs within the cap when `cap` (may be null) leaves some out.
-// Gives the analysis the totals of those pairs (TakePairTotals) then.
+// Gives the analysis the totals of those pairs (TakePairTotals) then. A
+// pair in a class of `classes` (built with `cap`) is within the cap; only
+// the others are classified again.
 struct RunReferences {
     double reference = 0;
     double crossing = 0;
 };
 RunReferences ReferencesWithinCap(PairMeasure& measure, const PairValues& values,
+                                  const PositionPairClasses& classes,
                                   const PairDistances& distances, const DistanceClassifier* cap);
 
 // The class values of one pass from its sums (index 0 of the sums and

@@ -566,7 +566,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         }
 
         const DistanceClassifier* cap = limits.MaxDistance > 0 ? &classifier : nullptr;
-        const RunReferences references = ReferencesWithinCap(*measure, values, pairDistances, cap);
+        const RunReferences references =
+            ReferencesWithinCap(*measure, values, classes, pairDistances, cap);
         FillObservedResults(workspace, request, limits, observed, diagnostics, *measure,
                             references.reference, references.crossing, results);
 
