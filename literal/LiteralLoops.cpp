@@ -365,12 +365,14 @@ class BandDistance final : public TableDistogram {
 
 // Moran's I and Geary's c: the pair term is recomputed in every pass, over
 // the selected loci and every allele code 1..A whose frequency in the whole
-// sample reaches the minimum.
+// sample reaches the minimum. With missing alleles filled, a share is that
+// of the typed copies, or the frequency where none is typed, and the
+// frequency is the mean share of the individuals with a typed copy.
 class AlleleShareCorrelogram final : public LoopBase {
   public:
     AlleleShareCorrelogram(const Workspace& ws, bool moran)
-        : LoopBase(ws, false), moran_(moran), maxCode_(int(ws.Options.MaxAllelesPerLocus)),
-          minFrequency_(ws.Options.MinAlleleFreq) {}
+        : LoopBase(ws, false), moran_(moran), fill_(ws.Options.FillMissingWithMean),
+          maxCode_(int(ws.Options.MaxAllelesPerLocus)), minFrequency_(ws.Options.MinAlleleFreq) {}
 
     void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
                   double& reference) override {
@@ -383,7 +385,7 @@ class AlleleShareCorrelogram final : public LoopBase {
                 for (int a = 1; a <= maxCode_; ++a) {
                     if (!Admitted(l, a))
                         continue;
-                    const double deviation = Share(data_, i, l, a) - frequency_(l, a);
+                    const double deviation = ShareOf(i, l, a) - frequency_(l, a);
                     z_ += deviation * deviation;
                 }
         const double n = n_;
@@ -411,9 +413,35 @@ class AlleleShareCorrelogram final : public LoopBase {
     }
 
   private:
-    // Allele frequencies over all 2N allele copies, per locus and code.
+    double ShareOf(int i, int l, int a) const {
+        const double a1 = data_.Allele1(i, l), a2 = data_.Allele2(i, l);
+        if (!fill_ || (a1 != -1 && a2 != -1))
+            return Share(data_, i, l, a);
+        if (a1 != -1 || a2 != -1)
+            return (a1 != -1 ? a1 : a2) == a ? 1 : 0;
+        return frequency_(l, a);
+    }
+
+    // Allele frequencies over all 2N allele copies, per locus and code; the
+    // mean shares of the typed individuals when missing alleles are filled.
     void BuildFrequencies() {
         frequency_ = Table<double>(data_.LocusCount, maxCode_ + 1, 0.0);
+        if (fill_) {
+            for (int l = 0; l < data_.LocusCount; ++l) {
+                double typed = 0;
+                for (int i = 0; i < n_; ++i) {
+                    if (data_.Allele1(i, l) == -1 && data_.Allele2(i, l) == -1)
+                        continue;
+                    typed += 1;
+                    for (int a = 0; a <= maxCode_; ++a)
+                        frequency_(l, a) += ShareOf(i, l, a);
+                }
+                for (int a = 1; a <= maxCode_; ++a)
+                    if (frequency_(l, a) > 0)
+                        frequency_(l, a) = frequency_(l, a) / typed;
+            }
+            return;
+        }
         for (int i = 0; i < n_; ++i) {
             for (int l = 0; l < data_.LocusCount; ++l) {
                 for (const double allele : {data_.Allele1(i, l), data_.Allele2(i, l)}) {
@@ -441,9 +469,9 @@ class AlleleShareCorrelogram final : public LoopBase {
                     continue;
                 const double p = frequency_(l, a);
                 if (moran_) {
-                    term += (Share(data_, i, l, a) - p) * (Share(data_, j, l, a) - p);
+                    term += (ShareOf(i, l, a) - p) * (ShareOf(j, l, a) - p);
                 } else {
-                    const double difference = Share(data_, i, l, a) - Share(data_, j, l, a);
+                    const double difference = ShareOf(i, l, a) - ShareOf(j, l, a);
                     term += difference * difference;
                 }
             }
@@ -464,6 +492,7 @@ class AlleleShareCorrelogram final : public LoopBase {
     }
 
     bool moran_;
+    bool fill_;
     int maxCode_;
     double minFrequency_;
     Table<double> frequency_;

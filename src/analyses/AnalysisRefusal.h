@@ -19,6 +19,7 @@ enum class WayOut {
     ChooseMeasure,                  // pick a measure before the run
     SelectEntry,                    // select at least one locus, trait or band
     LeaveOutLoci,                   // leave out the loci of `entries`
+    LeaveOutLociOrFillMean,         // leave out the loci of `entries`, or fill with the mean
     LeaveOutLocusOrRaiseMaxAlleles, // leave out the locus `entries[0]`, or raise the largest code
     LowerMinAlleleFreqOrOtherLoci,  // lower the minimum allele frequency or select other loci
     LeaveOutUntypedSnps,            // SNP data: leave out the SNPs of `entries`, not typed in all

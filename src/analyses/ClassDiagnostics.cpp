@@ -17,6 +17,7 @@ struct BlockSums {
     std::vector<double> countSquares;
     long long atZero = 0;
     long long beyondCap = 0;
+    long long inNoClass = 0;
 
     explicit BlockSums(std::size_t slots)
         : distanceSum(slots, 0), low(slots, std::numeric_limits<double>::infinity()),
@@ -67,6 +68,8 @@ bool Diagnose(const Classes& classes, const PairDistances& distances,
     const std::size_t n = classes.PositionCount();
     const std::size_t slots = static_cast<std::size_t>(classes.ClassCount()) + 1;
     std::vector<BlockSums> blocks(kPairBlocks, BlockSums(slots));
+    const bool cap = classifier.HasCap();
+    const double lastUpper = classifier.LastUpper();
 
     const bool completed = ForEachIndex(kPairBlocks, threads, cancel, [&](std::size_t block) {
         BlockSums& sums = blocks[block];
@@ -85,8 +88,14 @@ bool Diagnose(const Classes& classes, const PairDistances& distances,
                 if (distances.AtZero(classifier, a, b))
                     ++sums.atZero;
                 if (k == 0) {
-                    if (distances.ClassOf(classifier, a, b) == classifier.BeyondCapSlot())
+                    if (distances.ClassOf(classifier, a, b) == classifier.BeyondCapSlot()) {
                         ++sums.beyondCap;
+                    } else if (cap) {
+                        const double d = distances.Guide(a, b);
+                        if (d > lastUpper + kGuideMargin ||
+                            (d > lastUpper - kGuideMargin && distances.Exact(a, b) > lastUpper))
+                            ++sums.inNoClass;
+                    }
                     continue;
                 }
                 const double d = distances.Guide(a, b);
@@ -124,6 +133,7 @@ bool Diagnose(const Classes& classes, const PairDistances& distances,
         }
         total.atZero += sums.atZero;
         total.beyondCap += sums.beyondCap;
+        total.inNoClass += sums.inNoClass;
     }
 
     const std::size_t classCount = slots - 1;
@@ -131,6 +141,7 @@ bool Diagnose(const Classes& classes, const PairDistances& distances,
     out = ClassDiagnostics{};
     out.pairsAtZero = total.atZero;
     out.pairsBeyondCap = total.beyondCap;
+    out.pairsInNoClass = total.inNoClass;
     for (std::size_t k = 1; k <= classCount; ++k) {
         const double pairs = static_cast<double>(total.pairs[k]);
         const bool some = pairs > 0;

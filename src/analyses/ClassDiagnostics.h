@@ -26,6 +26,8 @@ struct ClassDiagnostics {
     std::vector<double> participationCv;
     long long pairsAtZero = 0;
     long long pairsBeyondCap = 0;
+    // Pairs within a cap but beyond the last limit: in no class.
+    long long pairsInNoClass = 0;
 };
 
 // Reads the class of each pair from the index built with `classifier`. The

@@ -42,6 +42,8 @@ class FstDistogram final : public PairMeasure {
     }
 
     double ReferenceValue(const PairValues&) const override { return reference_; }
+    // The Fst of the whole data set, whatever pairs a cap leaves out.
+    double ReferenceOfTotals(const PairTotals&) const override { return reference_; }
     // Fst is a ratio of class sums, not a mean of pair terms.
     std::optional<double> MantelFactor() const override { return std::nullopt; }
 

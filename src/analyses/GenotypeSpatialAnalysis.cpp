@@ -140,11 +140,12 @@ class AlleleShareCorrelogram final : public PairMeasure {
   public:
     AlleleShareCorrelogram(const DataSetFields& data, const AnalysisOptions& options,
                            std::vector<std::size_t> loci, bool moran)
-        : data_(data), moran_(moran), n_(static_cast<double>(data.SampleCount)), loci_(loci) {
+        : data_(data), moran_(moran), fill_(options.FillMissingWithMean),
+          n_(static_cast<double>(data.SampleCount)), loci_(loci) {
         const int maxCode = static_cast<int>(options.MaxAllelesPerLocus);
         CheckAlleleCodes(loci, maxCode);
         NoteCodeZero(loci);
-        const Table<double> table = BuildAlleleTable(data, maxCode);
+        const Table<double> table = fill_ ? MeanShares(maxCode) : BuildAlleleTable(data, maxCode);
         for (std::size_t l : loci) {
             for (int a = 1; a <= maxCode; ++a) {
                 if (table(l, a) >= options.MinAlleleFreq)
@@ -158,7 +159,8 @@ class AlleleShareCorrelogram final : public PairMeasure {
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t t = 0; t < admitted_.size(); ++t) {
                 const AdmittedAllele& allele = admitted_[t];
-                shares_(i, t) = AlleleShare(data, i, allele.locus, allele.code);
+                shares_(i, t) = fill_ ? FilledShare(i, allele)
+                                      : AlleleShare(data, i, allele.locus, allele.code);
                 deviations_(i, t) = shares_(i, t) - allele.frequency;
             }
         }
@@ -180,6 +182,9 @@ class AlleleShareCorrelogram final : public PairMeasure {
     bool RecountsPairs() const override { return true; }
 
     std::vector<std::string> Warnings() const override { return warnings_; }
+    std::optional<long long> FilledGenotypes() const override {
+        return fill_ ? std::optional<long long>(filled_) : std::nullopt;
+    }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double&) const override {
         const double* rowI = moran_ ? deviations_.row(i) : shares_.row(i);
@@ -222,6 +227,75 @@ class AlleleShareCorrelogram final : public PairMeasure {
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override;
 
   private:
+    int TypedCopies(std::size_t i, std::size_t l) const {
+        return (data_.Allele1(i, l) != kMissingAllele ? 1 : 0) +
+               (data_.Allele2(i, l) != kMissingAllele ? 1 : 0);
+    }
+
+    // The share of `allele` in individual i: of its two copies, of its one
+    // typed copy, or the locus mean share (the allele's frequency over the
+    // typed individuals) when it has none.
+    double FilledShare(std::size_t i, const AdmittedAllele& allele) const {
+        const double a1 = data_.Allele1(i, allele.locus);
+        const double a2 = data_.Allele2(i, allele.locus);
+        switch (TypedCopies(i, allele.locus)) {
+        case 2:
+            return AlleleShare(data_, i, allele.locus, allele.code);
+        case 1:
+            return (a1 != kMissingAllele ? a1 : a2) == allele.code ? 1 : 0;
+        default:
+            return allele.frequency;
+        }
+    }
+
+    // The mean share of every code at each selected locus over the
+    // individuals with a typed copy there ([locus][code]); counts the
+    // genotypes to fill. A locus typed in no individual is refused.
+    Table<double> MeanShares(int maxCode) {
+        const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
+        Table<double> table(static_cast<std::size_t>(data_.LocusCount),
+                            static_cast<std::size_t>(maxCode) + 1, 0.0);
+        std::vector<int> untyped;
+        for (std::size_t l : loci_) {
+            double typed = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const int copies = TypedCopies(i, l);
+                filled_ += copies < 2 ? 1 : 0;
+                if (copies == 0)
+                    continue;
+                typed += 1;
+                for (double allele : {data_.Allele1(i, l), data_.Allele2(i, l)}) {
+                    if (allele != kMissingAllele)
+                        table(l, static_cast<std::size_t>(allele)) += copies == 2 ? 0.5 : 1;
+                }
+            }
+            if (typed == 0) {
+                untyped.push_back(static_cast<int>(l + 1));
+                continue;
+            }
+            for (int a = 1; a <= maxCode; ++a) {
+                if (table(l, a) > 0)
+                    table(l, a) = table(l, a) / typed;
+            }
+        }
+        if (!untyped.empty()) {
+            throw AnalysisRefusal(std::string(untyped.size() == 1 ? "Locus " : "Loci ") +
+                                      NumberList(untyped) +
+                                      (untyped.size() == 1 ? " has" : " have") +
+                                      " no typed allele in any individual, so no mean share "
+                                      "can fill the missing ones",
+                                  WayOut::LeaveOutLoci, std::move(untyped));
+        }
+        return table;
+    }
+
+    static std::string NumberList(const std::vector<int>& numbers) {
+        std::string text;
+        for (std::size_t k = 0; k < numbers.size(); ++k)
+            text += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
+        return text;
+    }
+
     // Every selected locus with missing alleles is named at once, so that
     // one run tells the user all the loci to leave out.
     void CheckTypedEverywhere(const std::vector<std::size_t>& loci) const {
@@ -246,7 +320,7 @@ class AlleleShareCorrelogram final : public PairMeasure {
             throw AnalysisRefusal("Missing alleles (-1) at " + what + found +
                                       ". The correlograms need every allele typed at the "
                                       "selected loci",
-                                  WayOut::LeaveOutLoci, std::move(untyped));
+                                  WayOut::LeaveOutLociOrFillMean, std::move(untyped));
         }
     }
 
@@ -275,12 +349,15 @@ class AlleleShareCorrelogram final : public PairMeasure {
     }
 
     void CheckAlleleCodes(const std::vector<std::size_t>& loci, int maxCode) const {
-        CheckTypedEverywhere(loci);
+        if (!fill_)
+            CheckTypedEverywhere(loci);
         const std::size_t n = static_cast<std::size_t>(data_.SampleCount);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t l : loci) {
                 for (double allele : {data_.Allele1(i, l), data_.Allele2(i, l)}) {
                     if (allele >= 0 && allele <= maxCode && allele == std::floor(allele))
+                        continue;
+                    if (fill_ && allele == kMissingAllele)
                         continue;
                     const std::string locus =
                         std::to_string(l + 1) + " (" + data_.LocusNames[l] + ")";
@@ -299,8 +376,10 @@ class AlleleShareCorrelogram final : public PairMeasure {
 
     const DataSetFields& data_;
     bool moran_;
+    bool fill_;
     double n_;
     std::vector<std::size_t> loci_;
+    long long filled_ = 0; // genotypes with a missing allele, when filling
     std::vector<AdmittedAllele> admitted_;
     Table<double> shares_;
     Table<double> deviations_;

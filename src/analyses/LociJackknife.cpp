@@ -52,9 +52,10 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
             if (noValue[k] == 0)
                 out.classes[k] = classValues[k];
         }
-        out.reference = measure->ReferenceValue(values);
+        const PairDistances distances = PairDistances::Of(data, settings.CoordKind);
+        out.reference =
+            ReferencesWithinCap(*measure, values, input.classes, distances, input.cap).reference;
         if (input.observed.Mantel.Run) {
-            const PairDistances distances = PairDistances::Of(data, settings.CoordKind);
             const MantelTest mantel(*measure, values, distances, input.observed.Mantel.LogDistance,
                                     input.cap);
             out.mantelR = mantel.Observed().R;
@@ -76,6 +77,8 @@ bool WithoutEntry(const LociJackknifeInput& input, std::size_t entry,
 
 // The sums of a block of rows of pairs hold, per class slot and entry, the
 // first values, then the second values, then per entry the six Mantel sums.
+// The class slots are those of the run's observed pass and one more for the
+// pairs beyond the cap, which count in nothing.
 constexpr std::size_t kMantelSums = 6;
 constexpr std::size_t kRowsPerBlock = 8;
 
@@ -99,12 +102,14 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
     const std::size_t n = static_cast<std::size_t>(data.SampleCount);
     const std::size_t entries = pass.Entries();
     const std::size_t slots = input.pairCounts.size();
+    const std::size_t beyondCapSlot = slots;
+    const std::size_t sumSlots = slots + (input.cap ? 1 : 0);
     const bool second = pass.HasSecondValue();
     const MantelResults& observedMantel = input.observed.Mantel;
     const bool mantel = observedMantel.Run && observedMantel.R.has_value();
     const bool logDistance = observedMantel.LogDistance;
     const double coordKind = workspace.Settings.CoordKind;
-    const PreparedPositions positions(data.PosX, data.PosY);
+    const PairDistances distances = PairDistances::Of(data, workspace.Settings.CoordKind);
     std::vector<double> factors(entries, 0.0);
     for (std::size_t e = 0; e < entries && (mantel || input.observed.Fsgs.Run); ++e)
         factors[e] = pass.MantelFactor(e);
@@ -114,7 +119,7 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
     const std::optional<std::pair<double, double>> range =
         workspace.Settings.Inference.RegressionRange;
 
-    const std::size_t classSums = entries * slots;
+    const std::size_t classSums = entries * sumSlots;
     const std::size_t mantelAt = classSums * (second ? 2 : 1);
     const std::size_t fsgsAt = mantelAt + (mantel ? entries * kMantelSums : 0);
     const std::size_t stride = fsgsAt + (fsgs ? entries * kMantelSums : 0);
@@ -132,7 +137,11 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
             const std::size_t jBegin = order == PairOrder::UpperRows ? i + 1 : 0;
             const std::size_t jEnd = order == PairOrder::UpperRows ? n : i;
             for (std::size_t j = jBegin; j < jEnd; ++j) {
-                const std::size_t slot = static_cast<std::size_t>(input.classes.ClassOf(i, j));
+                const bool beyondCap =
+                    input.cap && distances.ClassOf(*input.cap, i, j) == input.cap->BeyondCapSlot();
+                const std::size_t slot =
+                    beyondCap ? beyondCapSlot
+                              : static_cast<std::size_t>(input.classes.ClassOf(i, j));
                 pass.PairValues(i, j, first.data(), secondValues.data());
                 double* firstAt = firstSums + slot * entries;
                 for (std::size_t e = 0; e < entries; ++e)
@@ -144,7 +153,7 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
                 }
                 if (!mantel && !fsgs)
                     continue;
-                if (input.cap && input.cap->ClassOf(positions, i, j) == input.cap->BeyondCapSlot())
+                if (beyondCap)
                     continue;
                 const double d = SpatialDistance(coordKind, {data.PosX[i], data.PosY[i]},
                                                  {data.PosX[j], data.PosY[j]});
@@ -179,7 +188,8 @@ LeaveOneOutInOnePass(const LociJackknifeInput& input, const LeaveOneOutPass& pas
         for (std::size_t c = 0; c < stride; ++c)
             total[c] += row[c];
     }
-    const double allPairs = static_cast<double>(PairCountOf(n));
+    const double allPairs =
+        static_cast<double>(PairCountOf(n)) - static_cast<double>(input.observed.PairsBeyondCap);
     std::vector<LeaveOneOutValues> result(entries);
     const std::size_t classCount = slots - 1;
     for (std::size_t e = 0; e < entries; ++e) {

@@ -28,6 +28,28 @@ PairTotals TotalsOfPairs(const PairValues& values) {
     return totals;
 }
 
+RunReferences ReferencesWithinCap(PairMeasure& measure, const PairValues& values,
+                                  const PositionPairClasses& classes,
+                                  const PairDistances& distances, const DistanceClassifier* cap) {
+    if (cap != nullptr && cap->HasCap()) {
+        bool someBeyond = false;
+        const PairTotals within = TotalsWithinCap(
+            values, distances.size(), 0, distances.size(), [&](std::size_t i, std::size_t j) {
+                const bool beyond = classes.ClassOf(i, j) == 0 &&
+                                    distances.ClassOf(*cap, i, j) == cap->BeyondCapSlot();
+                someBeyond = someBeyond || beyond;
+                return beyond;
+            });
+        if (someBeyond) {
+            // Without second values every pair has a value: nothing to count.
+            if (values.HasSecond())
+                measure.TakePairTotals(within);
+            return {measure.ReferenceOfTotals(within), measure.CrossingReferenceOfTotals(within)};
+        }
+    }
+    return {measure.ReferenceValue(values), measure.CrossingReference(values)};
+}
+
 void AddPairTotals(PairTotals& total, const PairTotals& part) {
     total.pairs += part.pairs;
     total.firstSum += part.firstSum;

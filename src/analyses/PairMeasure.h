@@ -35,6 +35,12 @@ struct PairTotals {
     double countedFirstSum = 0; // their first values
 };
 PairTotals TotalsOfPairs(const PairValues& values);
+// The same over the pairs (i, j) of rows rowBegin .. rowEnd - 1 of the pair
+// order of `n` samples (the values hold those rows) for which
+// `beyondCap(i, j)` is false: a cap leaves the rest out of every statistic.
+template <class BeyondCap>
+PairTotals TotalsWithinCap(const PairValues& values, std::size_t n, std::size_t rowBegin,
+                           std::size_t rowEnd, const BeyondCap& beyondCap);
 void AddPairTotals(PairTotals& total, const PairTotals& part);
 
 struct ClassStatistic {
@@ -75,6 +81,8 @@ class PairMeasure {
     // the permutation passes from the observed one.
     virtual ClassStatistic Statistic(double pairCount, double firstSum, double secondSum,
                                      bool permuted) const = 0;
+    // The reference value over all pairs of the run (no cap, or none
+    // beyond it); ReferenceOfTotals gives it over the pairs within a cap.
     virtual double ReferenceValue(const PairValues& values) const = 0;
     // What the user should know about the data of a finished run, one text
     // each (e.g. a code the measure does not count).
@@ -97,6 +105,9 @@ class PairMeasure {
     // For a kinship coefficient, what its summary (F1, b, Sp) names; null
     // for every other measure, which has no such summary.
     virtual std::optional<KinshipDescription> Kinship() const { return std::nullopt; }
+    // Genotypes whose missing alleles were filled with the locus mean; null
+    // when the analysis does not fill.
+    virtual std::optional<long long> FilledGenotypes() const { return std::nullopt; }
     // Whether the analysis recounts the pairs per class of the settings.
     virtual bool RecountsPairs() const { return false; }
     // The analyses without each selected entry in one pass over the pairs,
@@ -117,12 +128,50 @@ class PairMeasure {
         return true;
     }
     virtual void InspectPairBlock(const HeldBlock& /*block*/) {}
+    // The totals of the pairs of the analysis: all pairs, or those within
+    // the cap when a cap leaves some out (then also outside that mode; the
+    // second values then count the pairs when the analysis kept them).
     virtual void TakePairTotals(const PairTotals& /*totals*/) {}
+    // The reference value from those totals; every analysis gives it.
     virtual double ReferenceOfTotals(const PairTotals& totals) const;
     virtual double CrossingReferenceOfTotals(const PairTotals& totals) const {
         return ReferenceOfTotals(totals);
     }
 };
+
+template <class BeyondCap>
+PairTotals TotalsWithinCap(const PairValues& values, std::size_t n, std::size_t rowBegin,
+                           std::size_t rowEnd, const BeyondCap& beyondCap) {
+    PairTotals totals;
+    std::size_t p = 0;
+    for (std::size_t i = rowBegin; i < rowEnd; ++i) {
+        const auto [jBegin, jEnd] = PairRowPartners(values.order, n, i);
+        for (std::size_t j = jBegin; j < jEnd; ++j, ++p) {
+            if (beyondCap(i, j))
+                continue;
+            totals.pairs += 1;
+            totals.firstSum += values.first[p];
+            if (values.HasSecond() && values.second[p] != 0) {
+                totals.counted += 1;
+                totals.countedFirstSum += values.first[p];
+            }
+        }
+    }
+    return totals;
+}
+
+// The reference value and the crossing level of a run: over all pairs, or
+// over the pairs within the cap when `cap` (may be null) leaves some out.
+// Gives the analysis the totals of those pairs (TakePairTotals) then. A
+// pair in a class of `classes` (built with `cap`) is within the cap; only
+// the others are classified again.
+struct RunReferences {
+    double reference = 0;
+    double crossing = 0;
+};
+RunReferences ReferencesWithinCap(PairMeasure& measure, const PairValues& values,
+                                  const PositionPairClasses& classes,
+                                  const PairDistances& distances, const DistanceClassifier* cap);
 
 // The class values of one pass from its sums (index 0 of the sums and
 // counts is the no-class slot); `noValue` (may be null) receives 1 for a

@@ -16,6 +16,7 @@
 #include "workspace/SettingsValidation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <new>
@@ -111,6 +112,21 @@ RunOutcome Stopped(RunStatus status, const AnalysisRefusal& refusal) {
     return outcome;
 }
 
+// Pairs within the cap that no class holds while the Mantel test counts
+// them: worth a word when they are more than a few.
+std::string PairsInNoClassWarning(const Results& results) {
+    const double all =
+        static_cast<double>(PairCountOf(static_cast<std::uint64_t>(results.SampleCount)));
+    if (!(static_cast<double>(results.PairsInNoClass) > kPairsInNoClassWarnShare * all))
+        return "";
+    return std::to_string(results.PairsInNoClass) + " pair(s) (" +
+           std::to_string(static_cast<int>(std::lround(100 * results.PairsInNoClass / all))) +
+           " % of all pairs) lie within the maximum distance but beyond the last class limit, in "
+           "no distance class" +
+           (results.Mantel.Run ? "; the Mantel test uses them" : "") +
+           ". Raise the last limit or lower the maximum distance to analyse them alike.";
+}
+
 // A finished run: what the user should know, and the status.
 RunOutcome Finished(RunOutcome&& outcome, const PairMeasure& measure) {
     const Results& results = outcome.results;
@@ -121,6 +137,8 @@ RunOutcome Finished(RunOutcome&& outcome, const PairMeasure& measure) {
                                    "(missing alleles) and were left out of the class means and the "
                                    "reference value.");
     }
+    if (std::string noClass = PairsInNoClassWarning(results); !noClass.empty())
+        outcome.warnings.push_back(std::move(noClass));
     if (std::string low = LowParticipationWarning(results.ParticipationPct); !low.empty())
         outcome.warnings.push_back(std::move(low));
     outcome.recountedPairs = measure.RecountsPairs();
@@ -158,11 +176,13 @@ void FillObservedResults(const Workspace& workspace, const RunRequest& request,
     results.MarkedCorrection = settings.Inference.MarkedCorrection;
     results.SimilarityLike = measure.SimilarityLike();
     results.LeftOutPairs = measure.LeftOutPairs();
+    results.FilledGenotypes = measure.FilledGenotypes();
     results.Scheme = settings.Scheme.Kind;
     results.Boundary = limits.Boundary;
     results.MaxDistance = limits.MaxDistance;
     results.PairsBeyondCap = diagnostics.pairsBeyondCap;
     results.PairsAtZero = diagnostics.pairsAtZero;
+    results.PairsInNoClass = diagnostics.pairsInNoClass;
     results.MeanDistance = diagnostics.meanDistance;
     results.MinDistance = diagnostics.minDistance;
     results.MaxDistanceInClass = diagnostics.maxDistance;
@@ -236,7 +256,12 @@ bool ComputeHeldBlocks(const std::vector<PairBlock>& blocks, const PermutationRa
             return false;
         measure.InspectPairBlock(block);
         const ObservedPass pass = RunObservedBlockPass(classes, block);
-        const PairTotals totals = TotalsOfPairs(block.values);
+        const PairTotals totals =
+            classes.HasCap()
+                ? TotalsWithinCap(
+                      block.values, n, block.rows.rowBegin, block.rows.rowEnd,
+                      [&](std::size_t i, std::size_t j) { return classes.BeyondCap(i, j); })
+                : TotalsOfPairs(block.values);
         std::vector<double>& row = parts.observed;
         row.insert(row.end(), pass.pairCounts.begin(), pass.pairCounts.end());
         row.insert(row.end(), pass.sums.first.begin(), pass.sums.first.end());
@@ -616,12 +641,13 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             return Stopped(RunStatus::Cancelled);
         }
 
+        const DistanceClassifier* cap = limits.MaxDistance > 0 ? &classifier : nullptr;
+        const RunReferences references =
+            ReferencesWithinCap(*measure, values, classes, pairDistances, cap);
         FillObservedResults(workspace, request, limits, observed, diagnostics, *measure,
-                            measure->ReferenceValue(values), measure->CrossingReference(values),
-                            results);
+                            references.reference, references.crossing, results);
 
         const InferenceSettings& inference = settings.Inference;
-        const DistanceClassifier* cap = limits.MaxDistance > 0 ? &classifier : nullptr;
         std::optional<MantelTest> mantel;
         if (inference.MantelTest || inference.MantelLogDistance) {
             mantel.emplace(*measure, values, pairDistances, inference.MantelLogDistance, cap);

@@ -18,6 +18,10 @@
 
 namespace tolmara {
 
+// A run warns when more than this share of all pairs is in no class within
+// the cap.
+inline constexpr double kPairsInNoClassWarnShare = 0.05;
+
 // Shared between the caller and a running analysis. Cancel may be requested
 // from any thread; the run stops between permutations and within long
 // passes over the pairs.

@@ -64,7 +64,11 @@ std::string DescribeRunSettings(const RunSettings& settings) {
     text << "ploidy: " << settings.ploidy << '\n';
     text << "min allele freq: " << NumberText(settings.minAlleleFreq) << '\n';
     text << "max alleles: " << settings.maxAlleles << '\n';
-    text << "missing alleles: " << (settings.skipUntypedLoci ? "skip" : "compare") << '\n';
+    text << "missing alleles: "
+         << (settings.fillMissingWithMean ? "mean"
+             : settings.skipUntypedLoci   ? "skip"
+                                          : "compare")
+         << '\n';
     text << "correction: " << CorrectionName(settings.correction) << '\n';
     text << "mantel: "
          << (settings.mantelLog ? "ln distance"
@@ -109,6 +113,7 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     options.MinAlleleFreq = settings.minAlleleFreq;
     options.MaxAllelesPerLocus = settings.maxAlleles;
     options.SkipUntypedLoci = settings.skipUntypedLoci;
+    options.FillMissingWithMean = settings.fillMissingWithMean;
 }
 
 RunSettings RunSettingsOf(const Workspace& workspace) {
@@ -134,6 +139,7 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.minAlleleFreq = options.MinAlleleFreq;
     settings.maxAlleles = static_cast<int>(options.MaxAllelesPerLocus);
     settings.skipUntypedLoci = options.SkipUntypedLoci;
+    settings.fillMissingWithMean = options.FillMissingWithMean;
     return settings;
 }
 

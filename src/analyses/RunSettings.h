@@ -47,7 +47,8 @@ struct RunSettings {
     int ploidy = kDefaultPloidy; // multilocus only
     double minAlleleFreq = kDefaultMinAlleleFreq;
     int maxAlleles = kDefaultMaxAlleles;
-    bool skipUntypedLoci = false; // alleles in common: leave loci with a missing allele out
+    bool skipUntypedLoci = false;     // alleles in common: leave loci with a missing allele out
+    bool fillMissingWithMean = false; // moran, geary: fill missing shares with the locus mean
 
     // Beyond the classic report: the correction that marks significance, the
     // Mantel test (against ln distance, which implies it) and the jackknife

@@ -278,6 +278,7 @@ class SnpAlleleShareCorrelogram final : public PairMeasure {
     double ReferenceValue(const PairValues&) const override {
         return moran_ ? -1 / (static_cast<double>(n_) - 1) : 1;
     }
+    double ReferenceOfTotals(const PairTotals&) const override { return ReferenceValue({}); }
 
   private:
     static double RefShare(int dosage) { return 0.5 * (2 - dosage); }
@@ -441,6 +442,10 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         return std::make_unique<SnpAllelesInCommon>(data, loci, options.Ploidy == 1);
     }
     if (option == 2 || option == 3) {
+        if (options.FillMissingWithMean) {
+            throw AnalysisRefusal("Filling missing alleles with the locus mean is not available "
+                                  "for SNP data; leave SNPs with missing calls out instead.");
+        }
         const double maxCode = options.MaxAllelesPerLocus;
         if (!(maxCode >= 1 && maxCode <= 100000 && maxCode == std::floor(maxCode))) {
             throw AnalysisRefusal("\"Maximum  No. of alleles per locus\" must be a whole number "

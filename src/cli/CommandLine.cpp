@@ -266,8 +266,13 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
                    "code -1 like an allele two individuals can share;\n"
                    "'skip' leaves a locus with a missing allele in\n"
                    "either individual out of the pair's mean, as\n"
-                   "gregorius does. Default: compare")
-        ->type_name("compare|skip");
+                   "gregorius does. Default: compare.\n"
+                   "multilocus moran and geary: 'mean' fills a missing\n"
+                   "allele share with the locus mean share of the typed\n"
+                   "individuals (one typed copy: that copy's share);\n"
+                   "this shrinks the variance. Default: refuse loci\n"
+                   "with missing alleles")
+        ->type_name("compare|skip|mean");
     app.add_option("--seed", raw.seed,
                    "Random seed, a whole number from 0 to 2^53-1\n"
                    "(9007199254740991). Default: one is drawn and\n"
@@ -800,12 +805,20 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.minAlleleFreq = frequency;
     }
     if (app.count("--missing") > 0) {
-        if (raw.missing != "compare" && raw.missing != "skip")
-            Fail("--missing: expected compare or skip, found " + Quoted(raw.missing));
-        if (!multilocus || raw.measure != "common")
-            Fail("--missing applies to --measure common of multilocus genotypes (gregorius always "
-                 "leaves such loci out; moran and geary need every allele typed)");
-        settings.skipUntypedLoci = raw.missing == "skip";
+        if (raw.missing != "compare" && raw.missing != "skip" && raw.missing != "mean")
+            Fail("--missing: expected compare, skip or mean, found " + Quoted(raw.missing));
+        if (raw.missing == "mean") {
+            if (!multilocus || (raw.measure != "moran" && raw.measure != "geary"))
+                Fail("--missing mean applies to --measure moran and geary of multilocus "
+                     "genotypes");
+            settings.fillMissingWithMean = true;
+        } else {
+            if (!multilocus || raw.measure != "common")
+                Fail("--missing applies to --measure common of multilocus genotypes (gregorius "
+                     "always "
+                     "leaves such loci out; moran and geary take --missing mean)");
+            settings.skipUntypedLoci = raw.missing == "skip";
+        }
     }
     if (app.count("--max-alleles") > 0) {
         settings.maxAlleles =

@@ -30,6 +30,10 @@ std::string WayOutText(WayOut wayOut, const std::vector<int>& entries,
     case WayOut::LeaveOutLoci:
         return std::string("; leave ") + (entries.size() == 1 ? "it" : "them") +
                " out with --skip " + SkipListWith(settings.skip, entries) + ".";
+    case WayOut::LeaveOutLociOrFillMean:
+        return std::string("; leave ") + (entries.size() == 1 ? "it" : "them") +
+               " out with --skip " + SkipListWith(settings.skip, entries) +
+               ", or fill the missing alleles with the locus mean with --missing mean.";
     case WayOut::LeaveOutLocusOrRaiseMaxAlleles:
         return "; leave the locus out with --skip " + SkipListWith(settings.skip, entries) +
                " or raise --max-alleles.";

@@ -626,6 +626,12 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         results.MaxDistance > 0 ? OrderedJson(results.MaxDistance) : OrderedJson(nullptr);
     json["pairs_beyond_cap"] = results.PairsBeyondCap;
     json["pairs_at_zero"] = results.PairsAtZero;
+    if (results.MaxDistance > 0)
+        json["pairs_in_no_class"] = results.PairsInNoClass;
+    if (results.FilledGenotypes) {
+        json["missing"] = "mean";
+        json["filled_genotypes"] = *results.FilledGenotypes;
+    }
     OrderedJson classes = OrderedJson::array();
     const std::size_t rows = RowCount(results);
     for (std::size_t k = 0; k < rows; ++k) {

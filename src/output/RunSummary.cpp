@@ -207,6 +207,13 @@ std::string SummaryReferenceLine(const Results& results) {
     return "Reference value (no spatial structure): " + Short(results.ReferenceValue);
 }
 
+std::string SummaryPairsInNoClassLine(const Results& results) {
+    if (results.PairsInNoClass == 0)
+        return "";
+    return "Pairs in no class (within the maximum distance, beyond the last limit): " +
+           std::to_string(results.PairsInNoClass) + "\n";
+}
+
 std::string FormatInferenceSummary(const Results& results, Correction correction) {
     return InferenceText(results, InferFromResults(results, correction));
 }
@@ -237,12 +244,18 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                                                   : "on, distance");
     if (r.Jackknife.Run)
         setting("jackknife", std::string("over ") + EntriesWord(r.DataKind));
+    if (r.FilledGenotypes) {
+        setting("missing alleles", "filled with the locus mean share (" +
+                                       std::to_string(*r.FilledGenotypes) + " genotypes filled)");
+    }
     for (const auto& [name, value] : options.extraSettings)
         setting(name, value);
     setting("version", TOLMARA_VERSION);
     out += '\n';
     out += SummaryReferenceLine(r);
-    out += "\n\n";
+    out += "\n";
+    out += SummaryPairsInNoClassLine(r);
+    out += "\n";
 
     const std::string corrected = PValueHeading(options.correction);
     std::string heading = Padded("Class", 5) + Padded("Lower", 10) + Padded("Upper", 10) +

@@ -29,6 +29,9 @@ std::string FormatSummary(const Results& results, const SummaryOptions& options)
 // as a whole (the jackknife, the Mantel test, Oden's criterion and the
 // x-intercept), lines ended by '\n'.
 std::string SummaryReferenceLine(const Results& results);
+// The line on the pairs within the cap that no class holds, with its
+// newline; empty when there are none.
+std::string SummaryPairsInNoClassLine(const Results& results);
 std::string FormatInferenceSummary(const Results& results, Correction correction);
 
 std::string FormatTidyTable(const Results& results, Correction correction);

@@ -53,6 +53,10 @@ class OnTheFlyClasses {
         const int k = distances_.ClassOf(classifier_, a, b);
         return k == classifier_.BeyondCapSlot() ? 0 : k;
     }
+    bool HasCap() const { return classifier_.HasCap(); }
+    bool BeyondCap(std::size_t a, std::size_t b) const {
+        return distances_.ClassOf(classifier_, a, b) == classifier_.BeyondCapSlot();
+    }
 
   private:
     const PairDistances& distances_;

@@ -49,6 +49,10 @@ class DistanceClassifier {
     int BeyondCapSlot() const { return ClassCount() + 1; }
     // Whether some pair can lie beyond a cap.
     bool HasCap() const { return capThreshold_ < std::numeric_limits<double>::infinity(); }
+    // The upper limit of the last class; +infinity without classes.
+    double LastUpper() const {
+        return upper_.empty() ? std::numeric_limits<double>::infinity() : upper_.back();
+    }
     // 1..K, 0 for no class, BeyondCapSlot() beyond the cap.
     int ClassOf(Position a, Position b) const;
     // The same class for samples a and b of prepared positions, faster.

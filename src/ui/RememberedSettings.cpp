@@ -94,6 +94,7 @@ void RememberedSettings::RestoreChoices(Workspace& workspace) const {
     RestoreNumber(*store_, QStringLiteral("maxAllelesPerLocus"), 1, 1e6,
                   options.MaxAllelesPerLocus);
     options.SkipUntypedLoci = store_->value(QStringLiteral("skipUntypedLoci")).toBool();
+    options.FillMissingWithMean = store_->value(QStringLiteral("fillMissingWithMean")).toBool();
 
     GeneralSettings& settings = workspace.Settings;
     RestoreNumber(*store_, QStringLiteral("permutations"), 1, 1e9, settings.PermutationCount);
@@ -127,6 +128,7 @@ void RememberedSettings::RememberChoices(const Workspace& workspace) {
     if (options.MaxAllelesPerLocus != 0)
         store_->setValue(QStringLiteral("maxAllelesPerLocus"), options.MaxAllelesPerLocus);
     store_->setValue(QStringLiteral("skipUntypedLoci"), options.SkipUntypedLoci);
+    store_->setValue(QStringLiteral("fillMissingWithMean"), options.FillMissingWithMean);
 
     const GeneralSettings& settings = workspace.Settings;
     if (settings.PermutationCount > 0)

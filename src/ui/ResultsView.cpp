@@ -129,9 +129,10 @@ void ResultsView::ShowResults(const Results& results) {
         cells_->horizontalHeader()->sizeHint().height() + cells_->verticalHeader()->length() +
         cells_->horizontalScrollBar()->sizeHint().height() + 2 * cells_->frameWidth());
 
-    summary_->setText(
-        CoreText(SummaryReferenceLine(results) + "\n" + FormatInferenceSummary(results, correction))
-            .trimmed());
+    summary_->setText(CoreText(SummaryReferenceLine(results) + "\n" +
+                               SummaryPairsInNoClassLine(results) +
+                               FormatInferenceSummary(results, correction))
+                          .trimmed());
     chart_->ShowChart(BuildChartModel(results, correction));
     copy_->setEnabled(true);
 }

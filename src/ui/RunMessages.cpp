@@ -1,6 +1,7 @@
 #include "ui/RunMessages.h"
 
 #include "ui/UserFormat.h"
+#include "ui/frmAn_ML.h"
 
 namespace tolmara::ui {
 
@@ -19,6 +20,10 @@ std::string WayOutText(WayOut wayOut, const std::vector<int>& entries) {
     case WayOut::LeaveOutLoci:
         return std::string("; deselect ") + (entries.size() == 1 ? "the locus" : "these loci") +
                " in the General Settings.";
+    case WayOut::LeaveOutLociOrFillMean:
+        return std::string("; deselect ") + (entries.size() == 1 ? "the locus" : "these loci") +
+               " in the General Settings, or tick \"" + kFillMissingWithMeanCaption +
+               "\" in the analysis dialog.";
     case WayOut::LeaveOutLocusOrRaiseMaxAlleles:
         return "; deselect the locus or raise \"Maximum  No. of alleles per locus\".";
     case WayOut::LowerMinAlleleFreqOrOtherLoci:

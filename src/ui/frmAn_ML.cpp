@@ -80,6 +80,15 @@ frmAn_ML::frmAn_ML(frmStart& main)
                        "(-1) is left out of that pair's mean, as the Gregorius distance does. "
                        "Unchecked, two individuals both missing at a locus count as sharing it."));
     layout->addWidget(missingSkip_);
+    // Moran and Geary refuse missing alleles unless this is set; the batch
+    // tool's --missing mean.
+    missingMean_ = new QCheckBox(QString::fromUtf8(kFillMissingWithMeanCaption));
+    missingMean_->setObjectName(QStringLiteral("MissingMean"));
+    missingMean_->setToolTip(
+        QStringLiteral("Moran's I and Geary's c: an individual's allele share at a locus where "
+                       "it has no typed allele is the locus mean share of the typed individuals "
+                       "(one typed copy of two: that copy's share). This shrinks the variance."));
+    layout->addWidget(missingMean_);
     layout->addWidget(ploidy);
     layout->addWidget(progress);
     AddRunControls(layout);
@@ -95,6 +104,8 @@ frmAn_ML::frmAn_ML(frmStart& main)
     });
     connect(missingSkip_, &QCheckBox::toggled, this,
             [this](bool checked) { workspace().Options.SkipUntypedLoci = checked; });
+    connect(missingMean_, &QCheckBox::toggled, this,
+            [this](bool checked) { workspace().Options.FillMissingWithMean = checked; });
     Load();
 }
 
@@ -107,6 +118,7 @@ void frmAn_ML::Load() {
         option7_->setChecked(true);
     }
     missingSkip_->setChecked(options.SkipUntypedLoci);
+    missingMean_->setChecked(options.FillMissingWithMean);
     if (options.MaxAllelesPerLocus == 0)
         options.MaxAllelesPerLocus = kDefaultMaxAlleles;
     text2_->setText(NumberBoxText(options.MaxAllelesPerLocus));

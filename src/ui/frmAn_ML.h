@@ -12,6 +12,11 @@ class QRadioButton;
 
 namespace tolmara::ui {
 
+// The caption of the check box that fills missing allele shares for Moran
+// and Geary; the refusal of missing alleles names it.
+inline constexpr const char* kFillMissingWithMeanCaption =
+    "Fill missing alleles with the locus mean";
+
 class frmAn_ML : public AnalysisDialog {
     Q_OBJECT
 
@@ -30,6 +35,7 @@ class frmAn_ML : public AnalysisDialog {
     QRadioButton* option6_ = nullptr;
     QRadioButton* option7_ = nullptr;
     QCheckBox* missingSkip_ = nullptr;
+    QCheckBox* missingMean_ = nullptr;
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QLineEdit* text3_ = nullptr;

@@ -651,8 +651,11 @@ void frmStart::SaveCsv() {
 }
 
 void frmStart::SaveJson() {
-    SaveResults(QStringLiteral("JSON files (*.json)"), [](const Results& results) {
-        return FormatResultsJson(results, results.MarkedCorrection);
+    // The data set of the shown results (loading data or changing the
+    // settings takes them away): an import adds what it recorded, as in
+    // the batch tool's JSON.
+    SaveResults(QStringLiteral("JSON files (*.json)"), [this](const Results& results) {
+        return FormatResultsJson(results, results.MarkedCorrection, &workspace_.Data);
     });
 }
 

@@ -225,6 +225,10 @@ struct AnalysisOptions {
     // allele is left out of the pair's mean (as Gregorius does), instead of
     // comparing the missing code like an allele.
     bool SkipUntypedLoci = false;
+    // Moran's I and Geary's c: an allele share missing at a locus is the
+    // locus mean share over the typed individuals (one typed copy of two
+    // gives that copy's share), instead of refusing the run.
+    bool FillMissingWithMean = false;
 };
 
 // The Mantel test of a run: the correlation between the pair values and the
@@ -322,6 +326,9 @@ struct Results {
     std::vector<double> PBelowLower;
 
     long long LeftOutPairs = 0; // pairs without a value (no locus typed in both)
+    // Genotypes (individual and selected locus) with a missing allele whose
+    // shares were filled with the locus mean; null when not filled.
+    std::optional<long long> FilledGenotypes;
 
     // How the classes were formed, and what each holds. The diagnostics are
     // NaN for a class without pairs; ParticipationPct is 0 to 100.
@@ -330,6 +337,9 @@ struct Results {
     double MaxDistance = 0; // resolved cap; 0 = none
     long long PairsBeyondCap = 0;
     long long PairsAtZero = 0;
+    // Pairs within the cap beyond the last limit, in no class (0 without a
+    // cap, where the classes end the analysed range).
+    long long PairsInNoClass = 0;
     std::vector<double> MeanDistance;
     std::vector<double> MinDistance;
     std::vector<double> MaxDistanceInClass;

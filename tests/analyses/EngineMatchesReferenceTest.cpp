@@ -101,6 +101,47 @@ TEST(EngineMatchesReference, GregoriusLeavesOutPairsWithoutTypedLoci) {
     EXPECT_EQ(outcome.results.ReferenceValue, expected.reference);
 }
 
+TEST(EngineMatchesReference, MoranAndGearyFillMissingAllelesWithTheLocusMean) {
+    for (const double option : {2.0, 3.0}) {
+        Workspace ws = MakeWorkspace({SampleDataKind::Multilocus, 15, false, 5});
+        ws.Options.AnalysisOption = option;
+        ws.Options.FillMissingWithMean = true;
+        // One copy missing at every locus, both at a selected one and at the
+        // locus not selected.
+        for (std::size_t l = 0; l < 4; ++l)
+            ws.Data.Allele1(2, l) = -1;
+        ws.Data.Allele1(4, 0) = ws.Data.Allele2(4, 0) = -1;
+        ws.Data.Allele1(5, 2) = ws.Data.Allele2(5, 2) = -1;
+        RunControl control;
+        RunRequest request;
+        request.seed = 3;
+        const RunOutcome outcome = RunAnalysis(ws, request, control);
+        ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
+        EXPECT_EQ(outcome.results.FilledGenotypes, 4); // 3 + 1 at the selected loci
+        const literal::LiteralResult expected = literal::RunLiteralAnalysis(ws, 3);
+        EXPECT_EQ(outcome.results.Observed, expected.observed);
+        EXPECT_EQ(outcome.results.ReferenceValue, expected.reference);
+        for (std::size_t k = 0; k < expected.observed.size(); ++k) {
+            std::vector<double> column;
+            for (std::size_t p = 0; p < expected.permStats.rows; ++p)
+                column.push_back(expected.permStats(p, k));
+            std::sort(column.begin(), column.end());
+            for (std::size_t p = 0; p < column.size(); ++p)
+                ASSERT_EQ(outcome.results.PermStats(p, k), column[p]) << "class " << k + 1;
+        }
+
+        // Without missing alleles the filled shares are the shares.
+        Workspace complete = MakeWorkspace({SampleDataKind::Multilocus, 15, false, 5});
+        complete.Options.AnalysisOption = option;
+        const RunOutcome plain = RunAnalysis(complete, request, control);
+        complete.Options.FillMissingWithMean = true;
+        const RunOutcome same = RunAnalysis(complete, request, control);
+        ASSERT_EQ(same.status, RunStatus::Finished) << same.message;
+        EXPECT_EQ(same.results.Observed, plain.results.Observed);
+        EXPECT_EQ(same.results.FilledGenotypes, 0);
+    }
+}
+
 TEST(EngineMatchesReference, SameSeedSameResultsWithOneAndTwoThreads) {
     Workspace ws = MakeWorkspace({SampleDataKind::Kontinuierlich, 30, true, 9});
     ws.Settings.PermutationCount = 101; // not a multiple of the batch size

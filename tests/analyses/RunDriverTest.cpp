@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "Missing alleles (-1) at loci 2 (PGI-B) in 1 individual, 4 (IDH) in 2 individuals. "
             "The correlograms need every allele typed at the selected loci",
-            WayOut::LeaveOutLoci,
+            WayOut::LeaveOutLociOrFillMean,
             {2, 4}},
         RefusalCase{
             "AlleleCodeAboveMaximum",

@@ -188,6 +188,36 @@ TEST(Correlograms, OneClassHoldingEveryPairGivesTheReferenceValue) {
     EXPECT_NEAR(geary.Observed[0], 1, 1e-12);
 }
 
+// Genotypes AA, AB, B- (one typed copy) and -- (none): the shares of A are
+// 1, 0.5, 0 and the mean of those three, 0.5; of B 0, 0.5, 1 and 0.5. The
+// deviations from the frequencies (0.5 each) are +-0.5, 0, -+0.5, 0, so Z = 1;
+// the Moran terms add to -0.5 over the six pairs (one pair, AA with B-, has
+// a term), the Geary squared differences to 4.
+TEST(Correlograms, MissingAllelesFilledWithTheLocusMeanShare) {
+    DataSetFields d = TwoGenotypes(1, 1, 1, 2);
+    d.SampleCount = 4;
+    d.PosX = {0, 1, 2, 3};
+    d.PosY = {0, 0, 0, 0};
+    d.Allele1 = Table<double>(4, 1);
+    d.Allele2 = Table<double>(4, 1);
+    const double alleles[4][2] = {{1, 1}, {1, 2}, {2, -1}, {-1, -1}};
+    for (int i = 0; i < 4; ++i)
+        d.Allele1(i, 0) = alleles[i][0], d.Allele2(i, 0) = alleles[i][1];
+    for (const double option : {2.0, 3.0}) {
+        Workspace ws = OneClassWorkspace(d, option);
+        RunControl control;
+        RunRequest request;
+        request.seed = 1;
+        const RunOutcome refused = RunAnalysis(ws, request, control);
+        EXPECT_EQ(refused.status, RunStatus::Refused);
+        EXPECT_EQ(refused.wayOut, WayOut::LeaveOutLociOrFillMean);
+        ws.Options.FillMissingWithMean = true;
+        const Results filled = RunOnce(ws);
+        EXPECT_DOUBLE_EQ(filled.Observed[0], option == 2 ? -0.5 * 4 / 6 : 4.0 * 3 / (6 * 2));
+        EXPECT_EQ(filled.FilledGenotypes, 2);
+    }
+}
+
 TEST(BandMeasures, NoBandPresent) {
     DataSetFields d;
     d.DataKind = SampleDataKind::RAPD;

@@ -6,9 +6,11 @@
 #include "cli/CliTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,13 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--kind", "multilocus", "--measure", "moran", "--seed", "1"},
                     "Missing alleles (-1) at loci 1 (A) in 1 individual, 3 (C) in 2 "
                     "individuals. The correlograms need every allele typed at the selected "
-                    "loci; leave them out with --skip 1,3."},
+                    "loci; leave them out with --skip 1,3, or fill the missing alleles with the "
+                    "locus mean with --missing mean."},
         MessageCase{"MissingAllelesBesidesASkippedLocus",
                     kMissingAtTwoLoci,
                     {"--kind", "multilocus", "--measure", "geary", "--seed", "1", "--skip", "A"},
                     "Missing alleles (-1) at locus 3 (C) in 2 individuals. The correlograms "
                     "need every allele typed at the selected loci; leave it out with --skip "
-                    "A,3."},
+                    "A,3, or fill the missing alleles with the locus mean with --missing mean."},
         MessageCase{"AlleleCodeAboveTheMaximum",
                     kMissingAtTwoLoci,
                     {"--kind", "multilocus", "--measure", "moran", "--seed", "1", "--skip", "1,3",
@@ -128,6 +131,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "commen!\nPopulations 1 and 2 have no allele in common at the selected "
                     "loci."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The way out the refusal names: the same data run with the missing shares
+// filled, and the outputs say how many genotypes were (individual 2 at A,
+// 3 and 4 at C; locus B, left out, has none).
+TEST(MissingMean, RunsTheRefusedDataAndCountsTheFilledGenotypes) {
+    const fs::path file = fs::temp_directory_path() / "tolmara-message-filled.txt";
+    const fs::path summary = fs::temp_directory_path() / "tolmara-message-filled-summary.txt";
+    std::ofstream(file, std::ios::binary) << kMissingAtTwoLoci;
+    const test::CliRun run = test::RunTool(
+        {"--kind", "multilocus", "--measure", "moran", "--missing", "mean", "--skip", "B", "--seed",
+         "1", "--permutations", "9", "--json", "-", "--summary", summary.string(), file.string()});
+    fs::remove(file);
+    ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["missing"], "mean");
+    EXPECT_EQ(json["filled_genotypes"], 3);
+    std::ifstream in(summary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(summary);
+    EXPECT_NE(text.find("  missing alleles:     filled with the locus mean share (3 genotypes "
+                        "filled)\n"),
+              std::string::npos)
+        << text;
+}
 
 TEST(LoadWarnings, RecordsAfterTheAnnouncedOnesAreNamedWithTheFileAndLine) {
     const fs::path file = fs::temp_directory_path() / "tolmara-message-unread.txt";

@@ -153,9 +153,10 @@ class WorkspaceComparison {
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6] = a;
         Compare("AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("SkipUntypedLoci", a.SkipUntypedLoci, b.SkipUntypedLoci);
+        Compare("FillMissingWithMean", a.FillMissingWithMean, b.FillMissingWithMean);
         Compare("MinAlleleFreq", a.MinAlleleFreq, b.MinAlleleFreq);
         Compare("MaxAllelesPerLocus", a.MaxAllelesPerLocus, b.MaxAllelesPerLocus);
         Compare("Ploidy", a.Ploidy, b.Ploidy);
@@ -165,7 +166,7 @@ class WorkspaceComparison {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
                                       f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38,
-                                      f39] = a;
+                                      f39, f40, f41] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -189,11 +190,13 @@ class WorkspaceComparison {
         Compare("Result.PAboveUpper", a.PAboveUpper, b.PAboveUpper);
         Compare("Result.PBelowLower", a.PBelowLower, b.PBelowLower);
         Compare("Result.LeftOutPairs", a.LeftOutPairs, b.LeftOutPairs);
+        Compare("Result.FilledGenotypes", a.FilledGenotypes, b.FilledGenotypes);
         Compare("Result.Scheme", a.Scheme, b.Scheme);
         Compare("Result.Boundary", a.Boundary, b.Boundary);
         Compare("Result.MaxDistance", a.MaxDistance, b.MaxDistance);
         Compare("Result.PairsBeyondCap", a.PairsBeyondCap, b.PairsBeyondCap);
         Compare("Result.PairsAtZero", a.PairsAtZero, b.PairsAtZero);
+        Compare("Result.PairsInNoClass", a.PairsInNoClass, b.PairsInNoClass);
         CompareNumbers("Result.MeanDistance", a.MeanDistance, b.MeanDistance);
         CompareNumbers("Result.MinDistance", a.MinDistance, b.MinDistance);
         CompareNumbers("Result.MaxDistanceInClass", a.MaxDistanceInClass, b.MaxDistanceInClass);

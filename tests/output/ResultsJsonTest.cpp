@@ -1,4 +1,5 @@
 #include "output/ResultsText.h"
+#include "output/RunSummary.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,27 @@ TEST(ResultsJson, KeysInOrderAndKindAndMeasureNames) {
             EXPECT_TRUE(parsed["measure"].is_null()) << c.kindName << " " << c.option;
         }
     }
+}
+
+// With a cap the JSON counts the pairs within it that no class holds (0
+// too); the summary names them only when there are some. Without a cap
+// neither says anything.
+TEST(ResultsJson, PairsInNoClassWithACap) {
+    Results r = TwoClassRun();
+    EXPECT_FALSE(json::parse(FormatResultsJson(r)).contains("pairs_in_no_class"));
+    EXPECT_EQ(FormatSummary(r, {}).find("Pairs in no class"), std::string::npos);
+    r.MaxDistance = 0.5;
+    EXPECT_EQ(json::parse(FormatResultsJson(r))["pairs_in_no_class"], 0);
+    EXPECT_EQ(FormatSummary(r, {}).find("Pairs in no class"), std::string::npos);
+    r.PairsInNoClass = 12;
+    const json parsed = json::parse(FormatResultsJson(r));
+    EXPECT_EQ(parsed["pairs_in_no_class"], 12);
+    const std::string text = FormatResultsJson(r);
+    EXPECT_LT(text.find("\"pairs_at_zero\""), text.find("\"pairs_in_no_class\""));
+    EXPECT_NE(FormatSummary(r, {}).find(
+                  "Reference value (no spatial structure): -0.285714\n"
+                  "Pairs in no class (within the maximum distance, beyond the last limit): 12\n\n"),
+              std::string::npos);
 }
 
 TEST(ResultsJson, DataSetNameInAnotherCodePageStillGivesValidJson) {

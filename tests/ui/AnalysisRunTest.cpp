@@ -84,6 +84,7 @@ class AnalysisRunTest : public QObject {
     void refusalsNameTheDialogsControls();
     void closingTheMainWindowStopsARun();
     void summaryWithMantelAndJackknifeAsTheBatchTool();
+    void jsonOfAnImportAsTheBatchTool();
     void drawnSeedShownAndRepeatsTheRun();
     void permutationsBeyondTheMemoryAreRefused();
     void badSeedRefused_data();
@@ -363,6 +364,48 @@ void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
     QVERIFY(ReadAll(json).contains("\"correction\": \"progressive\""));
 }
 
+void AnalysisRunTest::jsonOfAnImportAsTheBatchTool() {
+    // The bundled oaks imported with their sheet: the desktop's JSON keeps
+    // what the import adds (sample names, format, allele codes), as the
+    // batch tool's does, byte for byte.
+    const std::string gen = TOLMARA_EXAMPLES_DIR "/oaks.gen";
+    const std::string sheet = TOLMARA_EXAMPLES_DIR "/oaks-samples.csv";
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
+            ->setText(QString::fromStdString(sheet));
+        return true;
+    });
+    SetNextFileName(QString::fromStdString(gen));
+    main_->ImportFile();
+    main_->OpenGeneralSettings();
+    Find<QLineEdit>(*main_, "frmGenerel", "Text1")->setText(QStringLiteral("19"));
+    Find<QLineEdit>(*main_, "frmGenerel", "Text2")->setText(QStringLiteral("3"));
+    Find<QLineEdit>(*main_, "frmGenerel", "Text3")->setText(QStringLiteral("1.5"));
+    Click(*main_, "frmGenerel", "Command2");
+    messages_.Take();
+    main_->OpenAnalysisDialog(MenuKind::Multilocus);
+    Find<QLineEdit>(*main_, "frmAn_ML", "SeedField")->setText(QStringLiteral("5"));
+    Calculate("Option1");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    QTemporaryDir folder;
+    const QString saved = folder.filePath("desktop.json");
+    SetNextFileName(saved);
+    MenuEntry(*main_, "SaveJson")->trigger();
+    QCOMPARE(messages_.Take(), QStringList());
+
+    const std::string batch = folder.filePath("batch.json").toStdString();
+    const char* argv[] = {
+        "tolmara-cli", "--samples",      sheet.c_str(), "--kind",    "multilocus",  "--measure",
+        "gregorius",   "--permutations", "19",          "--classes", "3",           "--class-size",
+        "1.5",         "--seed",         "5",           "--json",    batch.c_str(), gen.c_str()};
+    std::ostringstream out, err;
+    QCOMPARE(cli::RunCli(int(std::size(argv)), argv, out, err, cli::CliEnvironment{}), 0);
+    const QByteArray desktop = ReadAll(saved);
+    QVERIFY(desktop.contains("\"source_format\": \"genepop\""));
+    QCOMPARE(desktop, ReadAll(QString::fromStdString(batch)));
+}
+
 void AnalysisRunTest::drawnSeedShownAndRepeatsTheRun() {
     Prepare(Fixture("genotypes.txt"), "99");
     Calculate("Option2");
@@ -599,8 +642,19 @@ void AnalysisRunTest::refusalsNameTheDialogsControls() {
              QStringList{QStringLiteral(
                  "Missing alleles (-1) at loci 1 (A) in 1 individual, 2 (B) in 1 individual. The "
                  "correlograms need every allele typed at the selected loci; deselect these loci "
-                 "in the General Settings.")});
-    main_->windows().Close("frmAn_ML");
+                 "in the General Settings, or tick \"Fill missing alleles with the locus mean\" "
+                 "in the analysis dialog.")});
+    // The box the message names lets the same run through, its missing
+    // alleles filled.
+    auto* fill = Find<QCheckBox>(*main_, "frmAn_ML", "MissingMean");
+    QCOMPARE(fill->text(), QStringLiteral("Fill missing alleles with the locus mean"));
+    fill->click();
+    Click(*main_, "frmAn_ML", "Command1");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    QCOMPARE(main_->workspace().Flags.RunCompleted, 1);
+    QCOMPARE(main_->workspace().Result.FilledGenotypes, std::optional<long long>(2));
+    QTRY_VERIFY(main_->windows().Find("frmAn_ML") == nullptr);
 
     // Every locus moved to the not-selected list.
     main_->OpenGeneralSettings();

@@ -54,6 +54,7 @@ class ResultsViewTest : public QObject {
     void givesWayToTheTitlePicture_data();
     void givesWayToTheTitlePicture();
     void aNewRunReplacesTheResults();
+    void namesThePairsInNoClassUnderTheReference();
 
   private:
     // Moran's I on the bundled beech stand with 99 permutations and the
@@ -203,6 +204,21 @@ void ResultsViewTest::aNewRunReplacesTheResults() {
     QCOMPARE(CentralPage(), View());
     QVERIFY2(View()->findChild<QLabel*>(QStringLiteral("ResultsTitle"))->text().contains("Geary"),
              qPrintable(View()->findChild<QLabel*>(QStringLiteral("ResultsTitle"))->text()));
+}
+
+void ResultsViewTest::namesThePairsInNoClassUnderTheReference() {
+    RunMoransI();
+    Results capped = main_->workspace().Result;
+    capped.MaxDistance = 1000;
+    capped.PairsInNoClass = 7;
+    View()->ShowResults(capped);
+    const QStringList lines =
+        Lines(View()->findChild<QLabel*>(QStringLiteral("InferenceSummary"))->text());
+    QVERIFY(lines.size() > 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Reference value (no spatial structure): ")),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QStringLiteral("Pairs in no class (within the maximum distance, beyond the "
+                                      "last limit): 7"));
 }
 
 QTEST_MAIN(ResultsViewTest)
