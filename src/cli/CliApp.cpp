@@ -102,6 +102,14 @@ void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
     }
 }
 
+ImportOptions ImportOptionsOf(const CliSettings& settings) {
+    ImportOptions options;
+    options.matchSamplesByOrder = settings.matchSamplesByOrder;
+    options.structureColumns = settings.structureColumns;
+    options.selectLoci = [&settings](DataSetFields& data) { ApplySkipList(settings, data); };
+    return options;
+}
+
 struct NamedOutput {
     const char* what; // "report", "CSV file", "JSON file"
     const std::optional<std::string>& path;
@@ -258,8 +266,12 @@ class BatchRun {
 // A native file is read by the loader of its kind; a file of another
 // program is imported, its summary written to stderr.
 DataSetFields BatchRun::LoadData() {
-    const DataFileFormat format =
-        settings_.format ? *settings_.format : RecognizeFileFormat(settings_.dataFile);
+    // Leading columns named: the file is a STRUCTURE file, which its
+    // content may not show.
+    const DataFileFormat format = settings_.format ? *settings_.format
+                                  : !settings_.structureColumns.empty()
+                                      ? DataFileFormat::Structure
+                                      : RecognizeFileFormat(settings_.dataFile);
     if (format != DataFileFormat::Vcf && !settings_.vcfOptionsGiven.empty()) {
         throw UsageError(settings_.vcfOptionsGiven.front() + " applies to VCF files only; " +
                          settings_.dataFile + " is a " + FormatTitle(format) + " file");
@@ -295,7 +307,7 @@ DataSetFields BatchRun::LoadData() {
     ImportedDataSet imported = ImportDataFile(
         settings_.dataFile, format, kind, settings_.samplesPath,
         settings_.coordsGiven ? std::optional<double>(settings_.coordKind) : std::nullopt,
-        settings_.fileClasses, settings_.vcf);
+        settings_.fileClasses, settings_.vcf, ImportOptionsOf(settings_));
     settings_.coordKind = imported.coordKind;
     if (settings_.fileClasses) {
         const ClassScheme cap = settings_.scheme;
@@ -317,6 +329,13 @@ int BatchRun::Run() {
     Workspace workspace;
     try {
         InstallDataSet(workspace, LoadData());
+    } catch (const RepeatedSampleIdError& error) {
+        return Failure(err_, std::string(error.what()) +
+                                 "; if the sheet lists the samples in the file's order, give "
+                                 "--match-samples order");
+    } catch (const StructureColumnsUnknownError& error) {
+        return Failure(err_, std::string(error.what()) +
+                                 "; name them with --structure-columns, e.g. label,pop");
     } catch (const InputError& error) {
         return Failure(err_, error.what());
     } catch (const UsageError& error) {

@@ -65,8 +65,21 @@ struct ImportedDataSet {
     int ploidy = 2;
     std::vector<std::string> summary; // lines of the import summary
     std::optional<FileClasses> fileClasses;
+    // Pooled data: per locus the first population without a typed allele
+    // there (its frequencies are unknown, written as NaN), -1 where every
+    // population has one. Empty for genotypes.
+    std::vector<int> untypedPopulation;
+    bool snps = false; // the loci are SNPs of a VCF file (counted, not named)
 };
 
 ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const ImportChoices& choices);
+
+// The rule for unknown frequencies, the same for every format: a selected
+// locus at which some population has no typed allele is left out of the
+// pooled analysis (LocusSelected 0, ImportOrigin::LociLeftOut), with a
+// warning naming it (or, for SNPs, counting them) and a line in the
+// summary. Runs after the user's own selection of loci, so that a locus the
+// user leaves out anyway is not reported.
+void LeaveOutLociOfUnknownFrequency(ImportedDataSet& imported);
 
 } // namespace tolmara

@@ -59,6 +59,8 @@ struct VcfImportSummary {
     int samplesLeftOut = 0; // in the file, not in the table (with samplesSubset)
     std::vector<std::string> tableSamplesNotInFile;
     int populations = 0; // pooled
+    // Pooled: per SNP the first population without a call, -1 for none.
+    std::vector<int> untypedPopulation;
 
     // The import summary, one line each.
     std::vector<std::string> Lines() const;

@@ -101,6 +101,9 @@ struct ImportOrigin {
     // VCF, whose alleles are REF = 1 and ALT = 2)
     std::vector<std::vector<std::string>> AlleleCodes;
     std::optional<SnpImportCounts> SnpCounts; // VCF and BCF only
+    // Pooled data: the loci (0-based) left out because some population has
+    // no typed allele there, so that its allele frequencies are unknown.
+    std::vector<int> LociLeftOut;
 };
 
 // The data set fields, written by the loaders.
