@@ -12,6 +12,7 @@
 #include "input/TextLines.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace tolmara {
@@ -162,14 +163,25 @@ ImportedGenotypes GenetixReader::Read() {
     const int populations = LeadingCount("the number of populations", 1);
     for (int l = 0; l < loci; ++l)
         ReadLocus(static_cast<std::size_t>(l));
+    // Blocks of the same name are one population, as other readers of the
+    // format take them.
+    std::map<std::string, int, std::less<>> byName;
     for (int p = 0; p < populations; ++p) {
-        genotypes_.populationNames.emplace_back(
+        const std::string name(
             TrimBlanks(Next("the name of population " + std::to_string(p + 1)).text));
-        const int individuals = LeadingCount("the number of individuals of population " +
-                                                 Quoted(genotypes_.populationNames.back()),
-                                             1);
+        const auto [where, added] =
+            byName.emplace(name, static_cast<int>(genotypes_.populationNames.size()));
+        if (added) {
+            genotypes_.populationNames.push_back(name);
+        } else {
+            genotypes_.notes.push_back("population " + Quoted(name) +
+                                       " has more than one block of individuals; they were read "
+                                       "as one population");
+        }
+        const int individuals =
+            LeadingCount("the number of individuals of population " + Quoted(name), 1);
         for (int i = 0; i < individuals; ++i)
-            ReadIndividual(p);
+            ReadIndividual(where->second);
     }
     if (next_ < lines_.size()) {
         Fail(lines_[next_].number, "expected the end of the file after the " +

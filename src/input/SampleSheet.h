@@ -3,7 +3,7 @@
 // program, giving each sample's position and population. It is a CSV,
 // semicolon- or tab-separated file with a header line; its columns are found
 // by name, in any case and order, with the usual aliases:
-//   id          id, name, sample, individual, ind   (required)
+//   id          id, name, sample, individual, ind   (required, see below)
 //   population  pop, population, site               (optional)
 //   planar      x, y                                (optional)
 //   geographic  lon, long, longitude, lat, latitude (optional; decimal degrees)
@@ -15,7 +15,10 @@
 // the line and, where it helps, the column):
 // - one column per role; x with y, lon with lat; planar or geographic, not
 //   both;
-// - ids are present and unique;
+// - ids are present and unique (in a sheet in file order present only);
+// - a sheet without an id column is either in file order (the user's
+//   choice) or, with pop and position columns, a sheet of populations
+//   (SheetForm), whose population names are unique;
 // - a position is two numbers (a period as decimal point) or two empty
 //   cells; latitude lies in -90..90 and longitude in -180..180.
 // A row without a position is accepted; a sample of the data that needs a

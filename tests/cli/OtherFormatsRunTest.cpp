@@ -71,9 +71,10 @@ TEST(OtherFormats, TheOaksInEveryFormGiveTheResultsOfTheGenepopFile) {
                 RunTool(Args(Args(run.args, form.sheet),
                              {"--export-native", exported.string(), kExamples + "/" + form.file}));
             ASSERT_EQ(result.exitCode, kExitSuccess) << result.err;
-            EXPECT_NE(result.err.find("/" + std::string(form.file) + " (" + form.format + ")\n"),
-                      std::string::npos)
-                << result.err;
+            // "import: imported <path> (<format>)"
+            std::string imported = std::string(form.file) + " (" + form.format + ")\n";
+            imported.insert(0, 1, '/');
+            EXPECT_NE(result.err.find(imported), std::string::npos) << result.err;
             const nlohmann::ordered_json json = nlohmann::ordered_json::parse(result.out);
             if (reference.is_null()) {
                 reference = json;

@@ -139,6 +139,18 @@ TEST(ImportEquivalenceTest, EveryFormatGivesTheNativeResultsForEveryGenotypeMeas
     }
 }
 
+TEST(ImportEquivalenceTest, GenetixBlocksOfOneNameAreOnePopulation) {
+    const ImportedGenotypes genotypes =
+        ParseGenetixFile("1\n2\nL1\n2 101 103\nA\n1\n        a1 101103\n"
+                         "A\n1\n        a2 103103\n",
+                         "two-blocks.gtx");
+    EXPECT_EQ(genotypes.populationNames, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(genotypes.populationOfSample, (std::vector<int>{0, 0}));
+    EXPECT_EQ(genotypes.notes, (std::vector<std::string>{"population 'A' has more than one block "
+                                                         "of individuals; they were read as one "
+                                                         "population"}));
+}
+
 TEST(ImportEquivalenceTest, PooledGenotypesGiveTheNativeFrequencyResultsForEveryMeasure) {
     const DataSetFields native = LoadAlleleFrequencyFile(ImportFixture("beech-pooled-native.txt"));
     const ImportedDataSet pooled =
