@@ -128,8 +128,23 @@ std::string CheckDataSet(const DataSetFields& data, SampleDataKind kind) {
                 }
             }
         }
-        if (!AllFinite(freq.cells))
-            return "a frequency that is not a finite number";
+        // A population without a typed allele at a locus has unknown
+        // frequencies there: all of them NaN, never some.
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < l; ++j) {
+                const std::size_t count = static_cast<std::size_t>(data.AlleleCount[j]);
+                std::size_t unknown = 0;
+                for (std::size_t a = 0; a < count; ++a) {
+                    const double value = freq(i, j, a);
+                    if (std::isnan(value))
+                        ++unknown;
+                    else if (!std::isfinite(value))
+                        return "a frequency that is not a finite number";
+                }
+                if (unknown != 0 && unknown != count)
+                    return "a population with some frequencies of a locus unknown, not all";
+            }
+        }
         return "";
     }
     case SampleDataKind::Kontinuierlich:

@@ -45,7 +45,8 @@ std::string CheckListReader(std::string_view text);
 std::string CheckImport(DataFileFormat format, std::string_view text, const std::string& fileName);
 
 inline constexpr DataFileFormat kImportFormats[] = {
-    DataFileFormat::Genepop, DataFileFormat::Genalex, DataFileFormat::Spagedi};
+    DataFileFormat::Genepop, DataFileFormat::Genalex,   DataFileFormat::Spagedi,
+    DataFileFormat::Fstat,   DataFileFormat::Structure, DataFileFormat::Genetix};
 
 // The four kinds a data file can be read as.
 inline constexpr SampleDataKind kLoadableKinds[] = {

@@ -24,7 +24,8 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(list_reader multilocus_loader frequency_loader trait_loader band_loader importers vcf_loader)
+  targets=(list_reader multilocus_loader frequency_loader trait_loader band_loader importers
+           fstat_importer structure_importer genetix_importer vcf_loader)
 fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
   echo "fuzz: the time per target must be a whole number of seconds, not '$seconds'" >&2

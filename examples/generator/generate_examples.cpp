@@ -6,6 +6,10 @@
 //   bands.txt        32 RAPD/AFLP bands of 300 individuals, longitude/latitude
 //   oaks.gen         Genepop file: 8 microsatellites of 240 oaks in 12 stands
 //   oaks-samples.csv its sample sheet: id, pop, lon, lat
+// (oaks.dat, oaks.str and oaks.gtx hold the same oaks as FSTAT, STRUCTURE and
+// GENETIX files, with oaks-samples-in-file-order.csv for the FSTAT file; they
+// are converted from oaks.gen, not written here, and a test of the batch
+// tool checks that they give its results.)
 //   snps.vcf.gz      2000 biallelic SNPs of 240 trees (bgzipped VCF), with
 //   snps-samples.csv their sample sheet: id, stand (pop), planar X/Y in metres
 //

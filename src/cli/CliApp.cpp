@@ -102,6 +102,14 @@ void ApplySkipList(const CliSettings& settings, DataSetFields& data) {
     }
 }
 
+ImportOptions ImportOptionsOf(const CliSettings& settings) {
+    ImportOptions options;
+    options.matchSamplesByOrder = settings.matchSamplesByOrder;
+    options.structureColumns = settings.structureColumns;
+    options.selectLoci = [&settings](DataSetFields& data) { ApplySkipList(settings, data); };
+    return options;
+}
+
 struct NamedOutput {
     const char* what; // "report", "CSV file", "JSON file"
     const std::optional<std::string>& path;
@@ -260,7 +268,11 @@ class BatchRun {
 // A native file is read by the loader of its kind; a file of another
 // program is imported, its summary written to stderr.
 DataSetFields BatchRun::LoadData() {
-    const DataFileFormat format = settings_.format ? *settings_.format
+    // Leading columns named: the file is a STRUCTURE file, which its
+    // content may not show. With --kind, content no importer recognises is
+    // read as a native file of the kind.
+    const DataFileFormat format = settings_.format                      ? *settings_.format
+                                  : !settings_.structureColumns.empty() ? DataFileFormat::Structure
                                   : settings_.kind ? RecognizeFileFormatOfKind(settings_.dataFile)
                                                    : RecognizeFileFormat(settings_.dataFile);
     if (format != DataFileFormat::Vcf && !settings_.vcfOptionsGiven.empty()) {
@@ -298,7 +310,7 @@ DataSetFields BatchRun::LoadData() {
     ImportedDataSet imported = ImportDataFile(
         settings_.dataFile, format, kind, settings_.samplesPath,
         settings_.coordsGiven ? std::optional<double>(settings_.coordKind) : std::nullopt,
-        settings_.fileClasses, settings_.vcf);
+        settings_.fileClasses, settings_.vcf, ImportOptionsOf(settings_));
     settings_.coordKind = imported.coordKind;
     if (settings_.fileClasses) {
         const ClassScheme cap = settings_.scheme;
@@ -339,6 +351,13 @@ int BatchRun::Run() {
     Workspace workspace;
     try {
         InstallDataSet(workspace, LoadData());
+    } catch (const RepeatedSampleIdError& error) {
+        return Failure(err_, std::string(error.what()) +
+                                 "; if the sheet lists the samples in the file's order, give "
+                                 "--match-samples order");
+    } catch (const StructureColumnsUnknownError& error) {
+        return Failure(err_, std::string(error.what()) +
+                                 "; name them with --structure-columns, e.g. label,pop");
     } catch (const InputError& error) {
         return Failure(err_, error.what());
     } catch (const UsageError& error) {

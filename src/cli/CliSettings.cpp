@@ -40,6 +40,8 @@ std::string DescribeSettings(const CliSettings& settings) {
     text << "quiet: " << (settings.quiet ? "yes" : "no") << '\n';
     text << "format: " << (settings.format ? FormatName(*settings.format) : "recognised") << '\n';
     text << "samples: " << settings.samplesPath.value_or("none") << '\n';
+    text << "match samples: " << (settings.matchSamplesByOrder ? "order" : "id") << '\n';
+    text << "structure columns: " << settings.structureColumns.size() << '\n';
     text << "distances: " << settings.distancesPath.value_or("positions") << '\n';
     text << "file classes: " << (settings.fileClasses ? "yes" : "no") << '\n';
     text << "export native: " << settings.exportNativePath.value_or("none") << '\n';

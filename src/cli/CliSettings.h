@@ -41,7 +41,9 @@ struct CliSettings : RunSettings {
     std::string dataFile;
     std::optional<DataFileFormat> format; // absent: recognised from the content
     std::optional<std::string> samplesPath;
-    std::optional<std::string> distancesPath; // the user's distance matrix replaces positions
+    bool matchSamplesByOrder = false; // --match-samples order: the sheet's rows in file order
+    std::vector<StructureColumn> structureColumns; // empty: inferred from the content
+    std::optional<std::string> distancesPath;      // the user's distance matrix replaces positions
     std::optional<std::string> exportNativePath;
     bool coordsGiven = false; // --coords given: an imported file's own choice gives way
     bool ploidyGiven = false;

@@ -69,6 +69,8 @@ struct RawOptions {
     bool pairBlocks = false;
     std::string format;
     std::string samples;
+    std::string matchSamples;
+    std::string structureColumns;
     std::string distances;
     std::string exportNative;
     bool samplesSubset = false;
@@ -153,16 +155,30 @@ void BuildApp(CLI::App& app, RawOptions& raw) {
 
     app.add_option("--format", raw.format,
                    "Format of the data file: native, or genotypes of\n"
-                   "Genepop, GenAlEx (CSV/tab text) or SPAGeDi, or\n"
-                   "SNPs in a VCF (plain or bgzipped) or BCF file.\n"
-                   "Default: recognised from the content (VCF/BCF\n"
-                   "also from the names .vcf, .vcf.gz, .bcf)")
-        ->type_name("native|genepop|genalex|spagedi|vcf");
+                   "Genepop, GenAlEx (CSV/tab text), SPAGeDi, FSTAT,\n"
+                   "STRUCTURE or GENETIX, or SNPs in a VCF (plain or\n"
+                   "bgzipped) or BCF file. Default: recognised from\n"
+                   "the content (VCF/BCF also from the names .vcf,\n"
+                   ".vcf.gz, .bcf; STRUCTURE only with a row of marker\n"
+                   "names)")
+        ->type_name("native|genepop|genalex|spagedi|fstat|structure|genetix|vcf");
+    app.add_option("--structure-columns", raw.structureColumns,
+                   "STRUCTURE: the columns before the genotypes, in\n"
+                   "order: label, pop, or skip (PopFlag, LocData and\n"
+                   "others). Default: inferred when the file has a row\n"
+                   "of marker names (label, pop, then skip)")
+        ->type_name("label,pop,skip,...");
     app.add_option("--samples", raw.samples,
                    "Sample sheet of an imported file (CSV or tab text:\n"
                    "id, pop, x and y or lon and lat), matched by id;\n"
                    "required for VCF")
         ->type_name("SHEET");
+    app.add_option("--match-samples", raw.matchSamples,
+                   "How the sheet's rows find the file's samples: id,\n"
+                   "or order (row k is sample k of the file, for files\n"
+                   "whose ids repeat, e.g. named by population).\n"
+                   "Default: id")
+        ->type_name("id|order");
     app.add_flag("--samples-subset", raw.samplesSubset,
                  "VCF: analyse only the sheet's samples; samples of\n"
                  "the file not in the sheet are left out and counted\n"
@@ -530,6 +546,39 @@ std::string CheckedRegions(const std::string& text) {
     return text;
 }
 
+// --structure-columns: comma-separated roles, at most one label and one pop.
+std::vector<StructureColumn> ParseStructureColumns(const std::string& text,
+                                                   std::optional<DataFileFormat> format) {
+    if (format && *format != DataFileFormat::Structure) {
+        Fail("--structure-columns applies to STRUCTURE files only, not to --format " +
+             std::string(FormatName(*format)));
+    }
+    std::vector<StructureColumn> columns;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string entry =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const StructureColumn column = entry == "label" ? StructureColumn::Label
+                                       : entry == "pop" ? StructureColumn::Population
+                                                        : StructureColumn::Skip;
+        if (entry != "label" && entry != "pop" && entry != "skip") {
+            Fail("--structure-columns: expected label, pop or skip separated by commas, found " +
+                 Quoted(entry));
+        }
+        if (column != StructureColumn::Skip &&
+            std::find(columns.begin(), columns.end(), column) != columns.end()) {
+            Fail("--structure-columns: " + entry + " is named twice; a file has one " + entry +
+                 " column");
+        }
+        columns.push_back(column);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return columns;
+}
+
 // The options of a VCF file: a sheet is required, the filters are checked
 // for range, and none of them goes with a format named other than vcf.
 void CheckVcfOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
@@ -705,16 +754,26 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     if (app.count("--format") > 0) {
         settings.format = FormatByName(raw.format);
         if (!settings.format) {
-            Fail("--format: expected native, genepop, genalex, spagedi or vcf, found " +
+            Fail("--format: expected native, genepop, genalex, spagedi, fstat, structure, "
+                 "genetix or vcf, found " +
                  Quoted(raw.format));
         }
     }
+    if (app.count("--structure-columns") > 0)
+        settings.structureColumns = ParseStructureColumns(raw.structureColumns, settings.format);
     if (app.count("--samples") > 0) {
         if (raw.samples.empty())
             Fail("--samples: expected a file name, found an empty name");
         if (settings.format == DataFileFormat::Native)
             Fail("--samples applies to imported files only, not to --format native");
         settings.samplesPath = raw.samples;
+    }
+    if (app.count("--match-samples") > 0) {
+        if (raw.matchSamples != "id" && raw.matchSamples != "order")
+            Fail("--match-samples: expected id or order, found " + Quoted(raw.matchSamples));
+        if (!settings.samplesPath)
+            Fail("--match-samples needs --samples SHEET: it says how the sheet's rows are matched");
+        settings.matchSamplesByOrder = raw.matchSamples == "order";
     }
     CheckVcfOptions(app, raw, settings);
     if (app.count("--distances") > 0) {

@@ -28,13 +28,30 @@ DataFileFormat RecognizeFileFormatOfKind(const std::string& path) {
 ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, SampleDataKind kind,
                                const std::optional<std::string>& sheetPath,
                                std::optional<double> coordKind, bool applyFileClasses,
-                               const VcfReadOptions& vcf) {
-    if (format == DataFileFormat::Vcf)
-        return ImportVcfFile(path, kind, sheetPath, coordKind, applyFileClasses, vcf);
-    ImportedGenotypes genotypes = ParseImportedFile(format, ReadWholeFile(path), path);
+                               const VcfReadOptions& vcf, const ImportOptions& options) {
+    if (format == DataFileFormat::Vcf && options.matchSamplesByOrder) {
+        throw InputError(path + ": a VCF file names its samples in the #CHROM line, each once, so "
+                                "they are matched to the sheet by id, not by order");
+    }
+    ImportedDataSet imported =
+        format == DataFileFormat::Vcf
+            ? ImportVcfFile(path, kind, sheetPath, coordKind, applyFileClasses, vcf)
+            : ImportGenotypeFile(path, format, kind, sheetPath, coordKind, applyFileClasses,
+                                 options);
+    if (options.selectLoci)
+        options.selectLoci(imported.data);
+    LeaveOutLociOfUnknownFrequency(imported);
+    return imported;
+}
+
+ImportedDataSet ImportGenotypeFile(const std::string& path, DataFileFormat format,
+                                   SampleDataKind kind, const std::optional<std::string>& sheetPath,
+                                   std::optional<double> coordKind, bool applyFileClasses,
+                                   const ImportOptions& options) {
+    ImportedGenotypes genotypes = ParseImportedFile(format, ReadWholeFile(path), path, options);
     std::optional<SampleSheet> sheet;
     if (sheetPath)
-        sheet = LoadSampleSheet(*sheetPath);
+        sheet = LoadSampleSheet(*sheetPath, options.matchSamplesByOrder);
     ImportChoices choices;
     choices.kind = kind;
     choices.sheet = sheet ? &*sheet : nullptr;

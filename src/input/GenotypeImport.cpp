@@ -154,6 +154,123 @@ void MeanPosition(const std::vector<std::size_t>& members, const std::vector<dou
     y = std::atan2(vz, std::hypot(vx, vy)) / kDegree;
 }
 
+// What the sheet gave: the match of the samples to its rows, the names of
+// the populations and, for a sheet of populations, each one's row.
+struct SheetUse {
+    std::optional<SheetMatch> match;
+    std::vector<std::string> populationNames;
+    std::vector<const SampleSheetRow*> populationRows; // a sheet of populations only
+};
+
+SheetUse PlaceSamplesFromSheet(ImportedGenotypes& genotypes, const ImportChoices& choices,
+                               std::vector<std::string>& notes) {
+    const std::string& file = genotypes.fileName;
+    const SampleSheet& sheet = *choices.sheet;
+    SheetUse use;
+    if (sheet.form == SheetForm::SamplesInOrder) {
+        use.match = MatchSamplesInOrder(sheet, genotypes.samples, file);
+        use.populationNames = PopulationNames(genotypes, &*use.match, notes);
+    } else {
+        // Population rows count as used only when the data are pooled; the
+        // names they are looked up by come from the file or the sheet.
+        use.match = MatchSamplesToSheet(sheet, genotypes.samples, file);
+        use.populationNames = PopulationNames(genotypes, &*use.match, notes);
+        if (choices.kind == SampleDataKind::Allel)
+            use.match = MatchSamplesToSheet(sheet, genotypes.samples, file, use.populationNames);
+    }
+    if (sheet.positions != SheetPositionKind::None) {
+        int replaced = 0;
+        PlaceSamples(sheet, *use.match, genotypes.samples, file, genotypes.hasPositions,
+                     genotypes.posX, genotypes.posY, &replaced);
+        if (genotypes.hasPositions && replaced > 0) {
+            notes.push_back("positions of the sheet " + sheet.fileName +
+                            " differ from the file's for " + std::to_string(replaced) +
+                            " samples; the sheet's were taken");
+        }
+    } else if (!genotypes.hasPositions) {
+        throw InputError(file + ": the file gives no positions and the sheet " + sheet.fileName +
+                         " has no position columns (x and y, or lon and lat)");
+    }
+    return use;
+}
+
+// The id of the last sample of population p, which Genepop takes for the
+// population's name.
+std::string LastSampleOf(const ImportedGenotypes& genotypes, std::size_t p) {
+    std::string id;
+    for (std::size_t i = 0; i < genotypes.samples.size(); ++i) {
+        if (genotypes.populationOfSample[i] == static_cast<int>(p))
+            id = genotypes.samples[i].id;
+    }
+    return id;
+}
+
+// A sheet of populations: each population of the file finds its row by its
+// name or, where the file names none, by the id of its last sample or its
+// number in the file (1, 2, ...), and is then named after the row.
+SheetUse PlacePopulations(ImportedGenotypes& genotypes, const ImportChoices& choices,
+                          std::vector<std::string>& notes) {
+    const std::string& file = genotypes.fileName;
+    const SampleSheet& sheet = *choices.sheet;
+    if (choices.kind != SampleDataKind::Allel) {
+        throw InputError(sheet.fileName +
+                         ": the sheet gives positions of populations (columns pop and x, y or "
+                         "lon, lat, no id column); it serves allele frequencies pooled per "
+                         "population, and the positions of samples need a sheet with an id "
+                         "column");
+    }
+    SheetUse use;
+    use.populationNames = PopulationNames(genotypes, nullptr, notes);
+    std::vector<char> used(sheet.rows.size(), 0);
+    for (std::size_t p = 0; p < use.populationNames.size(); ++p) {
+        const bool unnamed =
+            p >= genotypes.populationNames.size() || genotypes.populationNames[p].empty();
+        const SampleSheetRow* row = sheet.Find(use.populationNames[p]);
+        if (row == nullptr && unnamed) {
+            row = sheet.Find(LastSampleOf(genotypes, p));
+            if (row == nullptr)
+                row = sheet.Find(std::to_string(p + 1));
+            if (row != nullptr)
+                use.populationNames[p] = row->id;
+        }
+        if (row == nullptr || !row->hasPosition) {
+            throw InputError(file + ": population " + Quoted(use.populationNames[p]) + " (number " +
+                             std::to_string(p + 1) + " in the file) has " +
+                             (row == nullptr ? "no row" : "no position") + " in the sheet " +
+                             sheet.fileName +
+                             "; a sheet of populations gives each population's position, its "
+                             "row found by the population's name, its last sample's id or its "
+                             "number");
+        }
+        used[static_cast<std::size_t>(row - sheet.rows.data())] = 1;
+        use.populationRows.push_back(row);
+    }
+    std::vector<std::string> unused;
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+        if (!used[r])
+            unused.push_back(sheet.rows[r].id);
+    }
+    if (!unused.empty()) {
+        notes.push_back(std::to_string(unused.size()) +
+                        " sheet rows without a population in the data: " + FirstFewNames(unused));
+    }
+    // The samples themselves have no positions; the populations' rows give
+    // them.
+    genotypes.posX.assign(genotypes.samples.size(), 0.0);
+    genotypes.posY.assign(genotypes.samples.size(), 0.0);
+    return use;
+}
+
+// The row that places population p: its row of a sheet of populations, or
+// a row of a sample sheet whose id is the population's name.
+const SampleSheetRow* PopulationRow(const SheetUse& use, const SampleSheet* sheet, std::size_t p) {
+    if (!use.populationRows.empty())
+        return use.populationRows[p];
+    if (sheet == nullptr || sheet->form != SheetForm::Samples)
+        return nullptr;
+    return sheet->Find(use.populationNames[p]);
+}
+
 std::string Percent(double share) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f %%", 100 * share);
@@ -181,36 +298,20 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
     result.coordKind = ResolveCoordKind(genotypes, choices);
     result.ploidy = genotypes.ploidy;
 
-    std::optional<SheetMatch> match;
-    std::vector<std::string> populationNames;
-    if (choices.sheet != nullptr) {
-        // Population rows count as used only when the data are pooled; the
-        // names they are looked up by come from the file or the sheet.
-        match = MatchSamplesToSheet(*choices.sheet, genotypes.samples, file);
-        populationNames = PopulationNames(genotypes, &*match, notes);
-        if (choices.kind == SampleDataKind::Allel)
-            match = MatchSamplesToSheet(*choices.sheet, genotypes.samples, file, populationNames);
-        if (choices.sheet->positions != SheetPositionKind::None) {
-            int replaced = 0;
-            PlaceSamples(*choices.sheet, *match, genotypes.samples, file, genotypes.hasPositions,
-                         genotypes.posX, genotypes.posY, &replaced);
-            if (genotypes.hasPositions && replaced > 0) {
-                notes.push_back("positions of the sheet " + choices.sheet->fileName +
-                                " differ from the file's for " + std::to_string(replaced) +
-                                " samples; the sheet's were taken");
-            }
-        } else if (!genotypes.hasPositions) {
-            throw InputError(file + ": the file gives no positions and the sheet " +
-                             choices.sheet->fileName +
-                             " has no position columns (x and y, or lon and lat)");
-        }
+    SheetUse sheetUse;
+    if (choices.sheet != nullptr && choices.sheet->form == SheetForm::Populations) {
+        sheetUse = PlacePopulations(genotypes, choices, notes);
+    } else if (choices.sheet != nullptr) {
+        sheetUse = PlaceSamplesFromSheet(genotypes, choices, notes);
     } else {
-        populationNames = PopulationNames(genotypes, nullptr, notes);
+        sheetUse.populationNames = PopulationNames(genotypes, nullptr, notes);
         if (!genotypes.hasPositions) {
             throw InputError(file + ": the file gives no positions; a sample sheet with the "
                                     "columns id and x, y (or lon, lat) has to go with it");
         }
     }
+    const std::optional<SheetMatch>& match = sheetUse.match;
+    const std::vector<std::string>& populationNames = sheetUse.populationNames;
 
     const Recoding recoding = RecodeAlleles(genotypes);
     const std::size_t populations = populationNames.size();
@@ -257,8 +358,7 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
                 throw InputError(file + ": population " + Quoted(populationNames[p]) +
                                  " has no samples");
             }
-            const SampleSheetRow* own =
-                choices.sheet != nullptr ? choices.sheet->Find(populationNames[p]) : nullptr;
+            const SampleSheetRow* own = PopulationRow(sheetUse, choices.sheet, p);
             if (own != nullptr && own->hasPosition) {
                 data.PosX[p] = own->x;
                 data.PosY[p] = own->y;
@@ -295,6 +395,7 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
         freq.alleleSlots = largestListed + 1;
         freq.cells.assign(populations * loci * freq.alleleSlots, 0.0);
         data.AlleleCount.resize(loci);
+        result.untypedPopulation.assign(loci, -1);
         const int copies = genotypes.ploidy == 1 ? 1 : 2;
         for (std::size_t l = 0; l < loci; ++l) {
             data.AlleleCount[l] = listed[l] + 1;
@@ -311,11 +412,14 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
                         }
                     }
                 }
-                if (typed == 0 && data.LocusSelected[l] != 0) {
-                    throw InputError(file + ": population " + Quoted(populationNames[p]) +
-                                     " has no typed allele at locus " +
-                                     Quoted(genotypes.locusNames[l]) +
-                                     ", so its allele frequencies there are unknown");
+                if (typed == 0) {
+                    // Unknown, not 0: the locus is left out of the pooled
+                    // analysis (LeaveOutLociOfUnknownFrequency).
+                    if (data.LocusSelected[l] != 0 && result.untypedPopulation[l] < 0)
+                        result.untypedPopulation[l] = static_cast<int>(p);
+                    for (int a = 0; a <= listed[l]; ++a)
+                        freq(p, l, a) = std::nan("");
+                    continue;
                 }
                 double sum = 0;
                 for (int a = 0; a < listed[l]; ++a) {
@@ -358,6 +462,11 @@ ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const Import
     if (match) {
         for (std::string& line : MatchSummaryLines(*choices.sheet, *match))
             summary.push_back(std::move(line));
+    }
+    if (!sheetUse.populationRows.empty()) {
+        summary.push_back("positions of the " + std::to_string(populations) +
+                          " populations from the sheet " + choices.sheet->fileName +
+                          " (one row per population)");
     }
     if (choices.kind == SampleDataKind::Allel) {
         summary.push_back("pooled into the allele frequencies of " + std::to_string(populations) +

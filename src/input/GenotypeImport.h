@@ -1,16 +1,18 @@
 #pragma once
 // Genotypes read from another program's file, and how they become a data set
-// of this program. The Genepop, GenAlEx and SPAGeDi readers each fill an
-// ImportedGenotypes with the file's own allele codes; BuildImportedDataSet
-// then, the same way for all of them:
-// - takes positions from the sample sheet (matched by id) or the file;
+// of this program. The Genepop, GenAlEx, SPAGeDi, FSTAT, STRUCTURE and
+// GENETIX readers each fill an ImportedGenotypes with the file's own allele
+// codes; BuildImportedDataSet then, the same way for all of them:
+// - takes positions from the sample sheet (matched by id or by order) or
+//   the file, or, pooled, the populations' from a sheet of populations;
 // - recodes the alleles of every locus to 1..k in ascending order of the
 //   original codes (so that Moran's I and Geary's c, which index alleles by
 //   code, accept microsatellite sizes), keeping the original codes;
 // - for the multilocus kind, writes one genotype per sample; for the
 //   frequency kind, pools the typed alleles of each population into its
-//   allele frequencies, placed at the population's sheet row or at the mean
-//   of its samples' positions;
+//   allele frequencies (NaN, unknown, where it has none typed at a locus),
+//   placed at the population's sheet row or at the mean of its samples'
+//   positions;
 // - words the import summary.
 // Every fault is an InputError naming the file; nothing is returned half.
 
@@ -35,7 +37,7 @@ struct FileClasses {
 
 struct ImportedGenotypes {
     std::string fileName;   // as the user gave it, for messages
-    std::string formatName; // "genepop", "genalex" or "spagedi"
+    std::string formatName; // "genepop", "genalex", "spagedi", "fstat", "structure", "genetix"
     std::string title;
     std::vector<std::string> locusNames;
     std::vector<SampleKey> samples;           // id and line of every sample, in file order
@@ -65,8 +67,21 @@ struct ImportedDataSet {
     int ploidy = 2;
     std::vector<std::string> summary; // lines of the import summary
     std::optional<FileClasses> fileClasses;
+    // Pooled data: per locus the first population without a typed allele
+    // there (its frequencies are unknown, written as NaN), -1 where every
+    // population has one. Empty for genotypes.
+    std::vector<int> untypedPopulation;
+    bool snps = false; // the loci are SNPs of a VCF file (counted, not named)
 };
 
 ImportedDataSet BuildImportedDataSet(ImportedGenotypes&& genotypes, const ImportChoices& choices);
+
+// The rule for unknown frequencies, the same for every format: a selected
+// locus at which some population has no typed allele is left out of the
+// pooled analysis (LocusSelected 0, ImportOrigin::LociLeftOut), with a
+// warning naming it (or, for SNPs, counting them) and a line in the
+// summary. Runs after the user's own selection of loci, so that a locus the
+// user leaves out anyway is not reported.
+void LeaveOutLociOfUnknownFrequency(ImportedDataSet& imported);
 
 } // namespace tolmara

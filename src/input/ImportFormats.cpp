@@ -27,6 +27,9 @@ constexpr FormatNames kFormats[] = {
     {DataFileFormat::Genalex, "genalex", "GenAlEx"},
     {DataFileFormat::Spagedi, "spagedi", "SPAGeDi"},
     {DataFileFormat::Vcf, "vcf", "VCF"},
+    {DataFileFormat::Fstat, "fstat", "FSTAT"},
+    {DataFileFormat::Structure, "structure", "STRUCTURE"},
+    {DataFileFormat::Genetix, "genetix", "GENETIX"},
 };
 
 bool IsWholeNumber(std::string_view text) {
@@ -134,23 +137,40 @@ DataFileFormat RecognizeFormat(std::string_view text, const std::string& fileNam
     const std::string spagedi = SpagediMismatch(lines);
     if (spagedi.empty())
         return DataFileFormat::Spagedi;
+    // Before GenAlEx: a tab-separated FSTAT header is a row of counts too.
+    const std::string fstat = FstatMismatch(lines);
+    if (fstat.empty())
+        return DataFileFormat::Fstat;
     const std::string genalex = GenalexMismatch(lines);
     if (genalex.empty())
         return DataFileFormat::Genalex;
     const std::string genepop = GenepopMismatch(lines);
     if (genepop.empty())
         return DataFileFormat::Genepop;
+    const std::string genetix = GenetixMismatch(lines);
+    if (genetix.empty())
+        return DataFileFormat::Genetix;
+    const std::string structure = StructureMismatch(lines);
+    if (structure.empty())
+        return DataFileFormat::Structure;
     const std::string native = NativeMismatch(text);
     if (native.empty())
         return DataFileFormat::Native;
     throw InputError(fileName + ": the format of the file was not recognised; tried SPAGeDi (" +
-                     spagedi + "), GenAlEx (" + genalex + "), Genepop (" + genepop + "), VCF (" +
+                     spagedi + "), GenAlEx (" + genalex + "), Genepop (" + genepop + "), FSTAT (" +
+                     fstat + "), GENETIX (" + genetix + "), STRUCTURE (" + structure + "), VCF (" +
                      vcf + ") and the native formats (" + native + ")");
 }
 
 ImportedGenotypes ParseImportedFile(DataFileFormat format, std::string_view text,
-                                    const std::string& fileName) {
+                                    const std::string& fileName, const ImportOptions& options) {
     switch (format) {
+    case DataFileFormat::Fstat:
+        return ParseFstatFile(text, fileName);
+    case DataFileFormat::Structure:
+        return ParseStructureFile(text, fileName, options.structureColumns);
+    case DataFileFormat::Genetix:
+        return ParseGenetixFile(text, fileName);
     case DataFileFormat::Genepop:
         return ParseGenepopFile(text, fileName);
     case DataFileFormat::Genalex:

@@ -61,7 +61,16 @@ struct Columns {
     bool Has(Role role) const { return (*this)[role] != kNoColumn; }
 };
 
-Columns ReadHeader(const TextLine& header, char separator, const std::string& fileName) {
+// Without an id column a sheet can still be read: its rows in the data
+// file's order, or, with pop and position columns, one row per population.
+bool IdColumnNeeded(const Columns& columns, bool rowsInFileOrder) {
+    const bool populationRows =
+        columns.Has(Role::Population) && (columns.Has(Role::X) || columns.Has(Role::Longitude));
+    return !rowsInFileOrder && !populationRows;
+}
+
+Columns ReadHeader(const TextLine& header, char separator, const std::string& fileName,
+                   bool rowsInFileOrder) {
     Columns columns;
     columns.headers = SplitCells(header.text, separator);
     for (std::size_t c = 0; c < columns.headers.size(); ++c) {
@@ -79,7 +88,7 @@ Columns ReadHeader(const TextLine& header, char separator, const std::string& fi
         }
     }
     const std::string at = LineText(fileName, header.number);
-    if (!columns.Has(Role::Id)) {
+    if (!columns.Has(Role::Id) && IdColumnNeeded(columns, rowsInFileOrder)) {
         std::string found;
         for (const std::string& name : columns.headers)
             found += (found.empty() ? "" : ", ") + Quoted(name);
@@ -117,7 +126,8 @@ const SampleSheetRow* SampleSheet::Find(std::string_view id) const {
     return found == rowById.end() ? nullptr : &rows[found->second];
 }
 
-SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName) {
+SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName,
+                             bool rowsInFileOrder) {
     const std::vector<TextLine> lines = SplitTextLines(text);
     auto next = std::find_if(lines.begin(), lines.end(),
                              [](const TextLine& line) { return !IsBlankText(line.text); });
@@ -127,10 +137,17 @@ SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName)
                          "and lat), found the end of the file");
     }
     const char separator = DetectCellSeparator(next->text);
-    const Columns columns = ReadHeader(*next, separator, fileName);
+    const Columns columns = ReadHeader(*next, separator, fileName, rowsInFileOrder);
 
     SampleSheet sheet;
     sheet.fileName = fileName;
+    sheet.form = rowsInFileOrder         ? SheetForm::SamplesInOrder
+                 : columns.Has(Role::Id) ? SheetForm::Samples
+                                         : SheetForm::Populations;
+    // The column that names a row: the id, or the population of a sheet of
+    // populations; none in a sheet in file order without ids.
+    const Role keyRole = sheet.form == SheetForm::Populations ? Role::Population : Role::Id;
+    const bool keyed = columns.Has(keyRole);
     sheet.hasPopulationColumn = columns.Has(Role::Population);
     const bool geographic = columns.Has(Role::Longitude);
     sheet.positions = geographic             ? SheetPositionKind::Geographic
@@ -148,10 +165,12 @@ SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName)
         const std::string at = LineText(fileName, next->number);
         SampleSheetRow row;
         row.line = next->number;
-        row.id = CellOf(cells, columns[Role::Id]);
+        row.id = keyed ? CellOf(cells, columns[keyRole])
+                       : "row " + std::to_string(sheet.rows.size() + 1);
         if (row.id.empty()) {
-            throw InputError(at + ", column " + Quoted(columns.headers[columns[Role::Id]]) +
-                             ": expected the sample id, found an empty cell");
+            throw InputError(
+                at + ", column " + Quoted(columns.headers[columns[keyRole]]) + ": expected the " +
+                (keyRole == Role::Id ? "sample id" : "population name") + ", found an empty cell");
         }
         if (sheet.hasPopulationColumn)
             row.population = CellOf(cells, columns[Role::Population]);
@@ -183,18 +202,24 @@ SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName)
             }
         }
         const auto [where, inserted] = sheet.rowById.emplace(row.id, sheet.rows.size());
-        if (!inserted) {
-            throw InputError(at + ": the sample id " + Quoted(row.id) + " already stands on line " +
+        if (!inserted && sheet.form == SheetForm::Populations) {
+            throw InputError(at + ": the population " + Quoted(row.id) +
+                             " already stands on line " +
                              std::to_string(sheet.rows[where->second].line) +
-                             "; every id must be unique");
+                             "; a sheet of populations gives each one row");
+        }
+        if (!inserted && sheet.form == SheetForm::Samples) {
+            throw RepeatedSampleIdError(
+                at + ": the sample id " + Quoted(row.id) + " already stands on line " +
+                std::to_string(sheet.rows[where->second].line) + "; every id must be unique");
         }
         sheet.rows.push_back(std::move(row));
     }
     return sheet;
 }
 
-SampleSheet LoadSampleSheet(const std::string& path) {
-    return ParseSampleSheet(ReadWholeFile(path), path);
+SampleSheet LoadSampleSheet(const std::string& path, bool rowsInFileOrder) {
+    return ParseSampleSheet(ReadWholeFile(path), path, rowsInFileOrder);
 }
 
 double CoordKindForSheet(const SampleSheet& sheet, std::optional<double> chosen) {
@@ -239,9 +264,10 @@ SheetMatch MatchSamplesToSheet(const SampleSheet& sheet, const std::vector<Sampl
                                           ? " (lines " + std::to_string(first->second->line) +
                                                 " and " + std::to_string(sample.line) + ")"
                                           : std::string();
-            throw InputError(dataFileName + ": the sample id " + Quoted(sample.id) +
-                             " occurs twice" + lines + "; samples are matched to the sheet " +
-                             sheet.fileName + " by id, so every id must be unique");
+            throw RepeatedSampleIdError(dataFileName + ": the sample id " + Quoted(sample.id) +
+                                        " occurs twice" + lines +
+                                        "; samples are matched to the sheet " + sheet.fileName +
+                                        " by id, so every id must be unique");
         }
     }
     SheetMatch match;
@@ -265,6 +291,21 @@ SheetMatch MatchSamplesToSheet(const SampleSheet& sheet, const std::vector<Sampl
         if (!used[r])
             match.rowsWithoutSample.push_back(&sheet.rows[r]);
     }
+    return match;
+}
+
+SheetMatch MatchSamplesInOrder(const SampleSheet& sheet, const std::vector<SampleKey>& samples,
+                               const std::string& dataFileName) {
+    if (sheet.rows.size() != samples.size()) {
+        throw InputError(dataFileName + ": the file holds " + std::to_string(samples.size()) +
+                         " samples but the sheet " + sheet.fileName + " has " +
+                         std::to_string(sheet.rows.size()) +
+                         " rows; matched by order, row k of the sheet is sample k of the file");
+    }
+    SheetMatch match;
+    for (const SampleSheetRow& row : sheet.rows)
+        match.rowOfSample.push_back(&row);
+    match.matched = static_cast<int>(samples.size());
     return match;
 }
 
@@ -311,6 +352,11 @@ void PlaceSamples(const SampleSheet& sheet, const SheetMatch& match,
 std::vector<std::string> MatchSummaryLines(const SampleSheet& sheet, const SheetMatch& match) {
     std::vector<std::string> lines;
     const std::size_t samples = match.rowOfSample.size();
+    if (sheet.form == SheetForm::SamplesInOrder) {
+        lines.push_back("samples matched to the rows of the sheet " + sheet.fileName +
+                        " in file order: " + std::to_string(samples));
+        return lines;
+    }
     lines.push_back("samples matched to the sheet " + sheet.fileName + ": " +
                     std::to_string(match.matched) + " of " + std::to_string(samples));
     if (!match.samplesWithoutRow.empty()) {

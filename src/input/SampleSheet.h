@@ -3,18 +3,22 @@
 // program, giving each sample's position and population. It is a CSV,
 // semicolon- or tab-separated file with a header line; its columns are found
 // by name, in any case and order, with the usual aliases:
-//   id          id, name, sample, individual, ind   (required)
+//   id          id, name, sample, individual, ind   (required, see below)
 //   population  pop, population, site               (optional)
 //   planar      x, y                                (optional)
 //   geographic  lon, long, longitude, lat, latitude (optional; decimal degrees)
-// Other columns are ignored. Samples are matched to the data by id, never by
-// row order: ids are compared exactly, after blanks around them are removed.
+// Other columns are ignored. Samples are matched to the data by id, not by
+// row order, unless the user asks for order (SheetForm::SamplesInOrder): ids
+// are compared exactly, after blanks around them are removed.
 //
 // Rules a sheet is held to (each fault is an InputError naming the sheet,
 // the line and, where it helps, the column):
 // - one column per role; x with y, lon with lat; planar or geographic, not
 //   both;
-// - ids are present and unique;
+// - ids are present and unique (in a sheet in file order present only);
+// - a sheet without an id column is either in file order (the user's
+//   choice) or, with pop and position columns, a sheet of populations
+//   (SheetForm), whose population names are unique;
 // - a position is two numbers (a period as decimal point) or two empty
 //   cells; latitude lies in -90..90 and longitude in -180..180.
 // A row without a position is accepted; a sample of the data that needs a
@@ -24,6 +28,8 @@
 // co-ordinate type, MatchSamplesToSheet with the ids of the data, and
 // PlaceSamples to set the positions. MatchSummaryLines words the outcome for
 // the import summary.
+
+#include "input/InputError.h"
 
 #include <cstddef>
 #include <map>
@@ -35,6 +41,23 @@
 namespace tolmara {
 
 enum class SheetPositionKind { None, Planar, Geographic };
+
+// What the rows of a sheet are:
+// - Samples: one row per sample, matched by id (the usual sheet);
+// - SamplesInOrder: one row per sample in the data file's order (the user
+//   asked for matching by order); an id column is optional and its ids
+//   need only be present, not unique;
+// - Populations: one row per population (columns pop and x, y or lon, lat,
+//   no id column), for data pooled per population; the population name is
+//   the row's key (`id`).
+enum class SheetForm { Samples, SamplesInOrder, Populations };
+
+// Ids repeated in the data file, which matching by id cannot tell apart:
+// the front ends propose matching by order.
+class RepeatedSampleIdError : public InputError {
+  public:
+    using InputError::InputError;
+};
 
 struct SampleSheetRow {
     std::string id;
@@ -48,6 +71,7 @@ struct SampleSheetRow {
 struct SampleSheet {
     std::string fileName; // as the user gave it, for messages
     SheetPositionKind positions = SheetPositionKind::None;
+    SheetForm form = SheetForm::Samples;
     bool hasPopulationColumn = false;
     std::vector<SampleSheetRow> rows;
 
@@ -58,8 +82,12 @@ struct SampleSheet {
     std::map<std::string, std::size_t, std::less<>> rowById;
 };
 
-SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName);
-SampleSheet LoadSampleSheet(const std::string& path);
+// With `rowsInFileOrder` the rows are the samples in the data file's order
+// (SamplesInOrder); otherwise a sheet with an id column is a Samples sheet
+// and one without it, but with pop and position columns, a Populations one.
+SampleSheet ParseSampleSheet(std::string_view text, const std::string& fileName,
+                             bool rowsInFileOrder = false);
+SampleSheet LoadSampleSheet(const std::string& path, bool rowsInFileOrder = false);
 
 // The co-ordinate type of a run that takes its positions from the sheet:
 // 1 planar, 2 geographic. `chosen` is the user's explicit choice, if any; a
@@ -88,6 +116,11 @@ struct SheetMatch {
 SheetMatch MatchSamplesToSheet(const SampleSheet& sheet, const std::vector<SampleKey>& samples,
                                const std::string& dataFileName,
                                const std::vector<std::string>& otherUsedIds = {});
+
+// Matches the samples to the rows of a SamplesInOrder sheet: row k is
+// sample k. The counts must agree; an InputError says by how much not.
+SheetMatch MatchSamplesInOrder(const SampleSheet& sheet, const std::vector<SampleKey>& samples,
+                               const std::string& dataFileName);
 
 // Sets the position of every sample from its sheet row. With
 // `dataPositions` the data file gave positions of its own: a sample without

@@ -20,6 +20,12 @@ ImportedDataSet ImportVcfFile(const std::string& path, SampleDataKind kind,
                                 "id and x, y (or lon, lat) has to go with it");
     }
     const SampleSheet sheet = LoadSampleSheet(*sheetPath);
+    if (sheet.form == SheetForm::Populations) {
+        throw InputError(sheet.fileName + ": a sheet of populations (no id column) cannot go "
+                                          "with a VCF file, which names no populations; the "
+                                          "sheet needs an id column giving each sample's "
+                                          "population and position");
+    }
     if (sheet.positions == SheetPositionKind::None) {
         throw InputError(path + ": a VCF file gives no positions and the sheet " + sheet.fileName +
                          " has no position columns (x and y, or lon and lat)");
@@ -38,6 +44,8 @@ ImportedDataSet ImportVcfFile(const std::string& path, SampleDataKind kind,
     read.poolPopulations = kind == SampleDataKind::Allel;
     VcfImportSummary summary;
     result.data = LoadVcfFile(path, samples, read, summary);
+    result.untypedPopulation = std::move(summary.untypedPopulation);
+    result.snps = true;
     result.summary.push_back("imported " + path + " (vcf)");
     for (std::string& line : summary.Lines())
         result.summary.push_back(std::move(line));

@@ -1,6 +1,7 @@
 #include "input/VcfReader.h"
 
 #include "input/InputError.h"
+#include "input/VcfRecordSource.h"
 
 #include <htslib/bgzf.h>
 #include <htslib/hts.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -18,22 +20,6 @@
 namespace tolmara {
 
 namespace {
-
-struct HtsFileCloser {
-    void operator()(htsFile* file) const { hts_close(file); }
-};
-struct HeaderFreer {
-    void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
-};
-struct RecordFreer {
-    void operator()(bcf1_t* record) const { bcf_destroy(record); }
-};
-struct SyncedReaderFreer {
-    void operator()(bcf_srs_t* readers) const { bcf_sr_destroy(readers); }
-};
-using HtsFilePtr = std::unique_ptr<htsFile, HtsFileCloser>;
-using HeaderPtr = std::unique_ptr<bcf_hdr_t, HeaderFreer>;
-using RecordPtr = std::unique_ptr<bcf1_t, RecordFreer>;
 
 // htslib writes its own diagnostics to stderr; the messages of this reader
 // say the same with the file and the record, once.
@@ -59,168 +45,24 @@ std::string FirstFew(const std::vector<std::string>& names) {
     return text;
 }
 
-// Why a header could not be read, found by looking at its text lines (VCF
-// only; htslib reports no more than a failure).
-std::string HeaderFault(const std::string& path) {
-    HtsFilePtr file(hts_open(path.c_str(), "r"));
-    if (!file)
-        return "the header cannot be read";
-    kstring_t line = {0, 0, nullptr};
-    std::string fault = "the header has no #CHROM line (it must follow the ## lines and name "
-                        "the columns and the samples)";
-    int lineNumber = 0;
-    while (hts_getline(file.get(), '\n', &line) >= 0) {
-        ++lineNumber;
-        const std::string text(line.s, line.l);
-        if (text.rfind("##", 0) == 0)
-            continue;
-        if (text.rfind("#CHROM", 0) != 0) {
-            fault = "line " + std::to_string(lineNumber) +
-                    ": expected the #CHROM line after the ## header lines, found '" +
-                    text.substr(0, 40) + "'";
-            break;
-        }
-        std::set<std::string> seen;
-        std::size_t start = 0;
-        int column = 0;
-        while (start <= text.size()) {
-            const std::size_t tab = std::min(text.find('\t', start), text.size());
-            const std::string field = text.substr(start, tab - start);
-            if (++column > 9 && !seen.insert(field).second) {
-                fault = "line " + std::to_string(lineNumber) + ": sample '" + field +
-                        "' is named twice in the #CHROM line; sample names must be unique";
-                break;
-            }
-            start = tab + 1;
-        }
-        if (seen.size() + 9 == static_cast<std::size_t>(column) || column < 9)
-            fault = "line " + std::to_string(lineNumber) +
-                    ": the #CHROM line cannot be read (expected CHROM POS ID REF ALT QUAL "
-                    "FILTER INFO FORMAT and the sample names, separated by tabs)";
-        break;
+// One warning per kind of header line htslib had to add, with the count
+// and the first few names.
+std::vector<std::string> HeaderRepairWarnings(const RecordSource& source) {
+    std::vector<std::string> warnings;
+    if (!source.AddedContigs().empty()) {
+        warnings.push_back(std::to_string(source.AddedContigs().size()) +
+                           " chromosome(s) not defined in the header (" +
+                           FirstFew(source.AddedContigs()) +
+                           "): their records were read as bcftools reads them");
     }
-    free(line.s);
-    return fault;
+    if (!source.AddedTags().empty()) {
+        warnings.push_back(std::to_string(source.AddedTags().size()) +
+                           " FORMAT or INFO tag(s) not defined in the header (" +
+                           FirstFew(source.AddedTags()) +
+                           "): read as text, as bcftools reads them");
+    }
+    return warnings;
 }
-
-std::string RecordPlace(const bcf_hdr_t* header, const bcf1_t* record) {
-    if (record->rid < 0 || record->rid >= header->n[BCF_DT_CTG])
-        return "";
-    return std::string(bcf_seqname_safe(header, record)) + ":" + std::to_string(record->pos + 1);
-}
-
-// The records of the whole file, or of the regions through the file's index.
-class RecordSource {
-  public:
-    RecordSource(const std::string& path, const std::string& regions) : path_(path) {
-        if (regions.empty()) {
-            errno = 0;
-            file_.reset(hts_open(path.c_str(), "r"));
-            if (!file_) {
-                throw InputError(path + ": cannot be opened: " +
-                                 (errno != 0 ? std::strerror(errno) : "unknown reason"));
-            }
-            const htsFormat* format = hts_get_format(file_.get());
-            if (format->format != vcf && format->format != bcf) {
-                throw InputError(path + ": not a VCF or BCF file (expected a first line "
-                                        "'##fileformat=VCFv4.x', plain or bgzipped, or a BCF "
-                                        "file)");
-            }
-            if (format->compression == bgzf && bgzf_check_EOF(hts_get_bgzfp(file_.get())) == 0) {
-                throw InputError(path + ": the bgzip file is truncated (its end-of-file block is "
-                                        "missing); nothing was loaded");
-            }
-            compressed_ = format->compression != no_compression;
-            header_.reset(bcf_hdr_read(file_.get()));
-            if (!header_) {
-                throw InputError(path + ": " +
-                                 (format->format == vcf ? HeaderFault(path)
-                                                        : std::string("the BCF header cannot "
-                                                                      "be read")));
-            }
-            record_.reset(bcf_init());
-            return;
-        }
-        synced_.reset(bcf_sr_init());
-        bcf_sr_set_opt(synced_.get(), BCF_SR_REQUIRE_IDX);
-        if (bcf_sr_set_regions(synced_.get(), regions.c_str(), 0) < 0) {
-            throw InputError("--regions '" + regions +
-                             "': expected regions chr:from-to or chr, separated by commas");
-        }
-        if (!bcf_sr_add_reader(synced_.get(), path.c_str())) {
-            const int error = synced_->errnum;
-            // A plain text file cannot have an index; a bgzipped one without
-            // its index fails to load one.
-            const bool hasIndex =
-                std::filesystem::exists(path + ".csi") || std::filesystem::exists(path + ".tbi");
-            if (error == noidx_error || (error == idx_load_failed && !hasIndex)) {
-                throw InputError(path + ": --regions needs an index of the file (.csi or .tbi, "
-                                        "made with 'bcftools index'); none was found");
-            }
-            throw InputError(path + ": cannot be opened as an indexed VCF or BCF file: " +
-                             bcf_sr_strerror(error));
-        }
-        header_.reset(bcf_hdr_dup(bcf_sr_get_header(synced_.get(), 0)));
-    }
-
-    const bcf_hdr_t* Header() const { return header_.get(); }
-
-    // The next record, nullptr at the end; a record htslib cannot read is
-    // an InputError.
-    bcf1_t* Next(long long recordsSoFar, const std::string& lastPlace) {
-        if (synced_) {
-            if (bcf_sr_next_line(synced_.get()) > 0)
-                return bcf_sr_get_line(synced_.get(), 0);
-            if (synced_->errnum != 0) {
-                throw InputError(path_ + ", after record " + lastPlace + ": " +
-                                 bcf_sr_strerror(synced_->errnum) + "; nothing was loaded");
-            }
-            return nullptr;
-        }
-        const int status = bcf_read(file_.get(), header_.get(), record_.get());
-        if (status == -1)
-            return nullptr;
-        if (status < -1 || record_->errcode != 0)
-            throw InputError(path_ + ", " + FaultPlace(recordsSoFar, lastPlace) + ": " +
-                             RecordFault(record_->errcode, compressed_) + "; nothing was loaded");
-        return record_.get();
-    }
-
-  private:
-    std::string FaultPlace(long long recordsSoFar, const std::string& lastPlace) const {
-        const std::string place = RecordPlace(header_.get(), record_.get());
-        const std::string number = "record " + std::to_string(recordsSoFar + 1);
-        if (record_->errcode != 0 && !place.empty())
-            return number + " (" + place + ")";
-        return lastPlace.empty() ? number : number + " (after " + lastPlace + ")";
-    }
-
-    static std::string RecordFault(int errcode, bool compressed) {
-        if (errcode & BCF_ERR_NCOLS)
-            return "the number of sample columns differs from the number of samples the "
-                   "#CHROM line names";
-        if (errcode & (BCF_ERR_TAG_INVALID | BCF_ERR_CHAR))
-            return "a value cannot be read (a GT must be allele numbers or '.' joined by '/' "
-                   "or '|')";
-        if (errcode & BCF_ERR_TAG_UNDEF)
-            return "a FORMAT or INFO tag is not defined in the header";
-        if (errcode & BCF_ERR_CTG_UNDEF)
-            return "the chromosome is not defined in the header";
-        if (errcode & BCF_ERR_LIMITS)
-            return "a value lies beyond what the format allows";
-        if (!compressed)
-            return "the line cannot be read as a record (a malformed field, e.g. a GT that is "
-                   "not allele numbers or '.' joined by '/' or '|')";
-        return "the record cannot be read (a malformed line, or a truncated or damaged file)";
-    }
-
-    std::string path_;
-    bool compressed_ = true;
-    HtsFilePtr file_;
-    HeaderPtr header_;
-    RecordPtr record_;
-    std::unique_ptr<bcf_srs_t, SyncedReaderFreer> synced_;
-};
 
 bool IsBase(char base, const char* bases) {
     return base != '\0' && std::strchr(bases, base) != nullptr;
@@ -535,6 +377,7 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
         }
     }
     summary.snpsKept = static_cast<long long>(loci.size());
+    const std::vector<std::string> repairs = HeaderRepairWarnings(source);
     if (loci.empty()) {
         throw InputError(path + ": no biallelic SNP with GT calls is left (" +
                          std::to_string(summary.recordsRead) +
@@ -542,6 +385,7 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
     }
 
     DataSetFields data;
+    data.LoadWarnings = repairs;
     data.Origin.SourceFormat = "vcf";
     data.Origin.SnpCounts = summary.Counts();
     const std::size_t slash = path.find_last_of('/');
@@ -593,12 +437,19 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
     freq.loci = loci.size();
     freq.alleleSlots = 3;
     freq.cells.assign(poolCount * loci.size() * 3, 0.0);
+    summary.untypedPopulation.assign(loci.size(), -1);
     for (std::size_t l = 0; l < loci.size(); ++l) {
         for (std::size_t p = 0; p < poolCount; ++p) {
             const double called = pools.calledAlleles[l * poolCount + p];
             const double alt = pools.altAlleles[l * poolCount + p];
-            if (called == 0)
+            if (called == 0) {
+                // Unknown, not 0: the SNP is left out of the pooled analysis.
+                if (summary.untypedPopulation[l] < 0)
+                    summary.untypedPopulation[l] = static_cast<int>(p);
+                for (std::size_t a = 0; a < 3; ++a)
+                    freq(p, l, a) = std::nan("");
                 continue;
+            }
             freq(p, l, 0) = (called - alt) / called;
             freq(p, l, 1) = alt / called;
             const double sum = freq(p, l, 0) + freq(p, l, 1);

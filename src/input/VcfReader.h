@@ -7,7 +7,10 @@
 // or not; a call with a missing allele ('.', './.', './1') is missing; a
 // polyploid call or a GT that names an allele the record does not have is an
 // InputError naming the file, the record (chromosome:position) and the
-// sample. Any fault leaves nothing loaded.
+// sample, and so is a value that is not a number in a numeric FORMAT field
+// (named). Any fault leaves nothing loaded. Chromosomes and FORMAT or INFO
+// tags the header does not declare are read as bcftools reads them (htslib
+// adds them to the header); the data set's LoadWarnings count them.
 //
 // Samples are matched to the analysed samples (from a sample table) by id;
 // the data set keeps the file's sample order. As multilocus genotypes the
@@ -59,6 +62,8 @@ struct VcfImportSummary {
     int samplesLeftOut = 0; // in the file, not in the table (with samplesSubset)
     std::vector<std::string> tableSamplesNotInFile;
     int populations = 0; // pooled
+    // Pooled: per SNP the first population without a call, -1 for none.
+    std::vector<int> untypedPopulation;
 
     // The import summary, one line each.
     std::vector<std::string> Lines() const;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <vector>
 
 namespace tolmara {
 
@@ -45,8 +46,11 @@ std::string Position(const DataSetFields& data, std::size_t i) {
 std::string FormatNativeDataFile(const DataSetFields& data) {
     const std::size_t n = static_cast<std::size_t>(data.SampleCount);
     const std::size_t loci = static_cast<std::size_t>(data.LocusCount);
-    std::string text =
-        OneLine(data.DataSetName) + '\n' + std::to_string(n) + '\n' + std::to_string(loci) + '\n';
+    // Pooled loci of unknown frequencies are not written (see below).
+    const std::size_t written =
+        data.DataKind == SampleDataKind::Allel ? loci - data.Origin.LociLeftOut.size() : loci;
+    std::string text = OneLine(data.DataSetName) + '\n' + std::to_string(n) + '\n' +
+                       std::to_string(written) + '\n';
     if (data.DataKind == SampleDataKind::Multilocus) {
         for (const std::string& name : data.LocusNames)
             text += OneLine(name) + '\n';
@@ -67,13 +71,22 @@ std::string FormatNativeDataFile(const DataSetFields& data) {
         return text;
     }
     if (data.DataKind == SampleDataKind::Allel) {
+        // Loci left out for unknown frequencies have none to write: the
+        // file holds the others.
+        std::vector<char> unknown(loci, 0);
+        for (const int l : data.Origin.LociLeftOut)
+            unknown[static_cast<std::size_t>(l)] = 1;
         // The residual allele, the last of each locus, is not listed: the
         // loader adds it back as what the listed ones leave to 1.
-        for (std::size_t l = 0; l < loci; ++l)
-            text +=
-                AsValue(data.LocusNames[l]) + ", " + std::to_string(data.AlleleCount[l] - 1) + '\n';
+        for (std::size_t l = 0; l < loci; ++l) {
+            if (!unknown[l])
+                text += AsValue(data.LocusNames[l]) + ", " +
+                        std::to_string(data.AlleleCount[l] - 1) + '\n';
+        }
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t l = 0; l < loci; ++l) {
+                if (unknown[l])
+                    continue;
                 text += Position(data, i);
                 for (int a = 0; a + 1 < data.AlleleCount[l]; ++a)
                     text += ' ' + Exact(data.AlleleFreq(i, l, static_cast<std::size_t>(a)));

@@ -615,6 +615,12 @@ std::string FormatResultsJson(const Results& results, Correction correction,
             }
             json["allele_codes"] = std::move(codes);
         }
+        if (!origin.LociLeftOut.empty()) {
+            OrderedJson names = OrderedJson::array();
+            for (const int l : origin.LociLeftOut)
+                names.push_back(imported->LocusNames[static_cast<std::size_t>(l)]);
+            json["loci_left_out"] = std::move(names);
+        }
     }
     json["permutations"] = tested ? results.PermutationsDone : 0;
     json["confidence"] = 100 - results.AlphaPct;

@@ -96,12 +96,15 @@ struct SnpImportCounts {
 // Where an imported data set came from, kept for the JSON results; empty for
 // a native file.
 struct ImportOrigin {
-    std::string SourceFormat;             // "genepop", "genalex", "spagedi" or "vcf"
+    std::string SourceFormat;             // "genepop", ..., "genetix" or "vcf"
     std::vector<std::string> SampleNames; // ids of the samples or populations, in data order
     // [locus][code - 1]: the file's own code of each recoded allele (not for
     // VCF, whose alleles are REF = 1 and ALT = 2)
     std::vector<std::vector<std::string>> AlleleCodes;
     std::optional<SnpImportCounts> SnpCounts; // VCF and BCF only
+    // Pooled data: the loci (0-based) left out because some population has
+    // no typed allele there, so that its allele frequencies are unknown.
+    std::vector<int> LociLeftOut;
 };
 
 // The data set fields, written by the loaders.

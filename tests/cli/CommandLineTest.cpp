@@ -211,8 +211,20 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
         {{"--kind", "multilocus", "--measure", "nei"},
          "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
          "geary, common, loiselle or ritland"},
-        {with({"--format", "structure"}),
-         "--format: expected native, genepop, genalex, spagedi or vcf, found 'structure'"},
+        {with({"--format", "arlequin"}),
+         "--format: expected native, genepop, genalex, spagedi, fstat, structure, genetix or vcf, "
+         "found 'arlequin'"},
+        {with({"--samples", "s.csv", "--match-samples", "name"}),
+         "--match-samples: expected id or order, found 'name'"},
+        {with({"--match-samples", "order"}),
+         "--match-samples needs --samples SHEET: it says how the sheet's rows are matched"},
+        {with({"--structure-columns", "label,population"}),
+         "--structure-columns: expected label, pop or skip separated by commas, found "
+         "'population'"},
+        {with({"--structure-columns", "label,pop,pop"}),
+         "--structure-columns: pop is named twice; a file has one pop column"},
+        {with({"--format", "fstat", "--structure-columns", "label"}),
+         "--structure-columns applies to STRUCTURE files only, not to --format fstat"},
         {with({"--plot-at", "left"}), "--plot-at: expected middle or mean, found 'left'"},
         {with({"--plot-at", "mean"}), "--plot-at applies to the plot; give --plot FILE"},
         {with({"--distances", ""}), "--distances: expected a file name, found an empty name"},

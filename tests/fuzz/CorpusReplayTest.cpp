@@ -59,8 +59,9 @@ TEST(Corpus, HoldsSeedsOfEveryKind) {
     std::vector<std::string> files;
     for (const std::string& path : SeedFiles())
         files.push_back(fs::path(path).filename().string());
-    for (const char* prefix : {"multilocus-", "frequency-", "trait-", "band-", "regression-",
-                               "genepop-", "genalex-", "spagedi-", "sheet-"}) {
+    for (const char* prefix :
+         {"multilocus-", "frequency-", "trait-", "band-", "regression-", "genepop-", "genalex-",
+          "spagedi-", "fstat-", "structure-", "genetix-", "sheet-"}) {
         EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& name) {
             return name.starts_with(prefix);
         })) << prefix;

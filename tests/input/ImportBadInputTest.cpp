@@ -27,15 +27,18 @@ struct BadCase {
     DataFileFormat format;
     const char* sheet; // under import/ or import/bad/; nullptr for none
     SampleDataKind kind;
-    const char* message; // with the fixture folder left out of the paths
+    const char* message;  // with the fixture folder left out of the paths
+    bool byOrder = false; // the sheet's rows in file order
 };
 
 std::string Attempt(Workspace& workspace, const BadCase& c) {
     try {
         const std::optional<std::string> sheet =
             c.sheet ? std::optional<std::string>(ImportFixture(c.sheet)) : std::nullopt;
-        ImportedDataSet imported =
-            ImportDataFile(ImportFixture(c.file), c.format, c.kind, sheet, std::nullopt);
+        ImportOptions options;
+        options.matchSamplesByOrder = c.byOrder;
+        ImportedDataSet imported = ImportDataFile(ImportFixture(c.file), c.format, c.kind, sheet,
+                                                  std::nullopt, false, {}, options);
         InstallDataSet(workspace, std::move(imported.data));
     } catch (const InputError& error) {
         return error.what();
@@ -47,6 +50,9 @@ TEST(ImportBadInputTest, EveryFaultGivesOneMessageAndLeavesTheWorkspaceAsItWas) 
     constexpr auto genepop = DataFileFormat::Genepop;
     constexpr auto genalex = DataFileFormat::Genalex;
     constexpr auto spagedi = DataFileFormat::Spagedi;
+    constexpr auto fstat = DataFileFormat::Fstat;
+    constexpr auto structure = DataFileFormat::Structure;
+    constexpr auto genetix = DataFileFormat::Genetix;
     constexpr auto genotypes = SampleDataKind::Multilocus;
     constexpr auto frequencies = SampleDataKind::Allel;
     const char* sheet = "beech-sheet.csv";
@@ -79,9 +85,6 @@ TEST(ImportBadInputTest, EveryFaultGivesOneMessageAndLeavesTheWorkspaceAsItWas) 
         {"bad/genepop-no-comma.gen", genepop, sheet, genotypes,
          "bad/genepop-no-comma.gen, line 10: expected an individual as 'name , genotypes' (or a "
          "line 'Pop'), found no comma in 't5    154160 203203 1216'"},
-        {"bad/genepop-untyped-pop.gen", genepop, sheet, frequencies,
-         "bad/genepop-untyped-pop.gen: population 'B2' has no typed allele at locus 'Fs01', so its "
-         "allele frequencies there are unknown"},
         {"beech.gen", genepop, "bad/sheet-missing-t8.csv", genotypes,
          "beech.gen: 1 of 8 samples have no row in the sheet bad/sheet-missing-t8.csv: 't8'; every "
          "sample needs a position"},
@@ -136,6 +139,54 @@ TEST(ImportBadInputTest, EveryFaultGivesOneMessageAndLeavesTheWorkspaceAsItWas) 
          "bad/spagedi-empty-genotype.txt, line 6: expected the genotype of 't2' at locus 'Fs02' (2 "
          "alleles of up to 3 digits, 0 for missing), found an empty field; a missing genotype is "
          "written 0"},
+        {"bad/fstat-header.dat", fstat, sheet, genotypes,
+         "bad/fstat-header.dat, line 1: expected four whole numbers: populations, loci, highest "
+         "allele code and digits per allele, found '2 3 203'"},
+        {"bad/fstat-digits.dat", fstat, sheet, genotypes,
+         "bad/fstat-digits.dat, line 1: expected 1, 2 or 3 digits per allele (the fourth number), "
+         "found 4"},
+        {"bad/fstat-pop-number.dat", fstat, sheet, genotypes,
+         "bad/fstat-pop-number.dat, line 8: expected the population of an individual, a number "
+         "from 1 to 2, found '3'"},
+        {"bad/fstat-fewer-genotypes.dat", fstat, sheet, genotypes,
+         "bad/fstat-fewer-genotypes.dat, line 10: expected the population number and 3 genotypes "
+         "(one per locus), found 2 genotypes"},
+        {"bad/fstat-letters.dat", fstat, sheet, genotypes,
+         "bad/fstat-letters.dat, line 5: expected the genotype at locus 'Fs01' as digits, 3 per "
+         "allele (up to 6 for two alleles), found '15a158'"},
+        {"bad/structure-row-length.str", structure, sheet, genotypes,
+         "bad/structure-row-length.str, line 5: expected 5 entries, as in every genotype row, "
+         "found 4"},
+        {"bad/structure-allele-text.str", structure, sheet, genotypes,
+         "bad/structure-allele-text.str, line 4: expected an allele at locus 'Fs01' (a whole "
+         "number, -9 for missing), found '15x'"},
+        {"bad/structure-pop-differs.str", structure, sheet, genotypes,
+         "bad/structure-pop-differs.str, line 5: expected the population '1' of 't2', as on line "
+         "4, found '2'"},
+        {"beech-no-markers.str", structure, sheet, genotypes,
+         "beech-no-markers.str, line 1: the file has no row of marker names, so the columns "
+         "before the genotypes (label, population, others) cannot be told from the content"},
+        {"bad/genetix-allele-count.gtx", genetix, sheet, genotypes,
+         "bad/genetix-allele-count.gtx, line 4: expected the number of alleles of locus 'Fs01' "
+         "followed by their 3-digit codes: 3 codes announced, 2 found"},
+        {"bad/genetix-short-genotype.gtx", genetix, sheet, genotypes,
+         "bad/genetix-short-genotype.gtx, line 12: expected the genotype of 't2' at locus 'Fs01' "
+         "as 6 digits (two 3-digit alleles, 000000 missing), found '15415'"},
+        {"bad/genetix-unlisted-allele.gtx", genetix, sheet, genotypes,
+         "bad/genetix-unlisted-allele.gtx, line 11: the genotype '154156' of 't1' at locus "
+         "'Fs01' has the allele 156, which the locus does not list"},
+        {"beech.gen", genepop, "beech-populations.csv", genotypes,
+         "beech-populations.csv: the sheet gives positions of populations (columns pop and x, y or "
+         "lon, lat, no id column); it serves allele frequencies pooled per population, and the "
+         "positions of samples need a sheet with an id column"},
+        {"beech-named-by-pop.gen", genepop, "bad/populations-without-b2.csv", frequencies,
+         "beech-named-by-pop.gen: population 'Pop 2' (number 2 in the file) has no row in the "
+         "sheet bad/populations-without-b2.csv; a sheet of populations gives each population's "
+         "position, its row found by the population's name, its last sample's id or its number"},
+        {"beech.gen", genepop, "bad/sheet-in-order-short.csv", genotypes,
+         "beech.gen: the file holds 8 samples but the sheet bad/sheet-in-order-short.csv has 2 "
+         "rows; matched by order, row k of the sheet is sample k of the file",
+         true},
     };
     Workspace inUse;
     InstallDataSet(inUse, LoadMultilocusFile(ImportFixture("beech-native.txt")));

@@ -26,7 +26,10 @@ std::string ImportFixture(const std::string& name) {
 struct ImportCase {
     const char* file;
     DataFileFormat format;
-    const char* sheet; // nullptr: positions from the file
+    const char* sheet;    // nullptr: positions from the file
+    bool byOrder = false; // the sheet's rows in file order (FSTAT names no individual)
+    std::vector<StructureColumn> columns = {}; // STRUCTURE without marker names
+    bool recognised = true;                    // the content shows the format (and names the loci)
 };
 
 const ImportCase kImportCases[] = {
@@ -34,6 +37,16 @@ const ImportCase kImportCases[] = {
     {"beech-genalex-xy.csv", DataFileFormat::Genalex, nullptr},
     {"beech-genalex.txt", DataFileFormat::Genalex, "beech-sheet.csv"},
     {"beech-spagedi.txt", DataFileFormat::Spagedi, nullptr},
+    {"beech.dat", DataFileFormat::Fstat, "beech-sheet-in-order.csv", true},
+    {"beech.gtx", DataFileFormat::Genetix, "beech-sheet.csv"},
+    {"beech-two-rows.str", DataFileFormat::Structure, "beech-sheet.csv"},
+    {"beech-one-row.str", DataFileFormat::Structure, "beech-sheet.csv"},
+    {"beech-no-markers.str",
+     DataFileFormat::Structure,
+     "beech-sheet.csv",
+     false,
+     {StructureColumn::Label, StructureColumn::Population},
+     false},
 };
 
 // Moran's I and Geary's c need every allele typed: they run on Fs02 alone.
@@ -91,17 +104,30 @@ TEST(ImportEquivalenceTest, EveryFormatGivesTheNativeResultsForEveryGenotypeMeas
     for (const ImportCase& c : kImportCases) {
         const std::optional<std::string> sheet =
             c.sheet ? std::optional<std::string>(ImportFixture(c.sheet)) : std::nullopt;
-        const ImportedDataSet imported = ImportDataFile(
-            ImportFixture(c.file), c.format, SampleDataKind::Multilocus, sheet, std::nullopt);
-        EXPECT_EQ(RecognizeFileFormat(ImportFixture(c.file)), c.format) << c.file;
+        ImportOptions options;
+        options.matchSamplesByOrder = c.byOrder;
+        options.structureColumns = c.columns;
+        ImportedDataSet imported =
+            ImportDataFile(ImportFixture(c.file), c.format, SampleDataKind::Multilocus, sheet,
+                           std::nullopt, false, {}, options);
+        if (c.recognised) {
+            EXPECT_EQ(RecognizeFileFormat(ImportFixture(c.file)), c.format) << c.file;
+        } else {
+            // Without marker names the loci are "Locus 1", "Locus 2", ...
+            imported.data.LocusNames = native.LocusNames;
+        }
         EXPECT_EQ(imported.coordKind, 1);
         EXPECT_EQ(imported.ploidy, 2);
-        EXPECT_EQ(imported.data.Origin.SampleNames,
-                  (std::vector<std::string>{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"}));
+        const std::vector<std::string> names =
+            c.byOrder
+                ? std::vector<std::string>{"1-1", "1-2", "1-3", "1-4", "2-1", "2-2", "2-3", "2-4"}
+                : std::vector<std::string>{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"};
+        EXPECT_EQ(imported.data.Origin.SampleNames, names) << c.file;
         EXPECT_EQ(imported.data.Origin.AlleleCodes[0],
                   (std::vector<std::string>{"154", "158", "160"}));
         // Written as a native file, the import is the native file (titles
-        // differ: SPAGeDi and GenAlEx files have their own).
+        // differ: SPAGeDi and GenAlEx files have their own, the others are
+        // named after the file).
         EXPECT_EQ(AfterTitle(FormatNativeDataFile(imported.data)),
                   AfterTitle(FormatNativeDataFile(native)))
             << c.file;
@@ -111,6 +137,18 @@ TEST(ImportEquivalenceTest, EveryFormatGivesTheNativeResultsForEveryGenotypeMeas
                               RunMeasure(imported.data, measure.analysisOption));
         }
     }
+}
+
+TEST(ImportEquivalenceTest, GenetixBlocksOfOneNameAreOnePopulation) {
+    const ImportedGenotypes genotypes =
+        ParseGenetixFile("1\n2\nL1\n2 101 103\nA\n1\n        a1 101103\n"
+                         "A\n1\n        a2 103103\n",
+                         "two-blocks.gtx");
+    EXPECT_EQ(genotypes.populationNames, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(genotypes.populationOfSample, (std::vector<int>{0, 0}));
+    EXPECT_EQ(genotypes.notes, (std::vector<std::string>{"population 'A' has more than one block "
+                                                         "of individuals; they were read as one "
+                                                         "population"}));
 }
 
 TEST(ImportEquivalenceTest, PooledGenotypesGiveTheNativeFrequencyResultsForEveryMeasure) {

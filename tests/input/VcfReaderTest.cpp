@@ -151,6 +151,26 @@ TEST_F(VcfReading, PooledFrequenciesEqualTheFrequencyFile) {
     EXPECT_EQ(pooled.AlleleFreq.cells, native.AlleleFreq.cells);
 }
 
+TEST_F(VcfReading, ChromosomesAndTagsMissingFromTheHeaderAreAddedAndCounted) {
+    // A VCF 4.0 file without ##contig lines, with an INFO tag and a FORMAT
+    // tag it does not declare, and a GT it does not declare either.
+    const std::string path =
+        Write("old.vcf", "##fileformat=VCFv4.0\n" + kColumns + "\tt1\tt2\tt3\n" +
+                             "chr1\t5\t.\tA\tG\t.\tPASS\tDP=9\tGT:XQ\t0/1:3\t0/0:4\t1/1:5\n" +
+                             "chr1\t7\t.\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\n" +
+                             "chr2\t3\t.\tC\tT\t.\tPASS\t.\tGT\t0/0\t0/1\t1/1\n");
+    VcfImportSummary summary;
+    const DataSetFields data = LoadVcfFile(path, Sheet({"t1", "t2", "t3"}), {}, summary);
+    EXPECT_EQ(summary.snpsKept, 3);
+    EXPECT_EQ(data.LocusNames, (std::vector<std::string>{"chr1:5", "chr1:7", "chr2:3"}));
+    EXPECT_EQ(data.LoadWarnings,
+              (std::vector<std::string>{
+                  "2 chromosome(s) not defined in the header ('chr1' and 'chr2'): their records "
+                  "were read as bcftools reads them",
+                  "3 FORMAT or INFO tag(s) not defined in the header ('INFO/DP', 'FORMAT/GT' and "
+                  "'FORMAT/XQ'): read as text, as bcftools reads them"}));
+}
+
 struct BadVcfCase {
     const char* name;
     std::string text;
@@ -188,6 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ", record 2 (after chr1:5): the line cannot be read as a record (a malformed "
                    "field, e.g. a GT that is not allele numbers or '.' joined by '/' or '|'); "
                    "nothing was loaded"},
+        BadVcfCase{"FormatFieldNotANumber",
+                   kHeader + "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Depth\">\n" +
+                       kColumns + "\tt1\tt2\tt3\n" +
+                       "chr1\t5\t.\tA\tG\t.\tPASS\t.\tGT:DP\t0/1:3\t0/0:x4\t1/1:5\n",
+                   ", record 1 (chr1:5), sample 't2': the FORMAT field 'DP' holds 'x4', expected "
+                   "whole numbers separated by commas or '.' as its header line declares; nothing "
+                   "was loaded"},
         BadVcfCase{"FewerColumns",
                    kHeader + kColumns + "\tt1\tt2\tt3\n" + Record(5, "A", "G", "0/1\t0/0"),
                    ", record 1 (chr1:5): the number of sample columns differs from the number "

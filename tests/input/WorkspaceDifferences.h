@@ -102,11 +102,12 @@ class WorkspaceComparison {
         Compare("AlleleFreq", a.AlleleFreq, b.AlleleFreq);
         Compare("TraitValues", a.TraitValues, b.TraitValues);
         Compare("LoadWarnings", a.LoadWarnings, b.LoadWarnings);
-        [[maybe_unused]] const auto& [o1, o2, o3, o4] = a.Origin;
+        [[maybe_unused]] const auto& [o1, o2, o3, o4, o5] = a.Origin;
         Compare("Origin.SourceFormat", a.Origin.SourceFormat, b.Origin.SourceFormat);
         Compare("Origin.SampleNames", a.Origin.SampleNames, b.Origin.SampleNames);
         Compare("Origin.AlleleCodes", a.Origin.AlleleCodes, b.Origin.AlleleCodes);
         Compare("Origin.SnpCounts", a.Origin.SnpCounts, b.Origin.SnpCounts);
+        Compare("Origin.LociLeftOut", a.Origin.LociLeftOut, b.Origin.LociLeftOut);
         Compare("Snps", a.Snps, b.Snps);
         Compare("UserDistances", a.UserDistances, b.UserDistances);
     }
