@@ -6,7 +6,7 @@
 #include "analyses/RunDriver.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/PositionPairClasses.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 #include "spatial/DistanceClasses.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "permutation/PairBlockEngine.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/PositionPairClasses.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/PairDistances.h"
 

@@ -6,7 +6,7 @@
 #include "analyses/RunDriver.h"
 #include "analyses/SnpPairCounts.h"
 #include "input/VcfReader.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 
 #include <htslib/bgzf.h>
 

@@ -6,7 +6,7 @@
 #include "inference/Jackknife.h"
 #include "inference/MantelStatistic.h"
 #include "permutation/PermutationEngine.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 #include "spatial/SpatialDistance.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "permutation/PairBlockEngine.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/RandomStreams.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 #include "spatial/ClassScheme.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/PairDistances.h"

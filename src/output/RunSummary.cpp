@@ -1,7 +1,7 @@
 #include "output/RunSummary.h"
 
 #include "analyses/MeasureCatalog.h"
-#include "inference/RunInference.h"
+#include "output/RunInference.h"
 #include "output/NumberText.h"
 #include "output/ResultsText.h"
 

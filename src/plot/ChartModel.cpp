@@ -1,7 +1,7 @@
 #include "plot/ChartModel.h"
 
 #include "analyses/MeasureCatalog.h"
-#include "inference/RunInference.h"
+#include "output/RunInference.h"
 #include "output/ResultsText.h"
 #include "spatial/SpatialDistance.h"
 

@@ -28,7 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "inference/MultipleTesting.h"
+#include "base/Correction.h"
+#include "base/Table.h"
 #include "workspace/DistanceMatrix.h"
 #include "workspace/SnpMatrix.h"
 
@@ -44,19 +45,6 @@ const char* DataKindText(SampleDataKind kind);
 // "Multilocus", "Allel", "Quantitative", "Rapd" or "" for None.
 const char* MenuKindText(MenuKind kind);
 MenuKind MenuKindOf(SampleDataKind kind);
-
-// A dense row-major table.
-template <class T> struct Table {
-    std::size_t rows = 0;
-    std::size_t cols = 0;
-    std::vector<T> cells;
-
-    Table() = default;
-    Table(std::size_t r, std::size_t c, T fill = T{}) : rows(r), cols(c), cells(r * c, fill) {}
-    T& operator()(std::size_t r, std::size_t c) { return cells[r * cols + c]; }
-    const T& operator()(std::size_t r, std::size_t c) const { return cells[r * cols + c]; }
-    const T* row(std::size_t r) const { return cells.data() + r * cols; }
-};
 
 // Allele frequencies of population i at locus l: slots 0..AlleleSlots-1 hold
 // alleles 1..AlleleSlots (the residual allele of locus l sits at slot
