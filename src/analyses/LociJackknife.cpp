@@ -3,10 +3,10 @@
 #include "analyses/Analyses.h"
 #include "analyses/LeaveOneOutPass.h"
 #include "analyses/MantelTest.h"
+#include "base/WorkerPool.h"
 #include "inference/Jackknife.h"
 #include "inference/MantelStatistic.h"
 #include "permutation/PermutationEngine.h"
-#include "base/WorkerPool.h"
 #include "spatial/SpatialDistance.h"
 
 #include <algorithm>

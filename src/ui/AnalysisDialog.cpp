@@ -1,8 +1,8 @@
 #include "ui/AnalysisDialog.h"
 
 #include "analyses/RunTime.h"
+#include "ui/MainWindow.h"
 #include "ui/NumberFields.h"
-#include "ui/frmStart.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -25,7 +25,7 @@ const QString kSeedLabel = QStringLiteral("Seed");
 
 } // namespace
 
-AnalysisDialog::AnalysisDialog(frmStart& main, const char* name, const QString& caption)
+AnalysisDialog::AnalysisDialog(MainWindow& main, const char* name, const QString& caption)
     : QDialog(&main), main_(main) {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);

@@ -12,14 +12,16 @@
 //
 // Names kept on purpose. Some names and texts look like slips but are what
 // users' files, stored results and habits hold, and golden tests pin them:
-// the data kinds Allel and Kontinuierlich, the form names (frmGenerel,
-// frmAn_ML, ...) and control names (Option1, Text2, Command1) the dialogs
-// carry, counts and options held as double (ClassCount, PermutationCount,
-// AnalysisOption), flags held as int 0/1 (NoPermutation, DataLoaded), and
-// every report, dialog and message text in double quotes, misspellings
-// included ("band shairing index", "NEI' s distance is not definined ...
-// commen!", "Maximum  No. of alleles per locus" with two blanks). Do not
-// "correct" them; each verbatim text is marked where it is written.
+// the data kinds Allel and Kontinuierlich, the windows' and controls' object
+// names (frmGenerel, frmAn_ML, Option1, Text2, Command1, ...) that the
+// dialogs carry and the desktop tests find them by (the C++ types and members
+// are named after what they show), counts and options held as double
+// (ClassCount, PermutationCount, AnalysisOption), flags held as int 0/1
+// (NoPermutation, DataLoaded), and every report, dialog and message text in
+// double quotes, misspellings included ("band shairing index", "NEI' s
+// distance is not definined ... commen!", "Maximum  No. of alleles per
+// locus" with two blanks). Do not "correct" them; each verbatim text is
+// marked where it is written.
 
 #include <cstddef>
 #include <cstdint>

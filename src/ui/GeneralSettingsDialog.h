@@ -40,16 +40,16 @@ struct PreparedSettings;
 namespace tolmara::ui {
 
 class ClassPreview;
-class frmStart;
+class MainWindow;
 
-class frmGenerel : public QDialog {
+class GeneralSettingsDialog : public QDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmGenerel";
 
-    explicit frmGenerel(frmStart& main);
-    ~frmGenerel() override;
+    explicit GeneralSettingsDialog(MainWindow& main);
+    ~GeneralSettingsDialog() override;
 
     // Data sets with at least this many samples are counted off the
     // user-interface thread, with a busy bar: tens of millions of pairs.
@@ -106,7 +106,7 @@ class frmGenerel : public QDialog {
     void OnMatrixChosen();
     bool ChooseMatrixFile();
 
-    frmStart& main_;
+    MainWindow& main_;
     Workspace& workspace_;
     GeneralSettings draft_;          // the settings as edited, installed by OK
     std::vector<int> draftSelected_; // LocusSelected as edited

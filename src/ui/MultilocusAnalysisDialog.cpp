@@ -1,4 +1,4 @@
-#include "ui/frmAn_ML.h"
+#include "ui/MultilocusAnalysisDialog.h"
 
 #include "analyses/RunSettings.h"
 #include "ui/NumberFields.h"
@@ -31,7 +31,7 @@ QRadioButton* NewOption(const QString& caption, const char* name) {
 
 } // namespace
 
-frmAn_ML::frmAn_ML(frmStart& main)
+MultilocusAnalysisDialog::MultilocusAnalysisDialog(MainWindow& main)
     : AnalysisDialog(
           main, kName,
           QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes")) {
@@ -98,7 +98,7 @@ frmAn_ML::frmAn_ML(frmStart& main)
     Load();
 }
 
-void frmAn_ML::Load() {
+void MultilocusAnalysisDialog::Load() {
     CheckHeldMeasure();
     AnalysisOptions& options = workspace().Options;
     if (options.Ploidy == 1) {
@@ -115,7 +115,7 @@ void frmAn_ML::Load() {
     text1_->setText(NumberBoxText(options.MinAlleleFreq));
 }
 
-bool frmAn_ML::ReadNumberFields() {
+bool MultilocusAnalysisDialog::ReadNumberFields() {
     const std::optional<double> minimum =
         ReadNumberField(text1_, kMinAlleleFreqLabel, NumberKind::Decimal);
     if (!minimum)
@@ -130,7 +130,7 @@ bool frmAn_ML::ReadNumberFields() {
     return true;
 }
 
-void frmAn_ML::ShowProgress(int done, int total) {
+void MultilocusAnalysisDialog::ShowProgress(int done, int total) {
     AnalysisDialog::ShowProgress(done, total);
     if (total > 0)
         text3_->setText(PatternBoxText(done * 100.0 / total, 1) + QStringLiteral(" %"));

@@ -12,13 +12,13 @@ class QRadioButton;
 
 namespace tolmara::ui {
 
-class frmAn_ML : public AnalysisDialog {
+class MultilocusAnalysisDialog : public AnalysisDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmAn_ML";
 
-    explicit frmAn_ML(frmStart& main);
+    explicit MultilocusAnalysisDialog(MainWindow& main);
 
   protected:
     void ShowProgress(int done, int total) override;

@@ -1,4 +1,4 @@
-#include "ui/frmGenerel.h"
+#include "ui/GeneralSettingsDialog.h"
 
 #include "analyses/RunSettings.h"
 #include "input/DistanceMatrixReader.h"
@@ -11,11 +11,11 @@
 #include "ui/ClassPreview.h"
 #include "ui/ClassSchemeFields.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/NumberFields.h"
 #include "ui/ProposalTexts.h"
 #include "ui/UserFormat.h"
-#include "ui/frmStart.h"
 #include "workspace/SettingsValidation.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ QLineEdit* AddNumberBox(QFormLayout* form, const QString& label, const char* nam
 
 } // namespace
 
-frmGenerel::frmGenerel(frmStart& main)
+GeneralSettingsDialog::GeneralSettingsDialog(MainWindow& main)
     : QDialog(&main), main_(main), workspace_(main.workspace()), draft_(workspace_.Settings),
       draftSelected_(workspace_.Data.LocusSelected) {
     setObjectName(QString::fromLatin1(kName));
@@ -109,7 +109,7 @@ frmGenerel::frmGenerel(frmStart& main)
     SchemeFieldsEdited();
 }
 
-void frmGenerel::BuildControls() {
+void GeneralSettingsDialog::BuildControls() {
     auto* coordinates = new QGroupBox(QStringLiteral("Type of co-ordinates"));
     check1_ = new QCheckBox(QStringLiteral("X- and Y position in m or km"));
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -274,9 +274,9 @@ void frmGenerel::BuildControls() {
     grid->setRowStretch(3, 2);
     resize(720, 820);
 
-    connect(check1_, &QCheckBox::clicked, this, &frmGenerel::OnCheck1Clicked);
-    connect(check3_, &QCheckBox::clicked, this, &frmGenerel::OnCheck3Clicked);
-    connect(check2_, &QCheckBox::toggled, this, &frmGenerel::OnCheck2Toggled);
+    connect(check1_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck1Clicked);
+    connect(check3_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck3Clicked);
+    connect(check2_, &QCheckBox::toggled, this, &GeneralSettingsDialog::OnCheck2Toggled);
     connect(mantel_, &QCheckBox::toggled, mantelLog_, &QCheckBox::setEnabled);
     connect(list1_, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
@@ -292,8 +292,9 @@ void frmGenerel::BuildControls() {
             [this] { MoveEntries(list1_, draft_.SelectedPick, 0); });
     connect(command4_, &QPushButton::clicked, this,
             [this] { MoveEntries(list2_, draft_.NotSelectedPick, 1); });
-    connect(positionsRadio_, &QRadioButton::clicked, this, &frmGenerel::OnPositionsChosen);
-    connect(matrixRadio_, &QRadioButton::clicked, this, &frmGenerel::OnMatrixChosen);
+    connect(positionsRadio_, &QRadioButton::clicked, this,
+            &GeneralSettingsDialog::OnPositionsChosen);
+    connect(matrixRadio_, &QRadioButton::clicked, this, &GeneralSettingsDialog::OnMatrixChosen);
     connect(matrixButton_, &QPushButton::clicked, this, [this] {
         if (ChooseMatrixFile()) {
             useMatrix_ = false; // the new matrix replaces what was shown
@@ -302,8 +303,8 @@ void frmGenerel::BuildControls() {
     });
     connect(previousButton_, &QPushButton::clicked, this,
             [this] { UsePreviousClasses(!usingPrevious_); });
-    connect(command2_, &QPushButton::clicked, this, &frmGenerel::OnOk);
-    connect(command5_, &QPushButton::clicked, this, &frmGenerel::reject);
+    connect(command2_, &QPushButton::clicked, this, &GeneralSettingsDialog::OnOk);
+    connect(command5_, &QPushButton::clicked, this, &GeneralSettingsDialog::reject);
 
     // Confirming is refused while an analysis runs: its outcome sets the class
     // limits of the settings it was started with.
@@ -313,7 +314,7 @@ void frmGenerel::BuildControls() {
             [this](bool running) { command2_->setEnabled(!running && !counting_); });
 }
 
-void frmGenerel::Load() {
+void GeneralSettingsDialog::Load() {
     GeneralSettings& settings = draft_;
     matrix_ = workspace_.Data.UserDistances;
     useMatrix_ = matrix_ != nullptr;
@@ -368,7 +369,7 @@ void frmGenerel::Load() {
     }
 }
 
-void frmGenerel::ShowPreviousOffer() {
+void GeneralSettingsDialog::ShowPreviousOffer() {
     if (usingPrevious_) {
         previousNote_->setText(
             QStringLiteral("Using the previous file's classes (%1). Proposed "
@@ -384,7 +385,7 @@ void frmGenerel::ShowPreviousOffer() {
     }
 }
 
-void frmGenerel::UsePreviousClasses(bool use) {
+void GeneralSettingsDialog::UsePreviousClasses(bool use) {
     usingPrevious_ = use;
     const GeneralSettings& from = use ? previous_ : proposed_;
     // The co-ordinate type first: the range and the classes' unit follow it.
@@ -407,7 +408,7 @@ void frmGenerel::UsePreviousClasses(bool use) {
     SchemeFieldsEdited();
 }
 
-void frmGenerel::FillLists() {
+void GeneralSettingsDialog::FillLists() {
     // Refilling is not a pick: the lists' selection signals stay quiet.
     const QSignalBlocker block1(list1_);
     const QSignalBlocker block2(list2_);
@@ -424,7 +425,7 @@ void frmGenerel::FillLists() {
     }
 }
 
-void frmGenerel::ShowDistanceRange() {
+void GeneralSettingsDialog::ShowDistanceRange() {
     const DataSetFields& data = workspace_.Data;
     const DistanceRangeResult range =
         UsesMatrix() ? DistanceRange(DraftDistances())
@@ -434,11 +435,11 @@ void frmGenerel::ShowDistanceRange() {
     lastMaximum_ = range.high;
 }
 
-void frmGenerel::ShowConfidenceInterval() {
+void GeneralSettingsDialog::ShowConfidenceInterval() {
     text4_->setText(NumberBoxText(100 - draft_.AlphaPct));
 }
 
-void frmGenerel::OnCheck1Clicked(bool ticked) {
+void GeneralSettingsDialog::OnCheck1Clicked(bool ticked) {
     // Clearing a ticked box changes nothing: both boxes may then be clear
     // while the co-ordinate type keeps its value.
     if (!ticked || draft_.CoordKind != 2)
@@ -448,7 +449,7 @@ void frmGenerel::OnCheck1Clicked(bool ticked) {
     RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::OnCheck3Clicked(bool ticked) {
+void GeneralSettingsDialog::OnCheck3Clicked(bool ticked) {
     if (!ticked || draft_.CoordKind != 1)
         return;
     draft_.CoordKind = 2;
@@ -456,7 +457,7 @@ void frmGenerel::OnCheck3Clicked(bool ticked) {
     RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::RecalculateAfterDistanceSwitch() {
+void GeneralSettingsDialog::RecalculateAfterDistanceSwitch() {
     ShowDistanceRange();
     // The old class size was in the other unit: it is always proposed anew.
     // The other fields keep what the user typed.
@@ -465,7 +466,7 @@ void frmGenerel::RecalculateAfterDistanceSwitch() {
     SchemeFieldsEdited();
 }
 
-void frmGenerel::OnCheck2Toggled(bool ticked) {
+void GeneralSettingsDialog::OnCheck2Toggled(bool ticked) {
     draft_.NoPermutation = ticked ? 1 : 0;
     if (ticked) {
         // Switching the test back on restores the count this cleared.
@@ -481,7 +482,7 @@ void frmGenerel::OnCheck2Toggled(bool ticked) {
     text1_->setEnabled(!ticked);
 }
 
-void frmGenerel::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick) {
+void GeneralSettingsDialog::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick) {
     // The entry's own number, whatever its name begins with (6PGD). The pick
     // is remembered in the Workspace too: it survives the dialog.
     if (item == nullptr)
@@ -491,7 +492,7 @@ void frmGenerel::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick)
     workspace_.Settings.*pick = number;
 }
 
-void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
+void GeneralSettingsDialog::MoveEntries(QListWidget* from, int pick, int selected) {
     // The selected entries; without a selection, the entry last picked.
     std::vector<int> numbers;
     for (const QListWidgetItem* item : from->selectedItems())
@@ -514,7 +515,7 @@ void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
     }
 }
 
-void frmGenerel::ReadInferenceBoxes() {
+void GeneralSettingsDialog::ReadInferenceBoxes() {
     InferenceSettings& inference = draft_.Inference;
     inference.MarkedCorrection = static_cast<Correction>(correction_->currentData().toInt());
     inference.MantelTest = mantel_->isChecked();
@@ -522,7 +523,7 @@ void frmGenerel::ReadInferenceBoxes() {
     inference.JackknifeOverLoci = jackknife_->isChecked();
 }
 
-bool frmGenerel::ReadNumberFields() {
+bool GeneralSettingsDialog::ReadNumberFields() {
     // In the order of the dialog: the first field that does not hold a
     // number is the one named and focused.
     const std::optional<double> permutations =
@@ -555,7 +556,7 @@ bool frmGenerel::ReadNumberFields() {
     return true;
 }
 
-void frmGenerel::LoadScheme() {
+void GeneralSettingsDialog::LoadScheme() {
     const ClassScheme& scheme = draft_.Scheme;
     const auto* found = std::find(std::begin(kSchemes), std::end(kSchemes), scheme.Kind);
     scheme_->setCurrentIndex(static_cast<int>(found - std::begin(kSchemes)));
@@ -565,9 +566,9 @@ void frmGenerel::LoadScheme() {
     OnSchemeChanged();
 }
 
-void frmGenerel::ConnectSchemeFields() {
+void GeneralSettingsDialog::ConnectSchemeFields() {
     for (QLineEdit* field : {text2_, text3_, limits_, cap_})
-        connect(field, &QLineEdit::textChanged, this, &frmGenerel::SchemeFieldsEdited);
+        connect(field, &QLineEdit::textChanged, this, &GeneralSettingsDialog::SchemeFieldsEdited);
     connect(scheme_, &QComboBox::currentIndexChanged, this, [this] {
         OnSchemeChanged();
         SchemeFieldsEdited();
@@ -579,10 +580,11 @@ void frmGenerel::ConnectSchemeFields() {
     });
     // Small data sets are counted as the fields change.
     preview_->showButton()->setVisible(workspace_.Data.SampleCount >= kCountInBackgroundFrom);
-    connect(preview_->showButton(), &QPushButton::clicked, this, &frmGenerel::ShowProposedClasses);
+    connect(preview_->showButton(), &QPushButton::clicked, this,
+            &GeneralSettingsDialog::ShowProposedClasses);
 }
 
-void frmGenerel::OnSchemeChanged() {
+void GeneralSettingsDialog::OnSchemeChanged() {
     const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
     const bool width = kind == ClassSchemeKind::Width;
     text2_->setEnabled(kind != ClassSchemeKind::Limits);
@@ -595,7 +597,7 @@ void frmGenerel::OnSchemeChanged() {
     boundary_->setEnabled(width);
 }
 
-frmGenerel::SchemeFieldsReading frmGenerel::ReadSchemeFields() const {
+GeneralSettingsDialog::SchemeFieldsReading GeneralSettingsDialog::ReadSchemeFields() const {
     SchemeFieldsReading reading;
     ClassScheme& scheme = reading.scheme;
     scheme.Kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
@@ -620,7 +622,7 @@ frmGenerel::SchemeFieldsReading frmGenerel::ReadSchemeFields() const {
     return reading;
 }
 
-bool frmGenerel::ReadSchemeFieldsAtOk() {
+bool GeneralSettingsDialog::ReadSchemeFieldsAtOk() {
     SchemeFieldsReading reading = ReadSchemeFields();
     if (reading.field != nullptr) {
         RefuseField(reading.field, reading.problem);
@@ -630,7 +632,7 @@ bool frmGenerel::ReadSchemeFieldsAtOk() {
     return true;
 }
 
-std::optional<GeneralSettings> frmGenerel::SettingsOfFields(QString& problem) const {
+std::optional<GeneralSettings> GeneralSettingsDialog::SettingsOfFields(QString& problem) const {
     GeneralSettings settings = draft_;
     SchemeFieldsReading reading = ReadSchemeFields();
     const ClassSchemeKind kind = reading.scheme.Kind;
@@ -669,7 +671,7 @@ std::optional<GeneralSettings> frmGenerel::SettingsOfFields(QString& problem) co
     return settings;
 }
 
-void frmGenerel::SchemeFieldsEdited() {
+void GeneralSettingsDialog::SchemeFieldsEdited() {
     // Counting tens of millions of pairs at every keystroke would stall
     // typing: large data sets are counted on request.
     if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
@@ -680,7 +682,7 @@ void frmGenerel::SchemeFieldsEdited() {
     preview_->ShowNote(QStringLiteral("Press \"Show classes\" to count the pairs of each class."));
 }
 
-void frmGenerel::ShowProposedClasses() {
+void GeneralSettingsDialog::ShowProposedClasses() {
     QString problem;
     const std::optional<GeneralSettings> settings = SettingsOfFields(problem);
     if (!settings) {
@@ -703,7 +705,7 @@ void frmGenerel::ShowProposedClasses() {
     data->PosX = workspace_.Data.PosX;
     data->PosY = workspace_.Data.PosY;
     data->UserDistances = UsesMatrix() ? matrix_ : nullptr;
-    QPointer<frmGenerel> dialog(this);
+    QPointer<GeneralSettingsDialog> dialog(this);
     std::thread([dialog, cancel, data, settings = *settings, request] {
         auto layout = std::make_shared<ClassLayout>(ResolveClassLayout(
             PairDistances::Of(*data, settings.CoordKind), settings, true, 0, *cancel));
@@ -717,18 +719,18 @@ void frmGenerel::ShowProposedClasses() {
     }).detach();
 }
 
-bool frmGenerel::UsesMatrix() const {
+bool GeneralSettingsDialog::UsesMatrix() const {
     return useMatrix_ && matrix_ != nullptr;
 }
 
-PairDistances frmGenerel::DraftDistances() const {
+PairDistances GeneralSettingsDialog::DraftDistances() const {
     if (UsesMatrix())
         return PairDistances(*matrix_);
     const DataSetFields& data = workspace_.Data;
     return PairDistances(data.PosX, data.PosY, draft_.CoordKind);
 }
 
-bool frmGenerel::ChooseMatrixFile() {
+bool GeneralSettingsDialog::ChooseMatrixFile() {
     const QString fileName = ChooseOpenFileName(this);
     if (fileName.isEmpty())
         return false;
@@ -750,7 +752,7 @@ bool frmGenerel::ChooseMatrixFile() {
     return true;
 }
 
-void frmGenerel::OnMatrixChosen() {
+void GeneralSettingsDialog::OnMatrixChosen() {
     // The first choice asks for the file; a cancelled or refused file
     // leaves the distances from the positions.
     if (matrix_ == nullptr && !ChooseMatrixFile()) {
@@ -764,14 +766,14 @@ void frmGenerel::OnMatrixChosen() {
     RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::OnPositionsChosen() {
+void GeneralSettingsDialog::OnPositionsChosen() {
     if (!useMatrix_)
         return;
     useMatrix_ = false;
     RecalculateAfterDistanceSwitch();
 }
 
-bool frmGenerel::PositionsFitCoordinateType() {
+bool GeneralSettingsDialog::PositionsFitCoordinateType() {
     if (IsPlanar(draft_.CoordKind))
         return true;
     const DataSetFields& data = workspace_.Data;
@@ -787,14 +789,14 @@ bool frmGenerel::PositionsFitCoordinateType() {
     return false;
 }
 
-frmGenerel::~frmGenerel() {
+GeneralSettingsDialog::~GeneralSettingsDialog() {
     if (cancelCounting_)
         *cancelCounting_ = true;
     if (cancelPreview_)
         *cancelPreview_ = true;
 }
 
-void frmGenerel::SetCounting(bool counting) {
+void GeneralSettingsDialog::SetCounting(bool counting) {
     counting_ = counting;
     progress_->setVisible(counting);
     // The settings the count started from stay as they are until it ends.
@@ -805,7 +807,7 @@ void frmGenerel::SetCounting(bool counting) {
     command2_->setEnabled(!counting && !main_.run().IsRunning());
 }
 
-void frmGenerel::OnOk() {
+void GeneralSettingsDialog::OnOk() {
     if (counting_ || !ReadNumberFields() || !PositionsFitCoordinateType())
         return;
     ReadInferenceBoxes();
@@ -825,7 +827,7 @@ void frmGenerel::OnOk() {
     data->PosY = workspace_.Data.PosY;
     data->UserDistances = UsesMatrix() ? matrix_ : nullptr;
     const GeneralSettings settings = draft_;
-    QPointer<frmGenerel> dialog(this);
+    QPointer<GeneralSettingsDialog> dialog(this);
     std::thread([dialog, cancel, data, settings] {
         auto prepared = std::make_shared<PreparedSettings>(PrepareGeneralSettings(
             PairDistances::Of(*data, settings.CoordKind), settings, 0, *cancel));
@@ -839,7 +841,7 @@ void frmGenerel::OnOk() {
     }).detach();
 }
 
-void frmGenerel::FinishOk(PreparedSettings& prepared) {
+void GeneralSettingsDialog::FinishOk(PreparedSettings& prepared) {
     if (counting_)
         SetCounting(false);
     cancelCounting_.reset();
@@ -869,7 +871,7 @@ void frmGenerel::FinishOk(PreparedSettings& prepared) {
     main_.BringToFront();
 }
 
-void frmGenerel::reject() {
+void GeneralSettingsDialog::reject() {
     QDialog::reject();
     main_.BringToFront();
 }
