@@ -70,9 +70,9 @@ class AnalysisDialog : public QDialog {
     QButtonGroup* measureGroup_ = nullptr;
     std::vector<std::pair<QRadioButton*, double>> measureButtons_;
     QLineEdit* seedField_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* calculateButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace tolmara::ui

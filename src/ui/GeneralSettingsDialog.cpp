@@ -111,33 +111,33 @@ GeneralSettingsDialog::GeneralSettingsDialog(MainWindow& main)
 
 void GeneralSettingsDialog::BuildControls() {
     auto* coordinates = new QGroupBox(QStringLiteral("Type of co-ordinates"));
-    check1_ = new QCheckBox(QStringLiteral("X- and Y position in m or km"));
-    check1_->setObjectName(QStringLiteral("Check1"));
-    check3_ = new QCheckBox(QStringLiteral("Longitude and Latitude (decimal degrees)"));
-    check3_->setObjectName(QStringLiteral("Check3"));
+    planarBox_ = new QCheckBox(QStringLiteral("X- and Y position in m or km"));
+    planarBox_->setObjectName(QStringLiteral("Check1"));
+    geographicBox_ = new QCheckBox(QStringLiteral("Longitude and Latitude (decimal degrees)"));
+    geographicBox_->setObjectName(QStringLiteral("Check3"));
     auto* coordinateLayout = new QVBoxLayout(coordinates);
-    coordinateLayout->addWidget(check1_);
-    coordinateLayout->addWidget(check3_);
+    coordinateLayout->addWidget(planarBox_);
+    coordinateLayout->addWidget(geographicBox_);
 
     // Several entries can be selected (Shift, Ctrl) and moved at once.
     auto* selectedFrame = new QGroupBox(QStringLiteral("Selected loci / traits"));
-    list1_ = new QListWidget;
-    list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    (new QVBoxLayout(selectedFrame))->addWidget(list1_);
+    selectedList_ = new QListWidget;
+    selectedList_->setObjectName(QStringLiteral("List1"));
+    selectedList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (new QVBoxLayout(selectedFrame))->addWidget(selectedList_);
     auto* notSelectedFrame = new QGroupBox(QStringLiteral("Not selected loci / traits"));
-    list2_ = new QListWidget;
-    list2_->setObjectName(QStringLiteral("List2"));
-    list2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    (new QVBoxLayout(notSelectedFrame))->addWidget(list2_);
-    command3_ = new QPushButton(QStringLiteral(">"));
-    command3_->setObjectName(QStringLiteral("Command3"));
-    command4_ = new QPushButton(QStringLiteral("<"));
-    command4_->setObjectName(QStringLiteral("Command4"));
+    notSelectedList_ = new QListWidget;
+    notSelectedList_->setObjectName(QStringLiteral("List2"));
+    notSelectedList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (new QVBoxLayout(notSelectedFrame))->addWidget(notSelectedList_);
+    deselectButton_ = new QPushButton(QStringLiteral(">"));
+    deselectButton_->setObjectName(QStringLiteral("Command3"));
+    selectButton_ = new QPushButton(QStringLiteral("<"));
+    selectButton_->setObjectName(QStringLiteral("Command4"));
     auto* moveButtons = new QVBoxLayout;
     moveButtons->addStretch();
-    moveButtons->addWidget(command3_);
-    moveButtons->addWidget(command4_);
+    moveButtons->addWidget(deselectButton_);
+    moveButtons->addWidget(selectButton_);
     moveButtons->addStretch();
     auto* lists = new QHBoxLayout;
     lists->addWidget(selectedFrame, 1);
@@ -146,16 +146,16 @@ void GeneralSettingsDialog::BuildControls() {
 
     auto* permutation = new QGroupBox(QStringLiteral("Permutation test"));
     auto* permutationForm = new QFormLayout(permutation);
-    check2_ = new QCheckBox(QStringLiteral("No permutation test!!"));
-    check2_->setObjectName(QStringLiteral("Check2"));
-    permutationForm->addRow(check2_);
-    text1_ = AddNumberBox(permutationForm, kPermutationsLabel, "Text1");
-    text4_ = AddNumberBox(permutationForm, kConfidenceLabel, "Text4");
+    noPermutationBox_ = new QCheckBox(QStringLiteral("No permutation test!!"));
+    noPermutationBox_->setObjectName(QStringLiteral("Check2"));
+    permutationForm->addRow(noPermutationBox_);
+    permutationsBox_ = AddNumberBox(permutationForm, kPermutationsLabel, "Text1");
+    confidenceBox_ = AddNumberBox(permutationForm, kConfidenceLabel, "Text4");
 
     auto* classes = new QGroupBox(QStringLiteral("Spatial distance classes"));
     auto* classForm = new QFormLayout(classes);
-    text2_ = AddNumberBox(classForm, kClassCountLabel, "Text2");
-    text3_ = AddNumberBox(classForm, kClassSizeLabel, "Text3");
+    classCountBox_ = AddNumberBox(classForm, kClassCountLabel, "Text2");
+    classSizeBox_ = AddNumberBox(classForm, kClassSizeLabel, "Text3");
 
     auto* scheme = new QGroupBox(QStringLiteral("Class scheme"));
     scheme->setObjectName(QStringLiteral("SchemeFrame"));
@@ -194,10 +194,10 @@ void GeneralSettingsDialog::BuildControls() {
     matrixName_ = new QLabel;
     matrixName_->setObjectName(QStringLiteral("MatrixName"));
     rangeForm->addRow(matrixName_);
-    text6_ = AddNumberBox(rangeForm, QStringLiteral("Minimum of distance"), "Text6");
-    text7_ = AddNumberBox(rangeForm, QStringLiteral("Maximum of distance"), "Text7");
-    text6_->setReadOnly(true);
-    text7_->setReadOnly(true);
+    minimumDistanceBox_ = AddNumberBox(rangeForm, QStringLiteral("Minimum of distance"), "Text6");
+    maximumDistanceBox_ = AddNumberBox(rangeForm, QStringLiteral("Maximum of distance"), "Text7");
+    minimumDistanceBox_->setReadOnly(true);
+    maximumDistanceBox_->setReadOnly(true);
 
     // Shown in the summary and the graph; the report stays as it is.
     auto* inference = new QGroupBox(QStringLiteral("Across the classes"));
@@ -224,11 +224,11 @@ void GeneralSettingsDialog::BuildControls() {
     jackknife_->setObjectName(QStringLiteral("JackknifeCheck"));
     inferenceForm->addRow(jackknife_);
 
-    command2_ = new QPushButton(QStringLiteral("OK"));
-    command2_->setObjectName(QStringLiteral("Command2"));
-    command2_->setDefault(true);
-    command5_ = new QPushButton(QStringLiteral("Cancel"));
-    command5_->setObjectName(QStringLiteral("Command5"));
+    okButton_ = new QPushButton(QStringLiteral("OK"));
+    okButton_->setObjectName(QStringLiteral("Command2"));
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("Command5"));
 
     // The classes confirmed for the previous file, offered while they fit
     // this one; what the dialog holds is the proposal for this file.
@@ -266,32 +266,32 @@ void GeneralSettingsDialog::BuildControls() {
     progress_->hide();
     okRow->addWidget(progress_, 1);
     okRow->addStretch();
-    okRow->addWidget(command2_);
-    okRow->addWidget(command5_);
+    okRow->addWidget(okButton_);
+    okRow->addWidget(cancelButton_);
     grid->addLayout(okRow, 5, 0, 1, 2, Qt::AlignBottom);
     grid->setRowStretch(1, 1);
     // The proposed classes get the room the lists of loci can spare.
     grid->setRowStretch(3, 2);
     resize(720, 820);
 
-    connect(check1_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck1Clicked);
-    connect(check3_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck3Clicked);
-    connect(check2_, &QCheckBox::toggled, this, &GeneralSettingsDialog::OnCheck2Toggled);
+    connect(planarBox_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck1Clicked);
+    connect(geographicBox_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck3Clicked);
+    connect(noPermutationBox_, &QCheckBox::toggled, this, &GeneralSettingsDialog::OnCheck2Toggled);
     connect(mantel_, &QCheckBox::toggled, mantelLog_, &QCheckBox::setEnabled);
-    connect(list1_, &QListWidget::currentItemChanged, this,
+    connect(selectedList_, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
-    connect(list2_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    connect(
+        notSelectedList_, &QListWidget::currentItemChanged, this,
+        [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::NotSelectedPick); });
+    connect(selectedList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
+    connect(notSelectedList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         OnListPicked(item, &GeneralSettings::NotSelectedPick);
     });
-    connect(list1_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
-    connect(list2_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        OnListPicked(item, &GeneralSettings::NotSelectedPick);
-    });
-    connect(command3_, &QPushButton::clicked, this,
-            [this] { MoveEntries(list1_, draft_.SelectedPick, 0); });
-    connect(command4_, &QPushButton::clicked, this,
-            [this] { MoveEntries(list2_, draft_.NotSelectedPick, 1); });
+    connect(deselectButton_, &QPushButton::clicked, this,
+            [this] { MoveEntries(selectedList_, draft_.SelectedPick, 0); });
+    connect(selectButton_, &QPushButton::clicked, this,
+            [this] { MoveEntries(notSelectedList_, draft_.NotSelectedPick, 1); });
     connect(positionsRadio_, &QRadioButton::clicked, this,
             &GeneralSettingsDialog::OnPositionsChosen);
     connect(matrixRadio_, &QRadioButton::clicked, this, &GeneralSettingsDialog::OnMatrixChosen);
@@ -303,15 +303,15 @@ void GeneralSettingsDialog::BuildControls() {
     });
     connect(previousButton_, &QPushButton::clicked, this,
             [this] { UsePreviousClasses(!usingPrevious_); });
-    connect(command2_, &QPushButton::clicked, this, &GeneralSettingsDialog::OnOk);
-    connect(command5_, &QPushButton::clicked, this, &GeneralSettingsDialog::reject);
+    connect(okButton_, &QPushButton::clicked, this, &GeneralSettingsDialog::OnOk);
+    connect(cancelButton_, &QPushButton::clicked, this, &GeneralSettingsDialog::reject);
 
     // Confirming is refused while an analysis runs: its outcome sets the class
     // limits of the settings it was started with.
     AnalysisRun& run = main_.run();
-    command2_->setEnabled(!run.IsRunning());
-    connect(&run, &AnalysisRun::RunningChanged, command2_,
-            [this](bool running) { command2_->setEnabled(!running && !counting_); });
+    okButton_->setEnabled(!run.IsRunning());
+    connect(&run, &AnalysisRun::RunningChanged, okButton_,
+            [this](bool running) { okButton_->setEnabled(!running && !counting_); });
 }
 
 void GeneralSettingsDialog::Load() {
@@ -325,25 +325,25 @@ void GeneralSettingsDialog::Load() {
                        ? QString()
                        : QStringLiteral("The matrix in force (%1 samples)").arg(matrix_->size()));
     if (settings.CoordKind == 2) {
-        check1_->setChecked(false);
-        check3_->setChecked(true);
+        planarBox_->setChecked(false);
+        geographicBox_->setChecked(true);
     } else {
         settings.CoordKind = 1;
-        check1_->setChecked(true);
-        check3_->setChecked(false);
+        planarBox_->setChecked(true);
+        geographicBox_->setChecked(false);
     }
     FillLists();
     ShowDistanceRange();
 
     if (settings.PermutationCount == 0)
         settings.PermutationCount = kDefaultPermutations;
-    text1_->setText(NumberBoxText(settings.PermutationCount));
+    permutationsBox_->setText(NumberBoxText(settings.PermutationCount));
     if (settings.ClassCount == 0)
         settings.ClassCount = kDefaultClassCount;
-    text2_->setText(NumberBoxText(settings.ClassCount));
+    classCountBox_->setText(NumberBoxText(settings.ClassCount));
     if (settings.ClassSize == 0)
         settings.ClassSize = DefaultClassSize(lastMaximum_);
-    text3_->setText(NumberBoxText(settings.ClassSize));
+    classSizeBox_->setText(NumberBoxText(settings.ClassSize));
     LoadScheme();
     if (settings.AlphaPct == 0)
         settings.AlphaPct = 100 - kDefaultConfidencePct;
@@ -358,7 +358,7 @@ void GeneralSettingsDialog::Load() {
     if (settings.NoPermutation == 1) {
         // The count the last session cleared is not known: switching the
         // test back on offers the usual count.
-        check2_->setChecked(true);
+        noPermutationBox_->setChecked(true);
         clearedPermutations_.clear();
     }
     if (const GeneralSettings* previous = main_.PreviousChoices()) {
@@ -390,18 +390,18 @@ void GeneralSettingsDialog::UsePreviousClasses(bool use) {
     const GeneralSettings& from = use ? previous_ : proposed_;
     // The co-ordinate type first: the range and the classes' unit follow it.
     draft_.CoordKind = from.CoordKind == 2 ? 2 : 1;
-    check1_->setChecked(draft_.CoordKind == 1);
-    check3_->setChecked(draft_.CoordKind == 2);
+    planarBox_->setChecked(draft_.CoordKind == 1);
+    geographicBox_->setChecked(draft_.CoordKind == 2);
     ShowDistanceRange();
     draft_.ClassCount = from.ClassCount;
     draft_.ClassSize = from.ClassSize;
     draft_.Scheme = from.Scheme;
     {
         // One preview for the whole change, not one per field.
-        const QSignalBlocker block2(text2_);
-        const QSignalBlocker block3(text3_);
-        text2_->setText(NumberBoxText(draft_.ClassCount));
-        text3_->setText(NumberBoxText(draft_.ClassSize));
+        const QSignalBlocker block2(classCountBox_);
+        const QSignalBlocker block3(classSizeBox_);
+        classCountBox_->setText(NumberBoxText(draft_.ClassCount));
+        classSizeBox_->setText(NumberBoxText(draft_.ClassSize));
     }
     LoadScheme();
     ShowPreviousOffer();
@@ -410,10 +410,10 @@ void GeneralSettingsDialog::UsePreviousClasses(bool use) {
 
 void GeneralSettingsDialog::FillLists() {
     // Refilling is not a pick: the lists' selection signals stay quiet.
-    const QSignalBlocker block1(list1_);
-    const QSignalBlocker block2(list2_);
-    list1_->clear();
-    list2_->clear();
+    const QSignalBlocker block1(selectedList_);
+    const QSignalBlocker block2(notSelectedList_);
+    selectedList_->clear();
+    notSelectedList_->clear();
     const DataSetFields& data = workspace_.Data;
     const int count = EntryCount(data, draftSelected_);
     for (int index = 0; index < count; ++index) {
@@ -421,7 +421,7 @@ void GeneralSettingsDialog::FillLists() {
         auto* item =
             new QListWidgetItem(QStringLiteral("%1  %2").arg(number).arg(EntryName(data, index)));
         item->setData(kEntryNumberRole, number);
-        (draftSelected_[index] == 1 ? list1_ : list2_)->addItem(item);
+        (draftSelected_[index] == 1 ? selectedList_ : notSelectedList_)->addItem(item);
     }
 }
 
@@ -430,13 +430,13 @@ void GeneralSettingsDialog::ShowDistanceRange() {
     const DistanceRangeResult range =
         UsesMatrix() ? DistanceRange(DraftDistances())
                      : main_.DistanceRanges().RangeOf(data.PosX, data.PosY, draft_.CoordKind);
-    text6_->setText(PatternBoxText(range.low, 2));
-    text7_->setText(PatternBoxText(range.high, 2));
+    minimumDistanceBox_->setText(PatternBoxText(range.low, 2));
+    maximumDistanceBox_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
 }
 
 void GeneralSettingsDialog::ShowConfidenceInterval() {
-    text4_->setText(NumberBoxText(100 - draft_.AlphaPct));
+    confidenceBox_->setText(NumberBoxText(100 - draft_.AlphaPct));
 }
 
 void GeneralSettingsDialog::OnCheck1Clicked(bool ticked) {
@@ -445,7 +445,7 @@ void GeneralSettingsDialog::OnCheck1Clicked(bool ticked) {
     if (!ticked || draft_.CoordKind != 2)
         return;
     draft_.CoordKind = 1;
-    check3_->setChecked(false);
+    geographicBox_->setChecked(false);
     RecalculateAfterDistanceSwitch();
 }
 
@@ -453,7 +453,7 @@ void GeneralSettingsDialog::OnCheck3Clicked(bool ticked) {
     if (!ticked || draft_.CoordKind != 1)
         return;
     draft_.CoordKind = 2;
-    check1_->setChecked(false);
+    planarBox_->setChecked(false);
     RecalculateAfterDistanceSwitch();
 }
 
@@ -462,7 +462,7 @@ void GeneralSettingsDialog::RecalculateAfterDistanceSwitch() {
     // The old class size was in the other unit: it is always proposed anew.
     // The other fields keep what the user typed.
     draft_.ClassSize = DefaultClassSize(lastMaximum_);
-    text3_->setText(NumberBoxText(draft_.ClassSize));
+    classSizeBox_->setText(NumberBoxText(draft_.ClassSize));
     SchemeFieldsEdited();
 }
 
@@ -470,16 +470,16 @@ void GeneralSettingsDialog::OnCheck2Toggled(bool ticked) {
     draft_.NoPermutation = ticked ? 1 : 0;
     if (ticked) {
         // Switching the test back on restores the count this cleared.
-        clearedPermutations_ = text1_->text();
-        text1_->setText(QStringLiteral("0"));
+        clearedPermutations_ = permutationsBox_->text();
+        permutationsBox_->setText(QStringLiteral("0"));
     } else {
         const bool restorable =
             !clearedPermutations_.isEmpty() &&
             ParseNumberText(clearedPermutations_, NumberKind::Whole).value_or(0) > 0;
-        text1_->setText(restorable ? clearedPermutations_
-                                   : NumberBoxText(kPermutationsProposedAgain));
+        permutationsBox_->setText(restorable ? clearedPermutations_
+                                             : NumberBoxText(kPermutationsProposedAgain));
     }
-    text1_->setEnabled(!ticked);
+    permutationsBox_->setEnabled(!ticked);
 }
 
 void GeneralSettingsDialog::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick) {
@@ -506,7 +506,7 @@ void GeneralSettingsDialog::MoveEntries(QListWidget* from, int pick, int selecte
     }
     FillLists();
     // The moved entries stay selected in their new list, ready to go back.
-    QListWidget* to = from == list1_ ? list2_ : list1_;
+    QListWidget* to = from == selectedList_ ? notSelectedList_ : selectedList_;
     const QSignalBlocker block(to);
     for (int row = 0; row < to->count(); ++row) {
         QListWidgetItem* item = to->item(row);
@@ -527,11 +527,11 @@ bool GeneralSettingsDialog::ReadNumberFields() {
     // In the order of the dialog: the first field that does not hold a
     // number is the one named and focused.
     const std::optional<double> permutations =
-        ReadNumberField(text1_, kPermutationsLabel, NumberKind::Whole);
+        ReadNumberField(permutationsBox_, kPermutationsLabel, NumberKind::Whole);
     if (!permutations)
         return false;
     const std::optional<double> confidence =
-        ReadNumberField(text4_, kConfidenceLabel, NumberKind::Decimal);
+        ReadNumberField(confidenceBox_, kConfidenceLabel, NumberKind::Decimal);
     if (!confidence)
         return false;
     // The class count is not used by given limits, the class size only by
@@ -539,12 +539,12 @@ bool GeneralSettingsDialog::ReadNumberFields() {
     const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
     std::optional<double> classCount = draft_.ClassCount;
     if (kind != ClassSchemeKind::Limits)
-        classCount = ReadNumberField(text2_, kClassCountLabel, NumberKind::Whole);
+        classCount = ReadNumberField(classCountBox_, kClassCountLabel, NumberKind::Whole);
     if (!classCount)
         return false;
     std::optional<double> classSize = draft_.ClassSize;
     if (kind == ClassSchemeKind::Width)
-        classSize = ReadNumberField(text3_, kClassSizeLabel, NumberKind::Decimal);
+        classSize = ReadNumberField(classSizeBox_, kClassSizeLabel, NumberKind::Decimal);
     if (!classSize)
         return false;
     if (!ReadSchemeFieldsAtOk())
@@ -567,7 +567,7 @@ void GeneralSettingsDialog::LoadScheme() {
 }
 
 void GeneralSettingsDialog::ConnectSchemeFields() {
-    for (QLineEdit* field : {text2_, text3_, limits_, cap_})
+    for (QLineEdit* field : {classCountBox_, classSizeBox_, limits_, cap_})
         connect(field, &QLineEdit::textChanged, this, &GeneralSettingsDialog::SchemeFieldsEdited);
     connect(scheme_, &QComboBox::currentIndexChanged, this, [this] {
         OnSchemeChanged();
@@ -587,8 +587,8 @@ void GeneralSettingsDialog::ConnectSchemeFields() {
 void GeneralSettingsDialog::OnSchemeChanged() {
     const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
     const bool width = kind == ClassSchemeKind::Width;
-    text2_->setEnabled(kind != ClassSchemeKind::Limits);
-    text3_->setEnabled(width);
+    classCountBox_->setEnabled(kind != ClassSchemeKind::Limits);
+    classSizeBox_->setEnabled(width);
     limits_->setEnabled(kind == ClassSchemeKind::Limits);
     // Equal count and given limits always use the upper rule; equal width
     // gets back the rule chosen for it.
@@ -648,10 +648,10 @@ std::optional<GeneralSettings> GeneralSettingsDialog::SettingsOfFields(QString& 
         return true;
     };
     if (kind != ClassSchemeKind::Limits &&
-        !read(text2_, kClassCountLabel, NumberKind::Whole, settings.ClassCount))
+        !read(classCountBox_, kClassCountLabel, NumberKind::Whole, settings.ClassCount))
         return std::nullopt;
     if (kind == ClassSchemeKind::Width &&
-        !read(text3_, kClassSizeLabel, NumberKind::Decimal, settings.ClassSize))
+        !read(classSizeBox_, kClassSizeLabel, NumberKind::Decimal, settings.ClassSize))
         return std::nullopt;
     if (reading.field != nullptr) {
         problem = reading.problem;
@@ -785,7 +785,7 @@ bool GeneralSettingsDialog::PositionsFitCoordinateType() {
                                "Tick \"X- and Y position in m or km\" for these co-ordinates.")
                     .arg(*outside + 1)
                     .arg(NumberBoxText(data.PosX[*outside]), NumberBoxText(data.PosY[*outside])));
-    check3_->setFocus(Qt::OtherFocusReason);
+    geographicBox_->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
@@ -802,9 +802,9 @@ void GeneralSettingsDialog::SetCounting(bool counting) {
     // The settings the count started from stay as they are until it ends.
     for (QWidget* input : findChildren<QGroupBox*>())
         input->setEnabled(!counting);
-    list1_->setEnabled(!counting);
-    list2_->setEnabled(!counting);
-    command2_->setEnabled(!counting && !main_.run().IsRunning());
+    selectedList_->setEnabled(!counting);
+    notSelectedList_->setEnabled(!counting);
+    okButton_->setEnabled(!counting && !main_.run().IsRunning());
 }
 
 void GeneralSettingsDialog::OnOk() {

@@ -27,12 +27,12 @@ class MultilocusAnalysisDialog : public AnalysisDialog {
   private:
     void Load();
 
-    QRadioButton* option6_ = nullptr;
-    QRadioButton* option7_ = nullptr;
+    QRadioButton* haploidButton_ = nullptr;
+    QRadioButton* diploidButton_ = nullptr;
     QCheckBox* missingSkip_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text3_ = nullptr;
+    QLineEdit* minAlleleFreqBox_ = nullptr;
+    QLineEdit* maxAllelesBox_ = nullptr;
+    QLineEdit* progressBox_ = nullptr;
 };
 
 } // namespace tolmara::ui
