@@ -4,9 +4,9 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/RunDriver.h"
+#include "base/WorkerPool.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/PositionPairClasses.h"
-#include "permutation/WorkerPool.h"
 #include "spatial/DistanceClasses.h"
 
 #include <algorithm>

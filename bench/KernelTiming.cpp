@@ -3,10 +3,10 @@
 #include "BenchCases.h"
 
 #include "analyses/Analyses.h"
+#include "base/WorkerPool.h"
 #include "permutation/PairBlockEngine.h"
 #include "permutation/PermutationEngine.h"
 #include "permutation/PositionPairClasses.h"
-#include "permutation/WorkerPool.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/PairDistances.h"
 

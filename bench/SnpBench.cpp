@@ -5,8 +5,8 @@
 
 #include "analyses/RunDriver.h"
 #include "analyses/SnpPairCounts.h"
+#include "base/WorkerPool.h"
 #include "input/VcfReader.h"
-#include "permutation/WorkerPool.h"
 
 #include <htslib/bgzf.h>
 

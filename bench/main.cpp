@@ -10,7 +10,7 @@
 #include "Report.h"
 #include "SettingsStepTiming.h"
 #include "SnpBench.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 
 #include <chrono>
 #include <cstdio>

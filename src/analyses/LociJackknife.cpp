@@ -4,10 +4,10 @@
 #include "analyses/FsgsSummary.h"
 #include "analyses/LeaveOneOutPass.h"
 #include "analyses/MantelTest.h"
+#include "base/WorkerPool.h"
 #include "inference/Jackknife.h"
 #include "inference/MantelStatistic.h"
 #include "permutation/PermutationEngine.h"
-#include "permutation/WorkerPool.h"
 #include "spatial/SpatialDistance.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "analyses/MantelTest.h"
 
+#include "base/WorkerPool.h"
 #include "permutation/ShufflePositions.h"
-#include "permutation/WorkerPool.h"
 #include "spatial/SpatialDistance.h"
 
 #include <cmath>

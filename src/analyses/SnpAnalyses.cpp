@@ -2,7 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/SnpPairCounts.h"
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 
 #include <algorithm>
 #include <cmath>

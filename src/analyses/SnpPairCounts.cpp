@@ -1,6 +1,6 @@
 #include "analyses/SnpPairCounts.h"
 
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 
 #include <algorithm>
 #include <array>

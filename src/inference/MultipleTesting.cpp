@@ -8,13 +8,6 @@ namespace tolmara {
 
 namespace {
 
-constexpr std::pair<Correction, const char*> kNames[] = {
-    {Correction::None, "none"},
-    {Correction::Bonferroni, "bonferroni"},
-    {Correction::Holm, "holm"},
-    {Correction::Progressive, "progressive"},
-};
-
 std::vector<std::size_t> TestedClasses(const ClassPValues& raw) {
     std::vector<std::size_t> tested;
     for (std::size_t k = 0; k < raw.size(); ++k) {
@@ -39,22 +32,6 @@ void HolmAmong(const ClassPValues& raw, std::vector<std::size_t> tested, ClassPV
 }
 
 } // namespace
-
-const char* CorrectionName(Correction correction) {
-    for (const auto& [value, name] : kNames) {
-        if (value == correction)
-            return name;
-    }
-    return "none";
-}
-
-std::optional<Correction> CorrectionByName(std::string_view name) {
-    for (const auto& [value, text] : kNames) {
-        if (name == text)
-            return value;
-    }
-    return std::nullopt;
-}
 
 ClassPValues BonferroniAdjusted(const ClassPValues& raw) {
     const double m = static_cast<double>(TestedClasses(raw).size());

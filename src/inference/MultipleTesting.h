@@ -5,19 +5,14 @@
 // tests and keeps a null result, so corrected values always stay with their
 // own class.
 
+#include "base/Correction.h"
+
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace tolmara {
 
 using ClassPValues = std::vector<std::optional<double>>;
-
-enum class Correction { None, Bonferroni, Holm, Progressive };
-
-// "none", "bonferroni", "holm", "progressive".
-const char* CorrectionName(Correction correction);
-std::optional<Correction> CorrectionByName(std::string_view name);
 
 // min(1, m p).
 ClassPValues BonferroniAdjusted(const ClassPValues& raw);

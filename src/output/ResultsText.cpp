@@ -1,7 +1,7 @@
 #include "output/ResultsText.h"
 
 #include "analyses/MeasureCatalog.h"
-#include "inference/RunInference.h"
+#include "output/RunInference.h"
 
 #include "output/NumberText.h"
 

@@ -1,9 +1,9 @@
 #include "output/RunSummary.h"
 
 #include "analyses/MeasureCatalog.h"
-#include "inference/RunInference.h"
 #include "output/NumberText.h"
 #include "output/ResultsText.h"
+#include "output/RunInference.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "permutation/PairBlockEngine.h"
 
+#include "base/WorkerPool.h"
 #include "permutation/ShufflePositions.h"
-#include "permutation/WorkerPool.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "permutation/PositionPairClasses.h"
 
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 
 namespace tolmara {
 

@@ -1,8 +1,8 @@
 #include "plot/ChartModel.h"
 
 #include "analyses/MeasureCatalog.h"
-#include "inference/RunInference.h"
 #include "output/ResultsText.h"
+#include "output/RunInference.h"
 #include "spatial/SpatialDistance.h"
 
 #include <algorithm>

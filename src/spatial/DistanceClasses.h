@@ -8,7 +8,7 @@
 // error of a distance computed from decimal co-ordinates cannot decide its
 // class. A cap, when set, puts every pair beyond it outside the analysis.
 
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 #include "spatial/SpatialDistance.h"
 #include "workspace/Workspace.h"
 

@@ -1,8 +1,8 @@
 #include "ui/AnalysisDialog.h"
 
 #include "analyses/RunTime.h"
+#include "ui/MainWindow.h"
 #include "ui/NumberFields.h"
-#include "ui/frmStart.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -25,7 +25,7 @@ const QString kSeedLabel = QStringLiteral("Seed");
 
 } // namespace
 
-AnalysisDialog::AnalysisDialog(frmStart& main, const char* name, const QString& caption)
+AnalysisDialog::AnalysisDialog(MainWindow& main, const char* name, const QString& caption)
     : QDialog(&main), main_(main) {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);
@@ -81,32 +81,32 @@ void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
     seedRow->addRow(kSeedLabel, seedField_);
     layout->addLayout(seedRow);
 
-    progressBar1_ = new QProgressBar;
-    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setRange(0, 1);
-    progressBar1_->setValue(0);
-    layout->addWidget(progressBar1_);
+    progressBar_ = new QProgressBar;
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(0);
+    layout->addWidget(progressBar_);
 
-    command1_ = new QPushButton(QStringLiteral("Calculate"));
-    command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setDefault(true);
-    command1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    command1_->setToolTip(QStringLiteral("Start the run (Ctrl+R)"));
-    command2_ = new QPushButton(QStringLiteral("Cancel"));
-    command2_->setObjectName(QStringLiteral("Command2"));
+    calculateButton_ = new QPushButton(QStringLiteral("Calculate"));
+    calculateButton_->setObjectName(QStringLiteral("Command1"));
+    calculateButton_->setDefault(true);
+    calculateButton_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    calculateButton_->setToolTip(QStringLiteral("Start the run (Ctrl+R)"));
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("Command2"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(command1_);
-    buttons->addWidget(command2_);
+    buttons->addWidget(calculateButton_);
+    buttons->addWidget(cancelButton_);
     layout->addLayout(buttons);
 
-    connect(command1_, &QPushButton::clicked, this, &AnalysisDialog::Calculate);
-    connect(command2_, &QPushButton::clicked, this, &AnalysisDialog::reject);
+    connect(calculateButton_, &QPushButton::clicked, this, &AnalysisDialog::Calculate);
+    connect(cancelButton_, &QPushButton::clicked, this, &AnalysisDialog::reject);
 
     AnalysisRun& run = main_.run();
-    command1_->setEnabled(!run.IsRunning());
-    connect(&run, &AnalysisRun::RunningChanged, command1_,
-            [this](bool running) { command1_->setEnabled(!running); });
+    calculateButton_->setEnabled(!run.IsRunning());
+    connect(&run, &AnalysisRun::RunningChanged, calculateButton_,
+            [this](bool running) { calculateButton_->setEnabled(!running); });
     connect(&run, &AnalysisRun::Progress, this, [this](int done, int total) {
         if (OwnsRun())
             ShowProgress(done, total);
@@ -114,11 +114,11 @@ void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
 }
 
 void AnalysisDialog::ShowProgress(int done, int total) {
-    progressBar1_->setRange(0, total);
-    progressBar1_->setValue(done);
+    progressBar_->setRange(0, total);
+    progressBar_->setValue(done);
     // One figure: the share done, the time so far and the time still to go.
     // (It holds no "%p", "%v" or "%m" for the bar to replace.)
-    progressBar1_->setFormat(
+    progressBar_->setFormat(
         QString::fromStdString(ProgressText(main_.run().ElapsedSeconds(), done, total)));
 }
 
@@ -133,9 +133,9 @@ void AnalysisDialog::Calculate() {
     if (!ReadSeedField(seedField_, kSeedLabel, seed))
         return;
     main_.run().SetSeed(seed);
-    progressBar1_->setRange(0, 1);
-    progressBar1_->setValue(0);
-    progressBar1_->resetFormat();
+    progressBar_->setRange(0, 1);
+    progressBar_->setValue(0);
+    progressBar_->resetFormat();
     main_.StartRun(objectName());
 }
 

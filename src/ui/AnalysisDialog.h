@@ -27,7 +27,7 @@ struct Workspace;
 
 namespace tolmara::ui {
 
-class frmStart;
+class MainWindow;
 
 class AnalysisDialog : public QDialog {
     Q_OBJECT
@@ -37,7 +37,7 @@ class AnalysisDialog : public QDialog {
     void reject() override;
 
   protected:
-    AnalysisDialog(frmStart& main, const char* name, const QString& caption);
+    AnalysisDialog(MainWindow& main, const char* name, const QString& caption);
 
     // The buttons of the data kind's measures shown at `place`, in table
     // order, named "Option" and the AnalysisOption; checking one sets the
@@ -60,19 +60,19 @@ class AnalysisDialog : public QDialog {
     virtual bool ReadNumberFields() { return true; }
 
     Workspace& workspace();
-    frmStart& main() { return main_; }
+    MainWindow& main() { return main_; }
 
   private:
     void Calculate();
     bool OwnsRun() const;
 
-    frmStart& main_;
+    MainWindow& main_;
     QButtonGroup* measureGroup_ = nullptr;
     std::vector<std::pair<QRadioButton*, double>> measureButtons_;
     QLineEdit* seedField_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* calculateButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 } // namespace tolmara::ui

@@ -1,6 +1,6 @@
 #include "ui/FormatHelpWindow.h"
 
-#include "ui/frmStart.h"
+#include "ui/MainWindow.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -10,13 +10,13 @@
 
 namespace tolmara::ui {
 
-FormatHelpWindow::FormatHelpWindow(frmStart& main, const char* name, const QString& caption,
-                                   QList<ExampleLine> example)
+FormatHelpWindow::FormatHelpWindow(MainWindow& main, NativeFormat format)
     : QWidget(&main, Qt::Window) {
-    setObjectName(QString::fromLatin1(name));
-    setWindowTitle(caption);
+    FormatExample example = ExampleOf(format);
+    setObjectName(QString::fromLatin1(example.windowName));
+    setWindowTitle(example.caption);
 
-    auto* picture = new AnnotatedExamplePicture(std::move(example));
+    auto* picture = new AnnotatedExamplePicture(std::move(example.lines));
     picture->setObjectName(QStringLiteral("Picture1"));
     auto* scroll = new QScrollArea;
     scroll->setWidget(picture);

@@ -1,7 +1,7 @@
 #include "ui/RunMessages.h"
 
+#include "ui/MultilocusAnalysisDialog.h"
 #include "ui/UserFormat.h"
-#include "ui/frmAn_ML.h"
 
 namespace tolmara::ui {
 

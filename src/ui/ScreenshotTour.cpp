@@ -1,21 +1,18 @@
 #include "ui/ScreenshotTour.h"
 
+#include "ui/AboutWindow.h"
+#include "ui/BandAnalysisDialog.h"
 #include "ui/FileDialogs.h"
+#include "ui/FormatHelpWindow.h"
+#include "ui/FrequencyAnalysisDialog.h"
+#include "ui/GeneralSettingsDialog.h"
+#include "ui/GraphWindow.h"
 #include "ui/ImportDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/Messages.h"
-#include "ui/frmAbout2.h"
-#include "ui/frmAn_AF.h"
-#include "ui/frmAn_ML.h"
-#include "ui/frmAn_QT.h"
-#include "ui/frmAn_RAPD.h"
-#include "ui/frmDia2.h"
-#include "ui/frmFormat_AF.h"
-#include "ui/frmFormat_ML.h"
-#include "ui/frmFormat_QT.h"
-#include "ui/frmFormat_RAPD.h"
-#include "ui/frmGenerel.h"
-#include "ui/frmGraph.h"
-#include "ui/frmStart.h"
+#include "ui/MultilocusAnalysisDialog.h"
+#include "ui/PairsPerClassWindow.h"
+#include "ui/TraitAnalysisDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,7 +33,7 @@ namespace {
 
 class Tour {
   public:
-    Tour(frmStart& main, const QString& folder) : main_(main), folder_(folder) {}
+    Tour(MainWindow& main, const QString& folder) : main_(main), folder_(folder) {}
 
     bool ok() const { return ok_; }
 
@@ -74,7 +71,7 @@ class Tour {
     }
 
   private:
-    frmStart& main_;
+    MainWindow& main_;
     QString folder_;
     bool ok_ = true;
 };
@@ -83,9 +80,9 @@ class Tour {
 // imported oaks have) on the loaded data set with the confirmed settings,
 // through the analysis dialog as a user would; false when the dialog or its
 // controls are missing.
-bool StartGeneticDistance(frmStart& main) {
+bool StartGeneticDistance(MainWindow& main) {
     main.OpenAnalysisDialog(MenuKind::Multilocus);
-    QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName));
+    QWidget* dialog = main.windows().Find(QString::fromLatin1(MultilocusAnalysisDialog::kName));
     if (dialog == nullptr)
         return false;
     auto* measure = dialog->findChild<QAbstractButton*>(QStringLiteral("Option1"));
@@ -103,7 +100,7 @@ bool StartGeneticDistance(frmStart& main) {
 // Pictures the analysis dialog at the first progress report after the run
 // has worked long enough to estimate the time it still needs, then lets the
 // run end. False when the run ended before it could be pictured.
-bool PictureRunAtWork(frmStart& main, Tour& tour) {
+bool PictureRunAtWork(MainWindow& main, Tour& tour) {
     constexpr double kEstimateAfterSeconds = 0.7;
     bool pictured = false;
     QEventLoop waiting;
@@ -111,7 +108,8 @@ bool PictureRunAtWork(frmStart& main, Tour& tour) {
     QObject::connect(&main.run(), &AnalysisRun::Progress, &waiting, [&] {
         if (pictured || main.run().ElapsedSeconds() < kEstimateAfterSeconds)
             return;
-        if (QWidget* dialog = main.windows().Find(QString::fromLatin1(frmAn_ML::kName))) {
+        if (QWidget* dialog =
+                main.windows().Find(QString::fromLatin1(MultilocusAnalysisDialog::kName))) {
             pictured = true;
             tour.Grab(dialog, QStringLiteral("run-in-progress.png"));
         }
@@ -124,7 +122,7 @@ bool PictureRunAtWork(frmStart& main, Tour& tour) {
 
 // File > Import... of the file with its sample sheet: the dialog is
 // pictured as the user fills it in, then accepted.
-void ImportWithSheet(frmStart& main, Tour& tour, const QString& fileName,
+void ImportWithSheet(MainWindow& main, Tour& tour, const QString& fileName,
                      const QString& sheetName) {
     QTimer::singleShot(0, &main, [&tour, sheetName] {
         auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
@@ -143,7 +141,7 @@ void ImportWithSheet(frmStart& main, Tour& tour, const QString& fileName,
 
 } // namespace
 
-bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& importFile,
+bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& importFile,
                        const QString& sampleSheet) {
     // Messages would wait for a click: they go to the terminal instead.
     const MessageSink previous = SetMessageSink(
@@ -159,7 +157,7 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
 
     if (main.workspace().Flags.DataLoaded == 1) {
         main.OpenGeneralSettings();
-        QWidget* settings = main.windows().Find(QString::fromLatin1(frmGenerel::kName));
+        QWidget* settings = main.windows().Find(QString::fromLatin1(GeneralSettingsDialog::kName));
         tour.Save(settings, QStringLiteral("general-settings.png"));
         if (settings != nullptr) {
             // Enough permutations that the run can be pictured while it works.
@@ -170,20 +168,21 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
         }
         QApplication::processEvents();
         tour.Picture(
-            frmDia2::kName, [&] { return new frmDia2(main.workspace(), &main); },
+            PairsPerClassWindow::kName,
+            [&] { return new PairsPerClassWindow(main.workspace(), &main); },
             QStringLiteral("pairs-per-class.png"));
     }
     tour.Picture(
-        frmAn_ML::kName, [&] { return new frmAn_ML(main); },
+        MultilocusAnalysisDialog::kName, [&] { return new MultilocusAnalysisDialog(main); },
         QStringLiteral("analysis-multilocus.png"));
     tour.Picture(
-        frmAn_AF::kName, [&] { return new frmAn_AF(main); },
+        FrequencyAnalysisDialog::kName, [&] { return new FrequencyAnalysisDialog(main); },
         QStringLiteral("analysis-allele-frequencies.png"));
     tour.Picture(
-        frmAn_QT::kName, [&] { return new frmAn_QT(main); },
+        TraitAnalysisDialog::kName, [&] { return new TraitAnalysisDialog(main); },
         QStringLiteral("analysis-quantitative-traits.png"));
     tour.Picture(
-        frmAn_RAPD::kName, [&] { return new frmAn_RAPD(main); },
+        BandAnalysisDialog::kName, [&] { return new BandAnalysisDialog(main); },
         QStringLiteral("analysis-rapd.png"));
     if (main.workspace().Flags.SettingsDone == 1) {
         if (StartGeneticDistance(main)) {
@@ -193,26 +192,25 @@ bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& imp
         if (main.workspace().Flags.RunCompleted == 1) {
             tour.Save(&main, QStringLiteral("results-view.png"));
             tour.Picture(
-                frmGraph::kName, [&] { return new frmGraph(main.workspace().Result, &main); },
+                GraphWindow::kName, [&] { return new GraphWindow(main.workspace().Result, &main); },
                 QStringLiteral("graph.png"));
         } else {
             tour.Report(QStringLiteral("the run for the results did not finish"));
         }
     }
+    const std::pair<NativeFormat, const char*> formatPictures[] = {
+        {NativeFormat::Multilocus, "format-multilocus.png"},
+        {NativeFormat::Frequencies, "format-allele-frequencies.png"},
+        {NativeFormat::Traits, "format-quantitative-traits.png"},
+        {NativeFormat::Bands, "format-rapd.png"},
+    };
+    for (const auto& [format, picture] : formatPictures) {
+        tour.Picture(
+            ExampleOf(format).windowName, [&] { return new FormatHelpWindow(main, format); },
+            QString::fromLatin1(picture));
+    }
     tour.Picture(
-        frmFormat_ML::kName, [&] { return new frmFormat_ML(main); },
-        QStringLiteral("format-multilocus.png"));
-    tour.Picture(
-        frmFormat_AF::kName, [&] { return new frmFormat_AF(main); },
-        QStringLiteral("format-allele-frequencies.png"));
-    tour.Picture(
-        frmFormat_QT::kName, [&] { return new frmFormat_QT(main); },
-        QStringLiteral("format-quantitative-traits.png"));
-    tour.Picture(
-        frmFormat_RAPD::kName, [&] { return new frmFormat_RAPD(main); },
-        QStringLiteral("format-rapd.png"));
-    tour.Picture(
-        frmAbout2::kName, [&] { return new frmAbout2(&main); }, QStringLiteral("about.png"));
+        AboutWindow::kName, [&] { return new AboutWindow(&main); }, QStringLiteral("about.png"));
 
     SetMessageSink(previous);
     return tour.ok();

@@ -11,10 +11,10 @@
 
 namespace tolmara::ui {
 
-class frmStart;
+class MainWindow;
 
 // Returns false when a picture could not be saved.
-bool RunScreenshotTour(frmStart& main, const QString& folder, const QString& importFile,
+bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& importFile,
                        const QString& sampleSheet);
 
 } // namespace tolmara::ui

@@ -1,8 +1,8 @@
 // The desktop program: the main window over an empty Workspace, then the
 // window system's event loop.
 
+#include "ui/MainWindow.h"
 #include "ui/ScreenshotTour.h"
-#include "ui/frmStart.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     // must look the same on every machine.
     const QString screenshotFolder = qEnvironmentVariable("TOLMARA_SCREENSHOT_DIR");
     QSettings remembered;
-    tolmara::ui::frmStart window(screenshotFolder.isEmpty() ? &remembered : nullptr);
+    tolmara::ui::MainWindow window(screenshotFolder.isEmpty() ? &remembered : nullptr);
     window.show();
 
     // Documentation pictures: a hidden hook for scripts/screenshots.sh.

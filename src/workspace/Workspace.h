@@ -12,14 +12,16 @@
 //
 // Names kept on purpose. Some names and texts look like slips but are what
 // users' files, stored results and habits hold, and golden tests pin them:
-// the data kinds Allel and Kontinuierlich, the form names (frmGenerel,
-// frmAn_ML, ...) and control names (Option1, Text2, Command1) the dialogs
-// carry, counts and options held as double (ClassCount, PermutationCount,
-// AnalysisOption), flags held as int 0/1 (NoPermutation, DataLoaded), and
-// every report, dialog and message text in double quotes, misspellings
-// included ("band shairing index", "NEI' s distance is not definined ...
-// commen!", "Maximum  No. of alleles per locus" with two blanks). Do not
-// "correct" them; each verbatim text is marked where it is written.
+// the data kinds Allel and Kontinuierlich, the windows' and controls' object
+// names (frmGenerel, frmAn_ML, Option1, Text2, Command1, ...) that the
+// dialogs carry and the desktop tests find them by (the C++ types and members
+// are named after what they show), counts and options held as double
+// (ClassCount, PermutationCount, AnalysisOption), flags held as int 0/1
+// (NoPermutation, DataLoaded), and every report, dialog and message text in
+// double quotes, misspellings included ("band shairing index", "NEI' s
+// distance is not definined ... commen!", "Maximum  No. of alleles per
+// locus" with two blanks). Do not "correct" them; each verbatim text is
+// marked where it is written.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "inference/MultipleTesting.h"
+#include "base/Correction.h"
+#include "base/Table.h"
 #include "workspace/DistanceMatrix.h"
 #include "workspace/SnpMatrix.h"
 
@@ -45,19 +48,6 @@ const char* DataKindText(SampleDataKind kind);
 // "Multilocus", "Allel", "Quantitative", "Rapd" or "" for None.
 const char* MenuKindText(MenuKind kind);
 MenuKind MenuKindOf(SampleDataKind kind);
-
-// A dense row-major table.
-template <class T> struct Table {
-    std::size_t rows = 0;
-    std::size_t cols = 0;
-    std::vector<T> cells;
-
-    Table() = default;
-    Table(std::size_t r, std::size_t c, T fill = T{}) : rows(r), cols(c), cells(r * c, fill) {}
-    T& operator()(std::size_t r, std::size_t c) { return cells[r * cols + c]; }
-    const T& operator()(std::size_t r, std::size_t c) const { return cells[r * cols + c]; }
-    const T* row(std::size_t r) const { return cells.data() + r * cols; }
-};
 
 // Allele frequencies of population i at locus l: slots 0..AlleleSlots-1 hold
 // alleles 1..AlleleSlots (the residual allele of locus l sits at slot

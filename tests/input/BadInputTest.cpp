@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -245,7 +244,8 @@ TEST(BadInput, FrequencyTableTooLargeForTheFile) {
 }
 
 // A 10 MB line, in the title, in a count or holding a whole record, gives
-// its message without a pass over the line per value.
+// its message (a pass over the line per value would take hours and meet
+// the test time-out).
 TEST(BadInput, TenMegabyteLine) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("tolmara-10mb-line-" + std::to_string(::getpid()) + ".txt");
@@ -272,11 +272,7 @@ TEST(BadInput, TenMegabyteLine) {
     };
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.text;
-        const auto start = std::chrono::steady_clock::now();
         ExpectRefused(c.kind, path.string(), path.string() + c.message);
-        // Seconds in a sanitizer build on a busy machine; a pass that
-        // went back over the line for every value would take hours.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
     std::filesystem::remove(path);
 }

@@ -7,7 +7,7 @@
 #include "cli/CliApp.h"
 #include "output/ResultsText.h"
 #include "ui/NumberFields.h"
-#include "ui/frmSummary.h"
+#include "ui/SummaryWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +68,7 @@ class AnalysisRunTest : public QObject {
 
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
-    void init() { main_ = std::make_unique<frmStart>(); }
+    void init() { main_ = std::make_unique<MainWindow>(); }
     void cleanup() { main_.reset(); }
 
     void multilocusDialogDefaultsAndBoxes();
@@ -114,7 +114,7 @@ class AnalysisRunTest : public QObject {
     }
 
     MessageRecorder messages_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void AnalysisRunTest::multilocusDialogDefaultsAndBoxes() {
@@ -322,7 +322,7 @@ void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
     QCOMPARE(results.Jackknife.Loci, 10);
 
     MenuEntry(*main_, "ShowSummary")->trigger();
-    auto* window = qobject_cast<frmSummary*>(main_->windows().Find("frmSummary"));
+    auto* window = qobject_cast<SummaryWindow*>(main_->windows().Find("frmSummary"));
     QVERIFY(window != nullptr);
     QVERIFY(window->Text().contains(QStringLiteral("approximate ± 2 SE")));
     QTemporaryDir folder;
@@ -591,8 +591,9 @@ void AnalysisRunTest::savesFollowTheCurrentResults() {
     for (const char* entry : {"SFile", "Save_CSV", "SaveJson", "ShowGraph", "ShowSummary"})
         QVERIFY2(!Enabled(*main_, entry) || !Enabled(*main_, "Ergebnisse"), entry);
     // ...and refused by the commands, which a menu system may still deliver.
-    for (void (frmStart::*save)() : {&frmStart::SaveCsv, &frmStart::SaveReport, &frmStart::SaveJson,
-                                     &frmStart::ShowGraph, &frmStart::ShowSummary}) {
+    for (void (MainWindow::*save)() :
+         {&MainWindow::SaveCsv, &MainWindow::SaveReport, &MainWindow::SaveJson,
+          &MainWindow::ShowGraph, &MainWindow::ShowSummary}) {
         SetNextFileName(csv);
         (main_.get()->*save)();
         QCOMPARE(messages_.Take(), QStringList{kNoResults});

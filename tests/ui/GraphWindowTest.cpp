@@ -4,7 +4,7 @@
 
 #include "UiTestSupport.h"
 
-#include "ui/frmGraph.h"
+#include "ui/GraphWindow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -50,7 +50,7 @@ class GraphWindowTest : public QObject {
 
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
-    void init() { main_ = std::make_unique<frmStart>(); }
+    void init() { main_ = std::make_unique<MainWindow>(); }
     void cleanup() { main_.reset(); }
 
     void entryFollowsFinishedRuns();
@@ -80,11 +80,11 @@ class GraphWindowTest : public QObject {
     }
 
     MessageRecorder messages_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void GraphWindowTest::entryFollowsFinishedRuns() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     QCOMPARE(MenuEntry(main, "ShowGraph")->text(), QStringLiteral("Show &Graph"));
     RunMoransI();
     QVERIFY(Enabled(main, "Ergebnisse"));
@@ -105,15 +105,15 @@ void GraphWindowTest::entryFollowsFinishedRuns() {
 }
 
 void GraphWindowTest::windowFollowsTheCurrentResults() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     RunMoransI();
     MenuEntry(main, "ShowGraph")->trigger();
     auto* graph =
-        qobject_cast<frmGraph*>(main.windows().Find(QString::fromLatin1(frmGraph::kName)));
+        qobject_cast<GraphWindow*>(main.windows().Find(QString::fromLatin1(GraphWindow::kName)));
     QVERIFY(graph != nullptr);
     QCOMPARE(graph->windowTitle(), QStringLiteral("Graph"));
     MenuEntry(main, "ShowGraph")->trigger();
-    QCOMPARE(main.findChildren<frmGraph*>().size(), 1);
+    QCOMPARE(main.findChildren<GraphWindow*>().size(), 1);
     QCOMPARE(messages_.Take(), QStringList());
 
     // The save dialog offers the data set and the measure as the name.
@@ -160,7 +160,7 @@ void GraphWindowTest::windowFollowsTheCurrentResults() {
 
     // Closed by its own button; opened again, it shows the latest run.
     Click(main, "frmGraph", "Command4");
-    QVERIFY(main.windows().Find(QString::fromLatin1(frmGraph::kName)) == nullptr);
+    QVERIFY(main.windows().Find(QString::fromLatin1(GraphWindow::kName)) == nullptr);
     MenuEntry(main, "ShowGraph")->trigger();
     const QString reopened = folder.filePath("reopened.svg");
     SetNextFileName(reopened);
@@ -183,7 +183,7 @@ void GraphWindowTest::savesEachFormat_data() {
 void GraphWindowTest::savesEachFormat() {
     QFETCH(QString, button);
     QFETCH(QString, extension);
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     RunMoransI();
     main.ShowGraph();
     const QByteArray buttonName = button.toLatin1();
@@ -239,7 +239,7 @@ void GraphWindowTest::chartFileNames() {
 }
 
 void GraphWindowTest::writeErrorIsAMessage() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     RunMoransI();
     main.ShowGraph();
     const QString impossible = QStringLiteral("/nonexistent-folder/graph.pdf");
@@ -249,7 +249,7 @@ void GraphWindowTest::writeErrorIsAMessage() {
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(impossible), qPrintable(shown.first()));
     QVERIFY(!QFile::exists(impossible));
-    QVERIFY(main.windows().Find(QString::fromLatin1(frmGraph::kName)) != nullptr);
+    QVERIFY(main.windows().Find(QString::fromLatin1(GraphWindow::kName)) != nullptr);
 }
 
 QTEST_MAIN(GraphWindowTest)

@@ -25,7 +25,7 @@ class ImportTest : public QObject {
 
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
-    void init() { main_ = std::make_unique<frmStart>(); }
+    void init() { main_ = std::make_unique<MainWindow>(); }
     void cleanup() { main_.reset(); }
 
     void genepopWithASheetLoadsAndSaysWhatWasImported();
@@ -34,11 +34,11 @@ class ImportTest : public QObject {
 
   private:
     MessageRecorder messages_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void ImportTest::genepopWithASheetLoadsAndSaysWhatWasImported() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     QString shownFormat;
     AnswerImportDialog([&](ImportDialog& dialog) {
         shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
@@ -81,7 +81,7 @@ void ImportTest::genepopWithASheetLoadsAndSaysWhatWasImported() {
 }
 
 void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     AnswerImportDialog([](ImportDialog& dialog) {
         dialog.findChild<QComboBox*>(QStringLiteral("Format"))->setCurrentText("GenAlEx");
         return true;
@@ -106,7 +106,7 @@ void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
 }
 
 void ImportTest::vcfWithItsSheetLoadsTheSnps() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     const QString examples = QStringLiteral(TOLMARA_EXAMPLES_DIR "/");
     // Without a sheet the file cannot be placed: refused, nothing loaded.
     QString shownFormat;

@@ -4,11 +4,11 @@
 #include "UiTestSupport.h"
 
 #include "output/ResultsText.h"
+#include "ui/AboutWindow.h"
 #include "ui/EditorLauncher.h"
-#include "ui/frmAbout2.h"
-#include "ui/frmDia2.h"
-#include "ui/frmFormat_QT.h"
-#include "ui/frmGenerel.h"
+#include "ui/FormatHelpWindow.h"
+#include "ui/GeneralSettingsDialog.h"
+#include "ui/PairsPerClassWindow.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -47,7 +47,7 @@ const char* const kWatchedEntries[] = {
 };
 
 // Sorted, so that expected lists can be put together in any order.
-QStringList EnabledEntries(frmStart& main) {
+QStringList EnabledEntries(MainWindow& main) {
     QStringList enabled;
     for (const char* name : kWatchedEntries) {
         if (Enabled(main, name))
@@ -72,7 +72,7 @@ class MenuStateTest : public QObject {
 
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
-    void init() { main_ = std::make_unique<frmStart>(); }
+    void init() { main_ = std::make_unique<MainWindow>(); }
     void cleanup() { main_.reset(); }
 
     void typicalUse_data();
@@ -87,7 +87,7 @@ class MenuStateTest : public QObject {
 
   private:
     MessageRecorder messages_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void MenuStateTest::typicalUse_data() {
@@ -124,7 +124,7 @@ void MenuStateTest::typicalUse() {
     QFETCH(QString, analysisEntry);
     QFETCH(QString, dialog);
     QFETCH(QString, measure);
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     const QByteArray kindEntry = analysisEntry.toLatin1();
     const QByteArray dialogName = dialog.toLatin1();
     const QStringList always = Entries({}, {"Mgeno", "AllelFr", "Quant", "RAPD", "Editor"});
@@ -219,7 +219,7 @@ void MenuStateTest::guardMessages() {
     QFETCH(QString, command);
     QFETCH(QString, message);
     QFETCH(QString, window);
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     if (state != "empty")
         LoadThrough(main, "Mgeno", Fixture("genotypes.txt"));
     if (state == "confirmed") {
@@ -246,7 +246,7 @@ void MenuStateTest::guardMessages() {
 }
 
 void MenuStateTest::cancelledOrFailedLoadChangesNothing() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     LoadThrough(main, "Mgeno", Fixture("genotypes.txt"));
     main.OpenGeneralSettings();
     Click(main, "frmGenerel", "Command2");
@@ -271,7 +271,7 @@ void MenuStateTest::cancelledOrFailedLoadChangesNothing() {
 }
 
 void MenuStateTest::pairsPerClassWindowIsASnapshot() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     LoadThrough(main, "Mgeno", Fixture("genotypes.txt"));
     main.OpenGeneralSettings();
     Find<QLineEdit>(main, "frmGenerel", "Text2")->setText(QStringLiteral("3"));
@@ -303,13 +303,13 @@ void MenuStateTest::pairsPerClassWindowIsASnapshot() {
 }
 
 void MenuStateTest::windowsExistOnce() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     MenuEntry(main, "About")->trigger();
     QWidget* about = main.windows().Find(QStringLiteral("frmAbout2"));
     QVERIFY(about != nullptr);
     QCOMPARE(about->windowTitle(), QStringLiteral("About: Tolmara (TOL)"));
     MenuEntry(main, "About")->trigger();
-    QCOMPARE(main.findChildren<frmAbout2*>().size(), 1);
+    QCOMPARE(main.findChildren<AboutWindow*>().size(), 1);
     Click(main, "frmAbout2", "Command1");
     QVERIFY(main.windows().Find(QStringLiteral("frmAbout2")) == nullptr);
 
@@ -326,7 +326,7 @@ void MenuStateTest::windowsExistOnce() {
         QVERIFY2(window != nullptr, entry);
         QCOMPARE(window->windowTitle(), QString::fromLatin1(caption));
     }
-    QCOMPARE(main.findChildren<frmFormat_QT*>().size(), 1);
+    QCOMPARE(main.findChildren<FormatHelpWindow*>(QStringLiteral("frmFormat_QT")).size(), 1);
     Click(main, "frmFormat_QT", "Command1");
     QVERIFY(main.windows().Find(QStringLiteral("frmFormat_QT")) == nullptr);
 
@@ -340,7 +340,7 @@ void MenuStateTest::windowsExistOnce() {
 }
 
 void MenuStateTest::saveErrorIsAMessage() {
-    frmStart& main = *main_;
+    MainWindow& main = *main_;
     main.workspace().Flags.ResultsReady = 1;
     main.workspace().Flags.RunCompleted = 1;
     const QString impossible = QStringLiteral("/nonexistent-folder/report.txt");

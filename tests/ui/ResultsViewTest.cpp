@@ -44,7 +44,7 @@ class ResultsViewTest : public QObject {
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
     void init() {
-        main_ = std::make_unique<frmStart>();
+        main_ = std::make_unique<MainWindow>();
         main_->show();
     }
     void cleanup() { main_.reset(); }
@@ -80,7 +80,7 @@ class ResultsViewTest : public QObject {
     }
 
     MessageRecorder messages_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void ResultsViewTest::showsOneRowPerClassBesideTheGraph() {

@@ -5,7 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/DataKindChoice.h"
-#include "ui/frmGraph.h"
+#include "ui/GraphWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +27,7 @@ using namespace tolmara::ui::test;
 
 namespace {
 
-QStringList RecentPaths(const frmStart& main) {
+QStringList RecentPaths(const MainWindow& main) {
     QStringList paths;
     for (const RecentFile& file : main.RecentFiles())
         paths.append(file.path);
@@ -39,7 +39,7 @@ QString Absolute(const QString& path) {
 }
 
 // Drops the file onto the main window as a file manager would.
-void DropFile(frmStart& main, const QString& fileName) {
+void DropFile(MainWindow& main, const QString& fileName) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(fileName)});
     const QPoint centre = main.rect().center();
@@ -64,7 +64,7 @@ class SessionTest : public QObject {
         folder_ = std::make_unique<QTemporaryDir>();
         store_ =
             std::make_unique<QSettings>(folder_->filePath("tolmara.ini"), QSettings::IniFormat);
-        main_ = std::make_unique<frmStart>(store_.get());
+        main_ = std::make_unique<MainWindow>(store_.get());
     }
     void cleanup() {
         main_.reset();
@@ -79,15 +79,15 @@ class SessionTest : public QObject {
     void keyboardShortcuts();
 
   private:
-    std::unique_ptr<frmStart> NextSession() {
+    std::unique_ptr<MainWindow> NextSession() {
         main_.reset();
-        return std::make_unique<frmStart>(store_.get());
+        return std::make_unique<MainWindow>(store_.get());
     }
 
     MessageRecorder messages_;
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QSettings> store_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void SessionTest::choicesRememberedBetweenSessions() {
@@ -108,7 +108,7 @@ void SessionTest::choicesRememberedBetweenSessions() {
     messages_.Take();
     main_->close();
 
-    std::unique_ptr<frmStart> next = NextSession();
+    std::unique_ptr<MainWindow> next = NextSession();
     QCOMPARE(next->size(), QSize(700, 520));
     QCOMPARE(LastFolder(), QFileInfo(Fixture("genotypes.txt")).absolutePath());
     QCOMPARE(RecentPaths(*next), QStringList{Absolute(Fixture("genotypes.txt"))});
@@ -223,7 +223,7 @@ void SessionTest::keyboardShortcuts() {
 
     // Ctrl+G shows the graph, Ctrl+S saves the report.
     QTest::keyClick(main_.get(), Qt::Key_G, Qt::ControlModifier);
-    QVERIFY(main_->windows().Find(QString::fromLatin1(frmGraph::kName)) != nullptr);
+    QVERIFY(main_->windows().Find(QString::fromLatin1(GraphWindow::kName)) != nullptr);
     main_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main_.get()));
     const QString report = folder_->filePath("report.txt");

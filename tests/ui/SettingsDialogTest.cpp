@@ -10,9 +10,9 @@
 #include "spatial/DistanceClasses.h"
 #include "spatial/SpatialDistance.h"
 #include "ui/ElidedLabel.h"
+#include "ui/GeneralSettingsDialog.h"
 #include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
-#include "ui/frmGenerel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +40,7 @@ class SettingsDialogTest : public QObject {
 
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
-    void init() { main_ = std::make_unique<frmStart>(); }
+    void init() { main_ = std::make_unique<MainWindow>(); }
     void cleanup() { main_.reset(); }
 
     void numberTexts_data();
@@ -120,7 +120,7 @@ class SettingsDialogTest : public QObject {
     }
 
     MessageRecorder messages_;
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 void SettingsDialogTest::numberTexts_data() {
@@ -530,7 +530,7 @@ void SettingsDialogTest::largeDataIsCountedOffTheInterfaceThread() {
     LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
     // Enough samples for the background count; only positions matter here.
     DataSetFields& data = main_->workspace().Data;
-    const int samples = frmGenerel::kCountInBackgroundFrom;
+    const int samples = GeneralSettingsDialog::kCountInBackgroundFrom;
     data.SampleCount = samples;
     data.PosX.clear();
     data.PosY.clear();
@@ -798,7 +798,7 @@ void SettingsDialogTest::pairsAtZeroNamedUnderTheStrictRule() {
 void SettingsDialogTest::largeDataCountsProposedClassesOnRequest() {
     LoadThrough(*main_, "Mgeno", Fixture("genotypes.txt"));
     DataSetFields& data = main_->workspace().Data;
-    data.SampleCount = frmGenerel::kCountInBackgroundFrom;
+    data.SampleCount = GeneralSettingsDialog::kCountInBackgroundFrom;
     data.PosX.assign(data.SampleCount, 0);
     data.PosY.assign(data.SampleCount, 0);
     for (int i = 0; i < data.SampleCount; ++i) {

@@ -5,8 +5,8 @@
 
 #include "ui/FileDialogs.h"
 #include "ui/ImportDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/Messages.h"
-#include "ui/frmStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,28 +91,28 @@ inline void AnswerImportDialog(std::function<bool(ImportDialog&)> fill, int trie
     });
 }
 
-inline QAction* MenuEntry(frmStart& main, const char* name) {
+inline QAction* MenuEntry(MainWindow& main, const char* name) {
     return main.findChild<QAction*>(QString::fromLatin1(name));
 }
 
-inline bool Enabled(frmStart& main, const char* name) {
+inline bool Enabled(MainWindow& main, const char* name) {
     QAction* entry = MenuEntry(main, name);
     return entry != nullptr && entry->isEnabled();
 }
 
 // Chooses a file in the (scripted) open dialog of a load entry.
-inline void LoadThrough(frmStart& main, const char* loadEntry, const QString& fileName) {
+inline void LoadThrough(MainWindow& main, const char* loadEntry, const QString& fileName) {
     SetNextFileName(fileName);
     MenuEntry(main, loadEntry)->trigger();
 }
 
 template <class Control = QWidget>
-Control* Find(frmStart& main, const char* window, const char* control) {
+Control* Find(MainWindow& main, const char* window, const char* control) {
     QWidget* open = main.windows().Find(QString::fromLatin1(window));
     return open == nullptr ? nullptr : open->findChild<Control*>(QString::fromLatin1(control));
 }
 
-inline void Click(frmStart& main, const char* window, const char* button) {
+inline void Click(MainWindow& main, const char* window, const char* button) {
     QAbstractButton* control = Find<QAbstractButton>(main, window, button);
     QVERIFY2(control != nullptr, button);
     control->click();
@@ -132,7 +132,7 @@ inline QStringList ListEntries(QListWidget* list) {
     return entries;
 }
 
-inline bool WaitForRunEnd(frmStart& main, int timeoutMs = 60000) {
+inline bool WaitForRunEnd(MainWindow& main, int timeoutMs = 60000) {
     return QTest::qWaitFor([&] { return !main.run().IsRunning(); }, timeoutMs);
 }
 

@@ -26,7 +26,7 @@ class UserGuideTest : public QObject {
   private slots:
     void initTestCase() { SilencePlatformNotices(); }
     void init() {
-        main_ = std::make_unique<frmStart>();
+        main_ = std::make_unique<MainWindow>();
         MenuEntry(*main_, "UserGuide")->trigger();
         guide_ = qobject_cast<UserGuideWindow*>(main_->windows().Find(UserGuideWindow::kName));
         QVERIFY(guide_ != nullptr);
@@ -46,7 +46,7 @@ class UserGuideTest : public QObject {
     QString Note() { return guide_->findChild<QLabel*>(QStringLiteral("SearchNote"))->text(); }
     QString Selected() { return guide_->browser()->textCursor().selectedText(); }
 
-    std::unique_ptr<frmStart> main_;
+    std::unique_ptr<MainWindow> main_;
     UserGuideWindow* guide_ = nullptr;
 };
 

@@ -10,13 +10,13 @@ struct Workspace;
 
 namespace tolmara::ui {
 
-class frmDia2 : public QMainWindow {
+class PairsPerClassWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmDia2";
 
-    frmDia2(const Workspace& workspace, QWidget* parent);
+    PairsPerClassWindow(const Workspace& workspace, QWidget* parent);
 };
 
 } // namespace tolmara::ui

@@ -1,4 +1,4 @@
-#include "inference/RunInference.h"
+#include "output/RunInference.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/frmAn_RAPD.h"
+#include "ui/BandAnalysisDialog.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -6,7 +6,7 @@
 
 namespace tolmara::ui {
 
-frmAn_RAPD::frmAn_RAPD(frmStart& main)
+BandAnalysisDialog::BandAnalysisDialog(MainWindow& main)
     : AnalysisDialog(main, kName, QStringLiteral("Analysis Spatial Structure of RAPD/AFLP data")) {
     // Band sharing has no button: a run computes it when AnalysisOption 1 is
     // kept from an earlier analysis, and the batch tool offers it.

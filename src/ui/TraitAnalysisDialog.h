@@ -5,13 +5,13 @@
 
 namespace tolmara::ui {
 
-class frmAn_QT : public AnalysisDialog {
+class TraitAnalysisDialog : public AnalysisDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmAn_QT";
 
-    explicit frmAn_QT(frmStart& main);
+    explicit TraitAnalysisDialog(MainWindow& main);
 };
 
 } // namespace tolmara::ui

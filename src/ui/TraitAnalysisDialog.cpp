@@ -1,6 +1,4 @@
-#include "ui/frmAn_AF.h"
-
-#include "ui/frmStart.h"
+#include "ui/TraitAnalysisDialog.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -8,23 +6,20 @@
 
 namespace tolmara::ui {
 
-frmAn_AF::frmAn_AF(frmStart& main)
+TraitAnalysisDialog::TraitAnalysisDialog(MainWindow& main)
     : AnalysisDialog(main, kName,
-                     QStringLiteral("Analysis Spatial Structure Allele/ Haplotype Frequencies")) {
+                     QStringLiteral("Analysis Spatial Structure of Quantitative Traits")) {
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
     auto* frameLayout = new QVBoxLayout(distograms);
-    for (QRadioButton* button : MeasureButtons(SampleDataKind::Allel, DialogPlace::Distograms))
+    for (QRadioButton* button :
+         MeasureButtons(SampleDataKind::Kontinuierlich, DialogPlace::Distograms))
         frameLayout->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(distograms);
     AddRunControls(layout);
-    resize(460, 240);
+    resize(460, 200);
     CheckHeldMeasure();
-}
-
-void frmAn_AF::OnCancel() {
-    main().RefreshMenus();
 }
 
 } // namespace tolmara::ui

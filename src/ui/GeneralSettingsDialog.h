@@ -40,16 +40,16 @@ struct PreparedSettings;
 namespace tolmara::ui {
 
 class ClassPreview;
-class frmStart;
+class MainWindow;
 
-class frmGenerel : public QDialog {
+class GeneralSettingsDialog : public QDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmGenerel";
 
-    explicit frmGenerel(frmStart& main);
-    ~frmGenerel() override;
+    explicit GeneralSettingsDialog(MainWindow& main);
+    ~GeneralSettingsDialog() override;
 
     // Data sets with at least this many samples are counted off the
     // user-interface thread, with a busy bar: tens of millions of pairs.
@@ -106,7 +106,7 @@ class frmGenerel : public QDialog {
     void OnMatrixChosen();
     bool ChooseMatrixFile();
 
-    frmStart& main_;
+    MainWindow& main_;
     Workspace& workspace_;
     GeneralSettings draft_;          // the settings as edited, installed by OK
     std::vector<int> draftSelected_; // LocusSelected as edited
@@ -118,25 +118,25 @@ class frmGenerel : public QDialog {
     GeneralSettings previous_; // the classes offered
     GeneralSettings proposed_; // the classes the dialog opened with
     bool usingPrevious_ = false;
-    QCheckBox* check1_ = nullptr;
-    QCheckBox* check2_ = nullptr;
-    QCheckBox* check3_ = nullptr;
+    QCheckBox* planarBox_ = nullptr;
+    QCheckBox* noPermutationBox_ = nullptr;
+    QCheckBox* geographicBox_ = nullptr;
     QComboBox* correction_ = nullptr;
     QCheckBox* mantel_ = nullptr;
     QCheckBox* mantelLog_ = nullptr;
     QCheckBox* jackknife_ = nullptr;
-    QListWidget* list1_ = nullptr;
-    QListWidget* list2_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text3_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QLineEdit* text6_ = nullptr;
-    QLineEdit* text7_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QPushButton* command5_ = nullptr; // Cancel
+    QListWidget* selectedList_ = nullptr;
+    QListWidget* notSelectedList_ = nullptr;
+    QLineEdit* permutationsBox_ = nullptr;
+    QLineEdit* classCountBox_ = nullptr;
+    QLineEdit* classSizeBox_ = nullptr;
+    QLineEdit* confidenceBox_ = nullptr;
+    QLineEdit* minimumDistanceBox_ = nullptr;
+    QLineEdit* maximumDistanceBox_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* deselectButton_ = nullptr;
+    QPushButton* selectButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr; // Cancel
     QComboBox* scheme_ = nullptr;
     QLineEdit* limits_ = nullptr;
     QLineEdit* cap_ = nullptr;

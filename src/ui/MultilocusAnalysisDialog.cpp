@@ -1,4 +1,4 @@
-#include "ui/frmAn_ML.h"
+#include "ui/MultilocusAnalysisDialog.h"
 
 #include "analyses/RunSettings.h"
 #include "ui/NumberFields.h"
@@ -31,7 +31,7 @@ QRadioButton* NewOption(const QString& caption, const char* name) {
 
 } // namespace
 
-frmAn_ML::frmAn_ML(frmStart& main)
+MultilocusAnalysisDialog::MultilocusAnalysisDialog(MainWindow& main)
     : AnalysisDialog(
           main, kName,
           QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes")) {
@@ -40,30 +40,30 @@ frmAn_ML::frmAn_ML(frmStart& main)
     for (QRadioButton* button : MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Distograms))
         distogramLayout->addWidget(button);
 
-    text1_ = new QLineEdit;
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text2_ = new QLineEdit;
-    text2_->setObjectName(QStringLiteral("Text2"));
+    minAlleleFreqBox_ = new QLineEdit;
+    minAlleleFreqBox_->setObjectName(QStringLiteral("Text1"));
+    maxAllelesBox_ = new QLineEdit;
+    maxAllelesBox_->setObjectName(QStringLiteral("Text2"));
     auto* correlograms = new QGroupBox(QStringLiteral("Calculation of correlograms"));
     auto* correlogramLayout = new QFormLayout(correlograms);
     for (QRadioButton* button :
          MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Correlograms))
         correlogramLayout->addRow(button);
-    correlogramLayout->addRow(kMinAlleleFreqLabel, text1_);
-    correlogramLayout->addRow(kMaxAllelesLabel, text2_);
+    correlogramLayout->addRow(kMinAlleleFreqLabel, minAlleleFreqBox_);
+    correlogramLayout->addRow(kMaxAllelesLabel, maxAllelesBox_);
 
-    option6_ = NewOption(QStringLiteral("haploid"), "Option6");
-    option7_ = NewOption(QStringLiteral("diploid"), "Option7");
+    haploidButton_ = NewOption(QStringLiteral("haploid"), "Option6");
+    diploidButton_ = NewOption(QStringLiteral("diploid"), "Option7");
     auto* ploidy = new QGroupBox(QStringLiteral("Ploidy"));
     auto* ploidyLayout = new QHBoxLayout(ploidy);
-    ploidyLayout->addWidget(option6_);
-    ploidyLayout->addWidget(option7_);
+    ploidyLayout->addWidget(haploidButton_);
+    ploidyLayout->addWidget(diploidButton_);
 
-    text3_ = new QLineEdit;
-    text3_->setObjectName(QStringLiteral("Text3"));
-    text3_->setReadOnly(true);
+    progressBox_ = new QLineEdit;
+    progressBox_->setObjectName(QStringLiteral("Text3"));
+    progressBox_->setReadOnly(true);
     auto* progress = new QGroupBox(QStringLiteral("Progress"));
-    (new QVBoxLayout(progress))->addWidget(text3_);
+    (new QVBoxLayout(progress))->addWidget(progressBox_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(distograms);
@@ -94,11 +94,11 @@ frmAn_ML::frmAn_ML(frmStart& main)
     AddRunControls(layout);
     resize(520, 480);
 
-    connect(option6_, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(haploidButton_, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             workspace().Options.Ploidy = 1;
     });
-    connect(option7_, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(diploidButton_, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             workspace().Options.Ploidy = 2;
     });
@@ -109,31 +109,31 @@ frmAn_ML::frmAn_ML(frmStart& main)
     Load();
 }
 
-void frmAn_ML::Load() {
+void MultilocusAnalysisDialog::Load() {
     CheckHeldMeasure();
     AnalysisOptions& options = workspace().Options;
     if (options.Ploidy == 1) {
-        option6_->setChecked(true);
+        haploidButton_->setChecked(true);
     } else if (options.Ploidy == 0 || options.Ploidy == 2) {
-        option7_->setChecked(true);
+        diploidButton_->setChecked(true);
     }
     missingSkip_->setChecked(options.SkipUntypedLoci);
     missingMean_->setChecked(options.FillMissingWithMean);
     if (options.MaxAllelesPerLocus == 0)
         options.MaxAllelesPerLocus = kDefaultMaxAlleles;
-    text2_->setText(NumberBoxText(options.MaxAllelesPerLocus));
+    maxAllelesBox_->setText(NumberBoxText(options.MaxAllelesPerLocus));
     if (options.MinAlleleFreq == 0)
         options.MinAlleleFreq = kDefaultMinAlleleFreq;
-    text1_->setText(NumberBoxText(options.MinAlleleFreq));
+    minAlleleFreqBox_->setText(NumberBoxText(options.MinAlleleFreq));
 }
 
-bool frmAn_ML::ReadNumberFields() {
+bool MultilocusAnalysisDialog::ReadNumberFields() {
     const std::optional<double> minimum =
-        ReadNumberField(text1_, kMinAlleleFreqLabel, NumberKind::Decimal);
+        ReadNumberField(minAlleleFreqBox_, kMinAlleleFreqLabel, NumberKind::Decimal);
     if (!minimum)
         return false;
     const std::optional<double> maximum =
-        ReadNumberField(text2_, kMaxAllelesLabel, NumberKind::Whole);
+        ReadNumberField(maxAllelesBox_, kMaxAllelesLabel, NumberKind::Whole);
     if (!maximum)
         return false;
     AnalysisOptions& options = workspace().Options;
@@ -142,10 +142,10 @@ bool frmAn_ML::ReadNumberFields() {
     return true;
 }
 
-void frmAn_ML::ShowProgress(int done, int total) {
+void MultilocusAnalysisDialog::ShowProgress(int done, int total) {
     AnalysisDialog::ShowProgress(done, total);
     if (total > 0)
-        text3_->setText(PatternBoxText(done * 100.0 / total, 1) + QStringLiteral(" %"));
+        progressBox_->setText(PatternBoxText(done * 100.0 / total, 1) + QStringLiteral(" %"));
 }
 
 } // namespace tolmara::ui

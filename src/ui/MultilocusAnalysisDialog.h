@@ -17,13 +17,13 @@ namespace tolmara::ui {
 inline constexpr const char* kFillMissingWithMeanCaption =
     "Fill missing alleles with the locus mean";
 
-class frmAn_ML : public AnalysisDialog {
+class MultilocusAnalysisDialog : public AnalysisDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmAn_ML";
 
-    explicit frmAn_ML(frmStart& main);
+    explicit MultilocusAnalysisDialog(MainWindow& main);
 
   protected:
     void ShowProgress(int done, int total) override;
@@ -32,13 +32,13 @@ class frmAn_ML : public AnalysisDialog {
   private:
     void Load();
 
-    QRadioButton* option6_ = nullptr;
-    QRadioButton* option7_ = nullptr;
+    QRadioButton* haploidButton_ = nullptr;
+    QRadioButton* diploidButton_ = nullptr;
     QCheckBox* missingSkip_ = nullptr;
     QCheckBox* missingMean_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text3_ = nullptr;
+    QLineEdit* minAlleleFreqBox_ = nullptr;
+    QLineEdit* maxAllelesBox_ = nullptr;
+    QLineEdit* progressBox_ = nullptr;
 };
 
 } // namespace tolmara::ui

@@ -1,4 +1,4 @@
-#include "permutation/WorkerPool.h"
+#include "base/WorkerPool.h"
 
 #include <algorithm>
 #include <exception>

@@ -23,13 +23,13 @@ namespace tolmara::ui {
 // not record (the entries left out, the multilocus options) taken from it.
 std::string SummaryOfWorkspace(const Workspace& workspace);
 
-class frmSummary : public QWidget {
+class SummaryWindow : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmSummary";
 
-    frmSummary(const Workspace& workspace, QWidget* parent);
+    SummaryWindow(const Workspace& workspace, QWidget* parent);
 
     // The window follows the current results, as the graph window does.
     void ShowResults(const Workspace& workspace);

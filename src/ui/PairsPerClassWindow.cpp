@@ -1,4 +1,4 @@
-#include "ui/frmDia2.h"
+#include "ui/PairsPerClassWindow.h"
 
 #include "output/ResultsText.h"
 #include "ui/UserFormat.h"
@@ -10,7 +10,8 @@
 
 namespace tolmara::ui {
 
-frmDia2::frmDia2(const Workspace& workspace, QWidget* parent) : QMainWindow(parent, Qt::Window) {
+PairsPerClassWindow::PairsPerClassWindow(const Workspace& workspace, QWidget* parent)
+    : QMainWindow(parent, Qt::Window) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Pairs of data per distance class"));
 

@@ -1,4 +1,6 @@
-#include "ui/frmAn_QT.h"
+#include "ui/FrequencyAnalysisDialog.h"
+
+#include "ui/MainWindow.h"
 
 #include <QGroupBox>
 #include <QRadioButton>
@@ -6,20 +8,23 @@
 
 namespace tolmara::ui {
 
-frmAn_QT::frmAn_QT(frmStart& main)
+FrequencyAnalysisDialog::FrequencyAnalysisDialog(MainWindow& main)
     : AnalysisDialog(main, kName,
-                     QStringLiteral("Analysis Spatial Structure of Quantitative Traits")) {
+                     QStringLiteral("Analysis Spatial Structure Allele/ Haplotype Frequencies")) {
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
     auto* frameLayout = new QVBoxLayout(distograms);
-    for (QRadioButton* button :
-         MeasureButtons(SampleDataKind::Kontinuierlich, DialogPlace::Distograms))
+    for (QRadioButton* button : MeasureButtons(SampleDataKind::Allel, DialogPlace::Distograms))
         frameLayout->addWidget(button);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(distograms);
     AddRunControls(layout);
-    resize(460, 200);
+    resize(460, 240);
     CheckHeldMeasure();
+}
+
+void FrequencyAnalysisDialog::OnCancel() {
+    main().RefreshMenus();
 }
 
 } // namespace tolmara::ui

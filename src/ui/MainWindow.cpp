@@ -1,4 +1,4 @@
-#include "ui/frmStart.h"
+#include "ui/MainWindow.h"
 
 #include "analyses/MeasureCatalog.h"
 #include "analyses/ProposedSettings.h"
@@ -8,32 +8,29 @@
 #include "input/Loaders.h"
 #include "output/FileOutput.h"
 #include "output/ResultsText.h"
+#include "ui/AboutWindow.h"
+#include "ui/BandAnalysisDialog.h"
 #include "ui/DataKindChoice.h"
 #include "ui/EditorLauncher.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FileDialogs.h"
+#include "ui/FormatHelpWindow.h"
+#include "ui/FrequencyAnalysisDialog.h"
+#include "ui/GeneralSettingsDialog.h"
+#include "ui/GraphWindow.h"
 #include "ui/ImportDialog.h"
 #include "ui/Messages.h"
+#include "ui/MultilocusAnalysisDialog.h"
+#include "ui/PairsPerClassWindow.h"
 #include "ui/ProposalTexts.h"
 #include "ui/ProposedFileName.h"
 #include "ui/ResultsView.h"
 #include "ui/RunMessages.h"
+#include "ui/SummaryWindow.h"
 #include "ui/TitlePicture.h"
+#include "ui/TraitAnalysisDialog.h"
 #include "ui/UserFormat.h"
 #include "ui/UserGuideWindow.h"
-#include "ui/frmAbout2.h"
-#include "ui/frmAn_AF.h"
-#include "ui/frmAn_ML.h"
-#include "ui/frmAn_QT.h"
-#include "ui/frmAn_RAPD.h"
-#include "ui/frmDia2.h"
-#include "ui/frmFormat_AF.h"
-#include "ui/frmFormat_ML.h"
-#include "ui/frmFormat_QT.h"
-#include "ui/frmFormat_RAPD.h"
-#include "ui/frmGenerel.h"
-#include "ui/frmGraph.h"
-#include "ui/frmSummary.h"
 #include "workspace/DataSetInstall.h"
 
 #include <QAction>
@@ -101,7 +98,7 @@ QString DataSetDescription(const DataSetFields& data) {
 
 } // namespace
 
-frmStart::frmStart(QSettings* remembered, QWidget* parent)
+MainWindow::MainWindow(QSettings* remembered, QWidget* parent)
     : QMainWindow(parent), remembered_(remembered) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Tolmara"));
@@ -125,8 +122,8 @@ frmStart::frmStart(QSettings* remembered, QWidget* parent)
     statusBar()->addPermanentWidget(statusRun_);
     UpdateStatusLine();
 
-    connect(&run_, &AnalysisRun::RunningChanged, this, &frmStart::SetRunInProgress);
-    connect(&run_, &AnalysisRun::Ended, this, &frmStart::OnRunEnded);
+    connect(&run_, &AnalysisRun::RunningChanged, this, &MainWindow::SetRunInProgress);
+    connect(&run_, &AnalysisRun::Ended, this, &MainWindow::OnRunEnded);
     connect(&run_, &AnalysisRun::Progress, this, [this](int done, int total) {
         if (total > 0)
             statusRun_->setText(
@@ -141,12 +138,12 @@ frmStart::frmStart(QSettings* remembered, QWidget* parent)
         restoreGeometry(geometry);
 }
 
-frmStart::~frmStart() {
+MainWindow::~MainWindow() {
     // The worker must not outlive the windows it reports to.
     run_.CancelAndWait();
 }
 
-QMenu* frmStart::AddMenu(QMenu* parent, const char* name, const QString& caption) {
+QMenu* MainWindow::AddMenu(QMenu* parent, const char* name, const QString& caption) {
     QMenu* menu = parent != nullptr ? parent->addMenu(caption) : menuBar()->addMenu(caption);
     menu->setObjectName(QString::fromLatin1(name));
     menu->menuAction()->setObjectName(QString::fromLatin1(name));
@@ -154,8 +151,8 @@ QMenu* frmStart::AddMenu(QMenu* parent, const char* name, const QString& caption
     return menu;
 }
 
-QAction* frmStart::AddEntry(QMenu* menu, const char* name, const QString& caption,
-                            void (frmStart::*handler)()) {
+QAction* MainWindow::AddEntry(QMenu* menu, const char* name, const QString& caption,
+                              void (MainWindow::*handler)()) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     entries_[QString::fromLatin1(name)] = action;
@@ -164,11 +161,11 @@ QAction* frmStart::AddEntry(QMenu* menu, const char* name, const QString& captio
     return action;
 }
 
-QAction* frmStart::Entry(const char* name) const {
+QAction* MainWindow::Entry(const char* name) const {
     return entries_.at(QString::fromLatin1(name));
 }
 
-void frmStart::BuildMenus() {
+void MainWindow::BuildMenus() {
     QMenu* file = AddMenu(nullptr, "Datei", QStringLiteral("&File"));
     QMenu* load = AddMenu(file, "Load", QStringLiteral("&Load"));
     connect(AddEntry(load, "Mgeno",
@@ -182,9 +179,9 @@ void frmStart::BuildMenus() {
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::Kontinuierlich); });
     connect(AddEntry(load, "RAPD", QStringLiteral("&RAPD/AFLP Data of Individuals"), nullptr),
             &QAction::triggered, this, [this] { LoadFile(SampleDataKind::RAPD); });
-    AddEntry(file, "Open", QStringLiteral("&Open..."), &frmStart::OpenFile)
+    AddEntry(file, "Open", QStringLiteral("&Open..."), &MainWindow::OpenFile)
         ->setShortcut(QKeySequence::Open);
-    AddEntry(file, "Import", QStringLiteral("&Import..."), &frmStart::ImportFile)
+    AddEntry(file, "Import", QStringLiteral("&Import..."), &MainWindow::ImportFile)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     recentMenu_ = AddMenu(file, "Recent", QStringLiteral("Open &Recent"));
     UpdateRecentMenu();
@@ -192,7 +189,8 @@ void frmStart::BuildMenus() {
     connect(Entry("Ende"), &QAction::triggered, this, &QWidget::close);
 
     analysisMenu_ = AddMenu(nullptr, "analysis", QStringLiteral("&Analysis"));
-    AddEntry(analysisMenu_, "General", QStringLiteral("&General"), &frmStart::OpenGeneralSettings);
+    AddEntry(analysisMenu_, "General", QStringLiteral("&General"),
+             &MainWindow::OpenGeneralSettings);
     const QString analysisCaptions[] = {
         QStringLiteral("&Multilocus Genotypes/ Haplotypes"),
         QStringLiteral("&Allele/ Haplotype Frequencies"),
@@ -207,15 +205,16 @@ void frmStart::BuildMenus() {
 
     resultsMenu_ = AddMenu(nullptr, "Ergebnisse", QStringLiteral("&Results"));
     AddEntry(resultsMenu_, "DataPoints", QStringLiteral("&Pairs of data per distance class"),
-             &frmStart::ShowPairsPerClass);
-    AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &frmStart::ShowGraph)
+             &MainWindow::ShowPairsPerClass);
+    AddEntry(resultsMenu_, "ShowGraph", QStringLiteral("Show &Graph"), &MainWindow::ShowGraph)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    AddEntry(resultsMenu_, "ShowSummary", QStringLiteral("Show S&ummary"), &frmStart::ShowSummary);
-    AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &frmStart::SaveReport)
+    AddEntry(resultsMenu_, "ShowSummary", QStringLiteral("Show S&ummary"),
+             &MainWindow::ShowSummary);
+    AddEntry(resultsMenu_, "SFile", QStringLiteral("&Save as Text-File"), &MainWindow::SaveReport)
         ->setShortcut(QKeySequence::Save);
-    AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &frmStart::SaveCsv);
-    AddEntry(resultsMenu_, "SaveJson", QStringLiteral("Save as &JSON"), &frmStart::SaveJson);
-    AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &frmStart::StartEditor);
+    AddEntry(resultsMenu_, "Save_CSV", QStringLiteral("Save as CSV-File"), &MainWindow::SaveCsv);
+    AddEntry(resultsMenu_, "SaveJson", QStringLiteral("Save as &JSON"), &MainWindow::SaveJson);
+    AddEntry(resultsMenu_, "Editor", QStringLiteral("St&art Editor"), &MainWindow::StartEditor);
 
     QMenu* help = AddMenu(nullptr, "Help", QStringLiteral("&Help"));
     connect(AddEntry(help, "UserGuide", QStringLiteral("&User Guide"), nullptr),
@@ -223,13 +222,13 @@ void frmStart::BuildMenus() {
             [this] { OpenHelpWindow(QString::fromLatin1(UserGuideWindow::kName)); });
     Entry("UserGuide")->setShortcut(QKeySequence::HelpContents);
     connect(AddEntry(help, "About", QStringLiteral("&About"), nullptr), &QAction::triggered, this,
-            [this] { OpenHelpWindow(QString::fromLatin1(frmAbout2::kName)); });
+            [this] { OpenHelpWindow(QString::fromLatin1(AboutWindow::kName)); });
     QMenu* formats = AddMenu(help, "inputfile", QStringLiteral("&Format Input File"));
-    const std::pair<const char*, const char*> formatEntries[] = {
-        {"Mg", frmFormat_ML::kName},
-        {"Af", frmFormat_AF::kName},
-        {"RAPD_Form", frmFormat_RAPD::kName},
-        {"QT", frmFormat_QT::kName},
+    const std::pair<const char*, NativeFormat> formatEntries[] = {
+        {"Mg", NativeFormat::Multilocus},
+        {"Af", NativeFormat::Frequencies},
+        {"RAPD_Form", NativeFormat::Bands},
+        {"QT", NativeFormat::Traits},
     };
     const QString formatCaptions[] = {
         QStringLiteral("&Multilocus Genotypes"),
@@ -238,13 +237,13 @@ void frmStart::BuildMenus() {
         QStringLiteral("&Quantitative Traits"),
     };
     for (int i = 0; i < 4; ++i) {
-        const QString window = QString::fromLatin1(formatEntries[i].second);
+        const QString window = QString::fromLatin1(ExampleOf(formatEntries[i].second).windowName);
         connect(AddEntry(formats, formatEntries[i].first, formatCaptions[i], nullptr),
                 &QAction::triggered, this, [this, window] { OpenHelpWindow(window); });
     }
 }
 
-void frmStart::BuildShortcuts() {
+void MainWindow::BuildShortcuts() {
     // Calculate: the analysis dialog of the loaded kind, whose own Ctrl+R
     // (or Enter) then starts the run.
     auto* calculate = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
@@ -259,7 +258,7 @@ void frmStart::BuildShortcuts() {
     });
 }
 
-void frmStart::UpdateRecentMenu() {
+void MainWindow::UpdateRecentMenu() {
     recentMenu_->clear();
     for (const RecentFile& file : recentFiles_) {
         QAction* action = recentMenu_->addAction(QDir::toNativeSeparators(file.path));
@@ -269,14 +268,14 @@ void frmStart::UpdateRecentMenu() {
     recentMenu_->menuAction()->setEnabled(!recentFiles_.empty() && !run_.IsRunning());
 }
 
-void frmStart::AddRecentFile(const RecentFile& file) {
+void MainWindow::AddRecentFile(const RecentFile& file) {
     recentFiles_ = WithRecentFile(std::move(recentFiles_), file);
     remembered_.SetRecentFiles(recentFiles_);
     remembered_.SetLastFolder(LastFolder());
     UpdateRecentMenu();
 }
 
-void frmStart::BuildCentralWidget() {
+void MainWindow::BuildCentralWidget() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     // The title picture until there are results to show, and again
@@ -296,7 +295,7 @@ void frmStart::BuildCentralWidget() {
     setCentralWidget(central);
 }
 
-void frmStart::RefreshMenus() {
+void MainWindow::RefreshMenus() {
     const StateFlags& flags = workspace_.Flags;
     const MenuKind kind = flags.MenuDataKind;
     const bool settingsDone = flags.MenuSettingsDone == 1;
@@ -335,7 +334,7 @@ void frmStart::RefreshMenus() {
     }
 }
 
-void frmStart::SetMenusAfterLoad() {
+void MainWindow::SetMenusAfterLoad() {
     analysisMenu_->menuAction()->setEnabled(true);
     for (const AnalysisEntry& entry : kAnalysisEntries)
         Entry(entry.name)->setEnabled(false);
@@ -343,7 +342,7 @@ void frmStart::SetMenusAfterLoad() {
     Entry("General")->setEnabled(true);
 }
 
-void frmStart::ProposeSettingsForData() {
+void MainWindow::ProposeSettingsForData() {
     // The co-ordinate type in force (or the one an imported sheet named) is
     // the one preferred where the values allow it.
     const DataSetFields& data = workspace_.Data;
@@ -360,7 +359,7 @@ void frmStart::ProposeSettingsForData() {
         settings.CoordKind = proposal.settings.CoordKind;
     // A settings dialog still open holds the previous file's draft (its
     // loci, its classes): OK there would install it over this file.
-    windows_.Close(QString::fromLatin1(frmGenerel::kName));
+    windows_.Close(QString::fromLatin1(GeneralSettingsDialog::kName));
     offeredChoices_.reset();
     if (confirmedChoices_ && !SameClasses(*confirmedChoices_, proposal.settings) &&
         ClassesFit(*confirmedChoices_, data.PosX, data.PosY, &proposal))
@@ -369,12 +368,12 @@ void frmStart::ProposeSettingsForData() {
     statusProposal_->setVisible(!statusProposal_->FullText().isEmpty());
 }
 
-void frmStart::BringToFront() {
+void MainWindow::BringToFront() {
     if (!closing_)
         ui::BringToFront(this);
 }
 
-void frmStart::LoadFile(SampleDataKind kind) {
+void MainWindow::LoadFile(SampleDataKind kind) {
     if (run_.IsRunning())
         return;
     const QString fileName = ChooseOpenFileName(this);
@@ -382,7 +381,7 @@ void frmStart::LoadFile(SampleDataKind kind) {
         LoadPath(kind, fileName);
 }
 
-void frmStart::LoadPath(SampleDataKind kind, const QString& fileName) {
+void MainWindow::LoadPath(SampleDataKind kind, const QString& fileName) {
     try {
         DataSetFields loaded = tolmara::LoadDataFile(kind, CorePath(fileName));
         InstallDataSet(workspace_, std::move(loaded));
@@ -404,7 +403,7 @@ void frmStart::LoadPath(SampleDataKind kind, const QString& fileName) {
         ShowMessage(CoreText(warning));
 }
 
-void frmStart::ImportFile() {
+void MainWindow::ImportFile() {
     if (run_.IsRunning())
         return;
     const QString fileName = ChooseOpenFileName(this);
@@ -412,7 +411,7 @@ void frmStart::ImportFile() {
         ImportPath(fileName);
 }
 
-void frmStart::OpenFile() {
+void MainWindow::OpenFile() {
     if (run_.IsRunning())
         return;
     const QString fileName = ChooseOpenFileName(this);
@@ -420,7 +419,7 @@ void frmStart::OpenFile() {
         OpenDataFile(fileName);
 }
 
-void frmStart::OpenDataFile(const QString& fileName) {
+void MainWindow::OpenDataFile(const QString& fileName) {
     if (run_.IsRunning())
         return;
     std::optional<DataFileFormat> recognised;
@@ -437,7 +436,7 @@ void frmStart::OpenDataFile(const QString& fileName) {
         LoadPath(*kind, fileName);
 }
 
-void frmStart::OpenRecentFile(const RecentFile& file) {
+void MainWindow::OpenRecentFile(const RecentFile& file) {
     if (run_.IsRunning())
         return;
     if (!QFileInfo::exists(file.path)) {
@@ -457,13 +456,13 @@ void frmStart::OpenRecentFile(const RecentFile& file) {
         LoadPath(info->dataKind, file.path);
 }
 
-void frmStart::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!run_.IsRunning() && urls.size() == 1 && urls.first().isLocalFile())
         event->acceptProposedAction();
 }
 
-void frmStart::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (run_.IsRunning() || urls.size() != 1 || !urls.first().isLocalFile())
         return;
@@ -474,7 +473,7 @@ void frmStart::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, fileName] { OpenDataFile(fileName); });
 }
 
-void frmStart::ImportPath(const QString& fileName) {
+void MainWindow::ImportPath(const QString& fileName) {
     std::optional<DataFileFormat> recognised;
     QString recognition;
     try {
@@ -512,15 +511,16 @@ void frmStart::ImportPath(const QString& fileName) {
     ShowMessage(summary.trimmed());
 }
 
-void frmStart::OpenGeneralSettings() {
+void MainWindow::OpenGeneralSettings() {
     if (workspace_.Flags.DataLoaded == 0) {
         ShowMessage(QString::fromLatin1(kLoadDataFirst));
         return;
     }
-    windows_.Show(QString::fromLatin1(frmGenerel::kName), [this] { return new frmGenerel(*this); });
+    windows_.Show(QString::fromLatin1(GeneralSettingsDialog::kName),
+                  [this] { return new GeneralSettingsDialog(*this); });
 }
 
-void frmStart::OpenAnalysisDialog(MenuKind kind) {
+void MainWindow::OpenAnalysisDialog(MenuKind kind) {
     if (workspace_.Flags.DataLoaded == 0) {
         ShowMessage(QString::fromLatin1(kLoadDataFirst));
         return;
@@ -531,59 +531,62 @@ void frmStart::OpenAnalysisDialog(MenuKind kind) {
     }
     switch (kind) {
     case MenuKind::Multilocus:
-        windows_.Show(QString::fromLatin1(frmAn_ML::kName), [this] { return new frmAn_ML(*this); });
+        windows_.Show(QString::fromLatin1(MultilocusAnalysisDialog::kName),
+                      [this] { return new MultilocusAnalysisDialog(*this); });
         break;
     case MenuKind::Allel:
-        windows_.Show(QString::fromLatin1(frmAn_AF::kName), [this] { return new frmAn_AF(*this); });
+        windows_.Show(QString::fromLatin1(FrequencyAnalysisDialog::kName),
+                      [this] { return new FrequencyAnalysisDialog(*this); });
         break;
     case MenuKind::Rapd:
-        windows_.Show(QString::fromLatin1(frmAn_RAPD::kName),
-                      [this] { return new frmAn_RAPD(*this); });
+        windows_.Show(QString::fromLatin1(BandAnalysisDialog::kName),
+                      [this] { return new BandAnalysisDialog(*this); });
         break;
     case MenuKind::Quantitative:
-        windows_.Show(QString::fromLatin1(frmAn_QT::kName), [this] { return new frmAn_QT(*this); });
+        windows_.Show(QString::fromLatin1(TraitAnalysisDialog::kName),
+                      [this] { return new TraitAnalysisDialog(*this); });
         break;
     case MenuKind::None:
         break;
     }
 }
 
-void frmStart::ShowPairsPerClass() {
+void MainWindow::ShowPairsPerClass() {
     if (workspace_.Flags.SettingsDone == 0) {
         ShowMessage(QString::fromLatin1(kNoGeneralSettings));
         return;
     }
-    windows_.Show(QString::fromLatin1(frmDia2::kName),
-                  [this] { return new frmDia2(workspace_, this); });
+    windows_.Show(QString::fromLatin1(PairsPerClassWindow::kName),
+                  [this] { return new PairsPerClassWindow(workspace_, this); });
 }
 
-void frmStart::ShowGraph() {
+void MainWindow::ShowGraph() {
     if (!ResultsPresent())
         return;
-    windows_.Show(QString::fromLatin1(frmGraph::kName),
-                  [this] { return new frmGraph(workspace_.Result, this); });
+    windows_.Show(QString::fromLatin1(GraphWindow::kName),
+                  [this] { return new GraphWindow(workspace_.Result, this); });
 }
 
-void frmStart::ShowSummary() {
+void MainWindow::ShowSummary() {
     if (!ResultsPresent())
         return;
-    windows_.Show(QString::fromLatin1(frmSummary::kName),
-                  [this] { return new frmSummary(workspace_, this); });
+    windows_.Show(QString::fromLatin1(SummaryWindow::kName),
+                  [this] { return new SummaryWindow(workspace_, this); });
 }
 
-bool frmStart::ResultsAvailable() const {
+bool MainWindow::ResultsAvailable() const {
     const StateFlags& flags = workspace_.Flags;
     return !run_.IsRunning() && flags.ResultsReady == 1 && flags.RunCompleted == 1;
 }
 
-bool frmStart::ResultsPresent() {
+bool MainWindow::ResultsPresent() {
     if (ResultsAvailable())
         return true;
     ShowMessage(QString::fromLatin1(kNoResults));
     return false;
 }
 
-void frmStart::UpdateResultViews() {
+void MainWindow::UpdateResultViews() {
     // The status of the last run (its seed among it) goes with its results.
     if (!ResultsAvailable() && !run_.IsRunning())
         statusRun_->clear();
@@ -594,7 +597,8 @@ void frmStart::UpdateResultViews() {
         resultsView_->Clear();
         centralArea_->setCurrentWidget(titlePicture_);
     }
-    auto* graph = qobject_cast<frmGraph*>(windows_.Find(QString::fromLatin1(frmGraph::kName)));
+    auto* graph =
+        qobject_cast<GraphWindow*>(windows_.Find(QString::fromLatin1(GraphWindow::kName)));
     if (graph != nullptr) {
         if (ResultsAvailable())
             graph->ShowResults(workspace_.Result);
@@ -602,7 +606,7 @@ void frmStart::UpdateResultViews() {
             graph->ShowNoResults();
     }
     auto* summary =
-        qobject_cast<frmSummary*>(windows_.Find(QString::fromLatin1(frmSummary::kName)));
+        qobject_cast<SummaryWindow*>(windows_.Find(QString::fromLatin1(SummaryWindow::kName)));
     if (summary != nullptr) {
         if (ResultsAvailable())
             summary->ShowResults(workspace_);
@@ -611,7 +615,7 @@ void frmStart::UpdateResultViews() {
     }
 }
 
-void frmStart::SettingsConfirmed() {
+void MainWindow::SettingsConfirmed() {
     // Confirmed classes are the user's own: offered to the next file, and
     // no longer a proposal to describe.
     // Classes in the unit of a matrix file say nothing about the positions
@@ -628,8 +632,8 @@ void frmStart::SettingsConfirmed() {
     UpdateResultViews();
 }
 
-void frmStart::SaveResults(const QString& filter,
-                           const std::function<std::string(const Results&)>& format) {
+void MainWindow::SaveResults(const QString& filter,
+                             const std::function<std::string(const Results&)>& format) {
     if (!ResultsPresent())
         return;
     const QString fileName = ChooseSaveFileName(this, filter, QString(),
@@ -640,17 +644,17 @@ void frmStart::SaveResults(const QString& filter,
                           [&] { WriteTextFile(CorePath(fileName), format(workspace_.Result)); });
 }
 
-void frmStart::SaveReport() {
+void MainWindow::SaveReport() {
     SaveResults(QStringLiteral("Text files (*.txt)"),
                 [](const Results& results) { return FormatReport(results, UserDecimalSymbol()); });
 }
 
-void frmStart::SaveCsv() {
+void MainWindow::SaveCsv() {
     SaveResults(QStringLiteral("CSV files (*.csv)"),
                 [](const Results& results) { return FormatCsv(results, UserDecimalSymbol()); });
 }
 
-void frmStart::SaveJson() {
+void MainWindow::SaveJson() {
     // The data set of the shown results (loading data or changing the
     // settings takes them away): an import adds what it recorded, as in
     // the batch tool's JSON.
@@ -659,7 +663,7 @@ void frmStart::SaveJson() {
     });
 }
 
-void frmStart::StartEditor() {
+void MainWindow::StartEditor() {
     const std::optional<EditorCommand> editor = FindTextEditor();
     if (!editor) {
         ShowMessage(QStringLiteral(
@@ -672,23 +676,22 @@ void frmStart::StartEditor() {
     }
 }
 
-void frmStart::OpenHelpWindow(const QString& windowName) {
+void MainWindow::OpenHelpWindow(const QString& windowName) {
     windows_.Show(windowName, [this, windowName]() -> QWidget* {
-        if (windowName == QLatin1String(frmAbout2::kName))
-            return new frmAbout2(this);
+        if (windowName == QLatin1String(AboutWindow::kName))
+            return new AboutWindow(this);
         if (windowName == QLatin1String(UserGuideWindow::kName))
             return new UserGuideWindow(this);
-        if (windowName == QLatin1String(frmFormat_ML::kName))
-            return new frmFormat_ML(*this);
-        if (windowName == QLatin1String(frmFormat_AF::kName))
-            return new frmFormat_AF(*this);
-        if (windowName == QLatin1String(frmFormat_QT::kName))
-            return new frmFormat_QT(*this);
-        return new frmFormat_RAPD(*this);
+        for (const NativeFormat format :
+             {NativeFormat::Multilocus, NativeFormat::Frequencies, NativeFormat::Traits}) {
+            if (windowName == QLatin1String(ExampleOf(format).windowName))
+                return new FormatHelpWindow(*this, format);
+        }
+        return new FormatHelpWindow(*this, NativeFormat::Bands);
     });
 }
 
-bool frmStart::StartRun(const QString& dialogName) {
+bool MainWindow::StartRun(const QString& dialogName) {
     if (!run_.Start(workspace_, dialogName))
         return false;
     remembered_.RememberChoices(workspace_);
@@ -697,7 +700,7 @@ bool frmStart::StartRun(const QString& dialogName) {
     return true;
 }
 
-void frmStart::SetRunInProgress(bool running) {
+void MainWindow::SetRunInProgress(bool running) {
     // The run works on a copy, but its outcome must still belong to the data
     // set and settings in force: nothing may replace them while it runs.
     for (const char* name : kLoadEntries)
@@ -721,7 +724,7 @@ void frmStart::SetRunInProgress(bool running) {
     }
 }
 
-void frmStart::OnRunEnded() {
+void MainWindow::OnRunEnded() {
     RunOutcome outcome = run_.TakeOutcome();
     const RunStatus status = outcome.status;
     const QString failure = RunMessageText(outcome);
@@ -748,7 +751,7 @@ void frmStart::OnRunEnded() {
     windows_.Close(run_.OwnerName());
 }
 
-void frmStart::ShowRunEnd(RunStatus status, std::uint64_t seed) {
+void MainWindow::ShowRunEnd(RunStatus status, std::uint64_t seed) {
     const QString elapsed = QString::fromStdString(DurationText(run_.ElapsedSeconds()));
     switch (status) {
     case RunStatus::Finished:
@@ -766,7 +769,7 @@ void frmStart::ShowRunEnd(RunStatus status, std::uint64_t seed) {
     }
 }
 
-void frmStart::UpdateStatusLine() {
+void MainWindow::UpdateStatusLine() {
     const DataSetFields& data = workspace_.Data;
     if (workspace_.Flags.DataLoaded == 0) {
         statusDataSet_->SetFullText(QStringLiteral("No data loaded"));
@@ -776,7 +779,7 @@ void frmStart::UpdateStatusLine() {
                                     .arg(CoreText(data.DataSetName), DataSetDescription(data)));
 }
 
-void frmStart::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A long run is not thrown away by a stray click on the close box.
     if (run_.IsRunning() &&
         !AskQuestion(QStringLiteral("An analysis is still running. Stop it and close Tolmara?"))) {

@@ -29,14 +29,14 @@ class ChartPanel;
 // appended.
 QString ChartFileName(const QString& chosen, ChartFormat format);
 
-class frmGraph : public QWidget {
+class GraphWindow : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmGraph";
 
-    frmGraph(const Results& results, QWidget* parent);
-    ~frmGraph() override;
+    GraphWindow(const Results& results, QWidget* parent);
+    ~GraphWindow() override;
 
     // The window follows the current results: redrawn when a run finishes,
     // emptied with a note when the results are gone (new data, new settings,

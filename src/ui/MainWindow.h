@@ -32,15 +32,15 @@ class ElidedLabel;
 class ResultsView;
 class TitlePicture;
 
-class frmStart : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     // `remembered` keeps the window's place, the last folder, the recent
     // files and the last analysis options between sessions; without it
     // nothing is remembered.
-    explicit frmStart(QSettings* remembered = nullptr, QWidget* parent = nullptr);
-    ~frmStart() override;
+    explicit MainWindow(QSettings* remembered = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Workspace& workspace() { return workspace_; }
     AnalysisRun& run() { return run_; }
@@ -114,7 +114,7 @@ class frmStart : public QMainWindow {
     void BuildCentralWidget();
     QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption);
     QAction* AddEntry(QMenu* menu, const char* name, const QString& caption,
-                      void (frmStart::*handler)());
+                      void (MainWindow::*handler)());
     QAction* Entry(const char* name) const;
     void BuildShortcuts();
     void LoadPath(SampleDataKind kind, const QString& fileName);

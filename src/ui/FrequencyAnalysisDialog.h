@@ -8,13 +8,13 @@ class QRadioButton;
 
 namespace tolmara::ui {
 
-class frmAn_AF : public AnalysisDialog {
+class FrequencyAnalysisDialog : public AnalysisDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmAn_AF";
 
-    explicit frmAn_AF(frmStart& main);
+    explicit FrequencyAnalysisDialog(MainWindow& main);
 
   protected:
     void OnCancel() override;

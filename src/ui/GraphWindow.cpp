@@ -1,4 +1,4 @@
-#include "ui/frmGraph.h"
+#include "ui/GraphWindow.h"
 
 #include "output/FileOutput.h"
 #include "ui/ChartPanel.h"
@@ -57,7 +57,7 @@ QString ChartFileName(const QString& chosen, ChartFormat format) {
            extension;
 }
 
-frmGraph::frmGraph(const Results& results, QWidget* parent) : QWidget(parent, Qt::Window) {
+GraphWindow::GraphWindow(const Results& results, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Graph"));
 
@@ -87,9 +87,9 @@ frmGraph::frmGraph(const Results& results, QWidget* parent) : QWidget(parent, Qt
     ShowResults(results);
 }
 
-frmGraph::~frmGraph() = default;
+GraphWindow::~GraphWindow() = default;
 
-void frmGraph::ShowResults(const Results& results) {
+void GraphWindow::ShowResults(const Results& results) {
     model_ = BuildChartModel(results, results.MarkedCorrection);
     proposedName_ = ProposedResultsName(results);
     panel_->ShowChart(*model_);
@@ -97,14 +97,14 @@ void frmGraph::ShowResults(const Results& results) {
         button->setEnabled(true);
 }
 
-void frmGraph::ShowNoResults() {
+void GraphWindow::ShowNoResults() {
     model_.reset();
     panel_->ShowNote(QString::fromLatin1(kNoCurrentResultsNote));
     for (QPushButton* button : saveButtons_)
         button->setEnabled(false);
 }
 
-void frmGraph::SaveAs(ChartFormat format) {
+void GraphWindow::SaveAs(ChartFormat format) {
     if (!model_) {
         ShowMessage(QString::fromLatin1(kNoResults));
         return;

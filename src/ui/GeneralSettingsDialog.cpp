@@ -1,4 +1,4 @@
-#include "ui/frmGenerel.h"
+#include "ui/GeneralSettingsDialog.h"
 
 #include "analyses/RunSettings.h"
 #include "input/DistanceMatrixReader.h"
@@ -11,11 +11,11 @@
 #include "ui/ClassPreview.h"
 #include "ui/ClassSchemeFields.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/Messages.h"
 #include "ui/NumberFields.h"
 #include "ui/ProposalTexts.h"
 #include "ui/UserFormat.h"
-#include "ui/frmStart.h"
 #include "workspace/SettingsValidation.h"
 
 #include <QApplication>
@@ -98,7 +98,7 @@ QLineEdit* AddNumberBox(QFormLayout* form, const QString& label, const char* nam
 
 } // namespace
 
-frmGenerel::frmGenerel(frmStart& main)
+GeneralSettingsDialog::GeneralSettingsDialog(MainWindow& main)
     : QDialog(&main), main_(main), workspace_(main.workspace()), draft_(workspace_.Settings),
       draftSelected_(workspace_.Data.LocusSelected) {
     setObjectName(QString::fromLatin1(kName));
@@ -109,35 +109,35 @@ frmGenerel::frmGenerel(frmStart& main)
     SchemeFieldsEdited();
 }
 
-void frmGenerel::BuildControls() {
+void GeneralSettingsDialog::BuildControls() {
     auto* coordinates = new QGroupBox(QStringLiteral("Type of co-ordinates"));
-    check1_ = new QCheckBox(QStringLiteral("X- and Y position in m or km"));
-    check1_->setObjectName(QStringLiteral("Check1"));
-    check3_ = new QCheckBox(QStringLiteral("Longitude and Latitude (decimal degrees)"));
-    check3_->setObjectName(QStringLiteral("Check3"));
+    planarBox_ = new QCheckBox(QStringLiteral("X- and Y position in m or km"));
+    planarBox_->setObjectName(QStringLiteral("Check1"));
+    geographicBox_ = new QCheckBox(QStringLiteral("Longitude and Latitude (decimal degrees)"));
+    geographicBox_->setObjectName(QStringLiteral("Check3"));
     auto* coordinateLayout = new QVBoxLayout(coordinates);
-    coordinateLayout->addWidget(check1_);
-    coordinateLayout->addWidget(check3_);
+    coordinateLayout->addWidget(planarBox_);
+    coordinateLayout->addWidget(geographicBox_);
 
     // Several entries can be selected (Shift, Ctrl) and moved at once.
     auto* selectedFrame = new QGroupBox(QStringLiteral("Selected loci / traits"));
-    list1_ = new QListWidget;
-    list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    (new QVBoxLayout(selectedFrame))->addWidget(list1_);
+    selectedList_ = new QListWidget;
+    selectedList_->setObjectName(QStringLiteral("List1"));
+    selectedList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (new QVBoxLayout(selectedFrame))->addWidget(selectedList_);
     auto* notSelectedFrame = new QGroupBox(QStringLiteral("Not selected loci / traits"));
-    list2_ = new QListWidget;
-    list2_->setObjectName(QStringLiteral("List2"));
-    list2_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    (new QVBoxLayout(notSelectedFrame))->addWidget(list2_);
-    command3_ = new QPushButton(QStringLiteral(">"));
-    command3_->setObjectName(QStringLiteral("Command3"));
-    command4_ = new QPushButton(QStringLiteral("<"));
-    command4_->setObjectName(QStringLiteral("Command4"));
+    notSelectedList_ = new QListWidget;
+    notSelectedList_->setObjectName(QStringLiteral("List2"));
+    notSelectedList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (new QVBoxLayout(notSelectedFrame))->addWidget(notSelectedList_);
+    deselectButton_ = new QPushButton(QStringLiteral(">"));
+    deselectButton_->setObjectName(QStringLiteral("Command3"));
+    selectButton_ = new QPushButton(QStringLiteral("<"));
+    selectButton_->setObjectName(QStringLiteral("Command4"));
     auto* moveButtons = new QVBoxLayout;
     moveButtons->addStretch();
-    moveButtons->addWidget(command3_);
-    moveButtons->addWidget(command4_);
+    moveButtons->addWidget(deselectButton_);
+    moveButtons->addWidget(selectButton_);
     moveButtons->addStretch();
     auto* lists = new QHBoxLayout;
     lists->addWidget(selectedFrame, 1);
@@ -146,16 +146,16 @@ void frmGenerel::BuildControls() {
 
     auto* permutation = new QGroupBox(QStringLiteral("Permutation test"));
     auto* permutationForm = new QFormLayout(permutation);
-    check2_ = new QCheckBox(QStringLiteral("No permutation test!!"));
-    check2_->setObjectName(QStringLiteral("Check2"));
-    permutationForm->addRow(check2_);
-    text1_ = AddNumberBox(permutationForm, kPermutationsLabel, "Text1");
-    text4_ = AddNumberBox(permutationForm, kConfidenceLabel, "Text4");
+    noPermutationBox_ = new QCheckBox(QStringLiteral("No permutation test!!"));
+    noPermutationBox_->setObjectName(QStringLiteral("Check2"));
+    permutationForm->addRow(noPermutationBox_);
+    permutationsBox_ = AddNumberBox(permutationForm, kPermutationsLabel, "Text1");
+    confidenceBox_ = AddNumberBox(permutationForm, kConfidenceLabel, "Text4");
 
     auto* classes = new QGroupBox(QStringLiteral("Spatial distance classes"));
     auto* classForm = new QFormLayout(classes);
-    text2_ = AddNumberBox(classForm, kClassCountLabel, "Text2");
-    text3_ = AddNumberBox(classForm, kClassSizeLabel, "Text3");
+    classCountBox_ = AddNumberBox(classForm, kClassCountLabel, "Text2");
+    classSizeBox_ = AddNumberBox(classForm, kClassSizeLabel, "Text3");
 
     auto* scheme = new QGroupBox(QStringLiteral("Class scheme"));
     scheme->setObjectName(QStringLiteral("SchemeFrame"));
@@ -194,10 +194,10 @@ void frmGenerel::BuildControls() {
     matrixName_ = new QLabel;
     matrixName_->setObjectName(QStringLiteral("MatrixName"));
     rangeForm->addRow(matrixName_);
-    text6_ = AddNumberBox(rangeForm, QStringLiteral("Minimum of distance"), "Text6");
-    text7_ = AddNumberBox(rangeForm, QStringLiteral("Maximum of distance"), "Text7");
-    text6_->setReadOnly(true);
-    text7_->setReadOnly(true);
+    minimumDistanceBox_ = AddNumberBox(rangeForm, QStringLiteral("Minimum of distance"), "Text6");
+    maximumDistanceBox_ = AddNumberBox(rangeForm, QStringLiteral("Maximum of distance"), "Text7");
+    minimumDistanceBox_->setReadOnly(true);
+    maximumDistanceBox_->setReadOnly(true);
 
     // Shown in the summary and the graph; the report stays as it is.
     auto* inference = new QGroupBox(QStringLiteral("Across the classes"));
@@ -224,11 +224,11 @@ void frmGenerel::BuildControls() {
     jackknife_->setObjectName(QStringLiteral("JackknifeCheck"));
     inferenceForm->addRow(jackknife_);
 
-    command2_ = new QPushButton(QStringLiteral("OK"));
-    command2_->setObjectName(QStringLiteral("Command2"));
-    command2_->setDefault(true);
-    command5_ = new QPushButton(QStringLiteral("Cancel"));
-    command5_->setObjectName(QStringLiteral("Command5"));
+    okButton_ = new QPushButton(QStringLiteral("OK"));
+    okButton_->setObjectName(QStringLiteral("Command2"));
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton_->setObjectName(QStringLiteral("Command5"));
 
     // The classes confirmed for the previous file, offered while they fit
     // this one; what the dialog holds is the proposal for this file.
@@ -266,34 +266,35 @@ void frmGenerel::BuildControls() {
     progress_->hide();
     okRow->addWidget(progress_, 1);
     okRow->addStretch();
-    okRow->addWidget(command2_);
-    okRow->addWidget(command5_);
+    okRow->addWidget(okButton_);
+    okRow->addWidget(cancelButton_);
     grid->addLayout(okRow, 5, 0, 1, 2, Qt::AlignBottom);
     grid->setRowStretch(1, 1);
     // The proposed classes get the room the lists of loci can spare.
     grid->setRowStretch(3, 2);
     resize(720, 820);
 
-    connect(check1_, &QCheckBox::clicked, this, &frmGenerel::OnCheck1Clicked);
-    connect(check3_, &QCheckBox::clicked, this, &frmGenerel::OnCheck3Clicked);
-    connect(check2_, &QCheckBox::toggled, this, &frmGenerel::OnCheck2Toggled);
+    connect(planarBox_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck1Clicked);
+    connect(geographicBox_, &QCheckBox::clicked, this, &GeneralSettingsDialog::OnCheck3Clicked);
+    connect(noPermutationBox_, &QCheckBox::toggled, this, &GeneralSettingsDialog::OnCheck2Toggled);
     connect(mantel_, &QCheckBox::toggled, mantelLog_, &QCheckBox::setEnabled);
-    connect(list1_, &QListWidget::currentItemChanged, this,
+    connect(selectedList_, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
-    connect(list2_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    connect(
+        notSelectedList_, &QListWidget::currentItemChanged, this,
+        [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::NotSelectedPick); });
+    connect(selectedList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
+    connect(notSelectedList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         OnListPicked(item, &GeneralSettings::NotSelectedPick);
     });
-    connect(list1_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { OnListPicked(item, &GeneralSettings::SelectedPick); });
-    connect(list2_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        OnListPicked(item, &GeneralSettings::NotSelectedPick);
-    });
-    connect(command3_, &QPushButton::clicked, this,
-            [this] { MoveEntries(list1_, draft_.SelectedPick, 0); });
-    connect(command4_, &QPushButton::clicked, this,
-            [this] { MoveEntries(list2_, draft_.NotSelectedPick, 1); });
-    connect(positionsRadio_, &QRadioButton::clicked, this, &frmGenerel::OnPositionsChosen);
-    connect(matrixRadio_, &QRadioButton::clicked, this, &frmGenerel::OnMatrixChosen);
+    connect(deselectButton_, &QPushButton::clicked, this,
+            [this] { MoveEntries(selectedList_, draft_.SelectedPick, 0); });
+    connect(selectButton_, &QPushButton::clicked, this,
+            [this] { MoveEntries(notSelectedList_, draft_.NotSelectedPick, 1); });
+    connect(positionsRadio_, &QRadioButton::clicked, this,
+            &GeneralSettingsDialog::OnPositionsChosen);
+    connect(matrixRadio_, &QRadioButton::clicked, this, &GeneralSettingsDialog::OnMatrixChosen);
     connect(matrixButton_, &QPushButton::clicked, this, [this] {
         if (ChooseMatrixFile()) {
             useMatrix_ = false; // the new matrix replaces what was shown
@@ -302,18 +303,18 @@ void frmGenerel::BuildControls() {
     });
     connect(previousButton_, &QPushButton::clicked, this,
             [this] { UsePreviousClasses(!usingPrevious_); });
-    connect(command2_, &QPushButton::clicked, this, &frmGenerel::OnOk);
-    connect(command5_, &QPushButton::clicked, this, &frmGenerel::reject);
+    connect(okButton_, &QPushButton::clicked, this, &GeneralSettingsDialog::OnOk);
+    connect(cancelButton_, &QPushButton::clicked, this, &GeneralSettingsDialog::reject);
 
     // Confirming is refused while an analysis runs: its outcome sets the class
     // limits of the settings it was started with.
     AnalysisRun& run = main_.run();
-    command2_->setEnabled(!run.IsRunning());
-    connect(&run, &AnalysisRun::RunningChanged, command2_,
-            [this](bool running) { command2_->setEnabled(!running && !counting_); });
+    okButton_->setEnabled(!run.IsRunning());
+    connect(&run, &AnalysisRun::RunningChanged, okButton_,
+            [this](bool running) { okButton_->setEnabled(!running && !counting_); });
 }
 
-void frmGenerel::Load() {
+void GeneralSettingsDialog::Load() {
     GeneralSettings& settings = draft_;
     matrix_ = workspace_.Data.UserDistances;
     useMatrix_ = matrix_ != nullptr;
@@ -324,25 +325,25 @@ void frmGenerel::Load() {
                        ? QString()
                        : QStringLiteral("The matrix in force (%1 samples)").arg(matrix_->size()));
     if (settings.CoordKind == 2) {
-        check1_->setChecked(false);
-        check3_->setChecked(true);
+        planarBox_->setChecked(false);
+        geographicBox_->setChecked(true);
     } else {
         settings.CoordKind = 1;
-        check1_->setChecked(true);
-        check3_->setChecked(false);
+        planarBox_->setChecked(true);
+        geographicBox_->setChecked(false);
     }
     FillLists();
     ShowDistanceRange();
 
     if (settings.PermutationCount == 0)
         settings.PermutationCount = kDefaultPermutations;
-    text1_->setText(NumberBoxText(settings.PermutationCount));
+    permutationsBox_->setText(NumberBoxText(settings.PermutationCount));
     if (settings.ClassCount == 0)
         settings.ClassCount = kDefaultClassCount;
-    text2_->setText(NumberBoxText(settings.ClassCount));
+    classCountBox_->setText(NumberBoxText(settings.ClassCount));
     if (settings.ClassSize == 0)
         settings.ClassSize = DefaultClassSize(lastMaximum_);
-    text3_->setText(NumberBoxText(settings.ClassSize));
+    classSizeBox_->setText(NumberBoxText(settings.ClassSize));
     LoadScheme();
     if (settings.AlphaPct == 0)
         settings.AlphaPct = 100 - kDefaultConfidencePct;
@@ -357,7 +358,7 @@ void frmGenerel::Load() {
     if (settings.NoPermutation == 1) {
         // The count the last session cleared is not known: switching the
         // test back on offers the usual count.
-        check2_->setChecked(true);
+        noPermutationBox_->setChecked(true);
         clearedPermutations_.clear();
     }
     if (const GeneralSettings* previous = main_.PreviousChoices()) {
@@ -368,7 +369,7 @@ void frmGenerel::Load() {
     }
 }
 
-void frmGenerel::ShowPreviousOffer() {
+void GeneralSettingsDialog::ShowPreviousOffer() {
     if (usingPrevious_) {
         previousNote_->setText(
             QStringLiteral("Using the previous file's classes (%1). Proposed "
@@ -384,35 +385,35 @@ void frmGenerel::ShowPreviousOffer() {
     }
 }
 
-void frmGenerel::UsePreviousClasses(bool use) {
+void GeneralSettingsDialog::UsePreviousClasses(bool use) {
     usingPrevious_ = use;
     const GeneralSettings& from = use ? previous_ : proposed_;
     // The co-ordinate type first: the range and the classes' unit follow it.
     draft_.CoordKind = from.CoordKind == 2 ? 2 : 1;
-    check1_->setChecked(draft_.CoordKind == 1);
-    check3_->setChecked(draft_.CoordKind == 2);
+    planarBox_->setChecked(draft_.CoordKind == 1);
+    geographicBox_->setChecked(draft_.CoordKind == 2);
     ShowDistanceRange();
     draft_.ClassCount = from.ClassCount;
     draft_.ClassSize = from.ClassSize;
     draft_.Scheme = from.Scheme;
     {
         // One preview for the whole change, not one per field.
-        const QSignalBlocker block2(text2_);
-        const QSignalBlocker block3(text3_);
-        text2_->setText(NumberBoxText(draft_.ClassCount));
-        text3_->setText(NumberBoxText(draft_.ClassSize));
+        const QSignalBlocker block2(classCountBox_);
+        const QSignalBlocker block3(classSizeBox_);
+        classCountBox_->setText(NumberBoxText(draft_.ClassCount));
+        classSizeBox_->setText(NumberBoxText(draft_.ClassSize));
     }
     LoadScheme();
     ShowPreviousOffer();
     SchemeFieldsEdited();
 }
 
-void frmGenerel::FillLists() {
+void GeneralSettingsDialog::FillLists() {
     // Refilling is not a pick: the lists' selection signals stay quiet.
-    const QSignalBlocker block1(list1_);
-    const QSignalBlocker block2(list2_);
-    list1_->clear();
-    list2_->clear();
+    const QSignalBlocker block1(selectedList_);
+    const QSignalBlocker block2(notSelectedList_);
+    selectedList_->clear();
+    notSelectedList_->clear();
     const DataSetFields& data = workspace_.Data;
     const int count = EntryCount(data, draftSelected_);
     for (int index = 0; index < count; ++index) {
@@ -420,68 +421,68 @@ void frmGenerel::FillLists() {
         auto* item =
             new QListWidgetItem(QStringLiteral("%1  %2").arg(number).arg(EntryName(data, index)));
         item->setData(kEntryNumberRole, number);
-        (draftSelected_[index] == 1 ? list1_ : list2_)->addItem(item);
+        (draftSelected_[index] == 1 ? selectedList_ : notSelectedList_)->addItem(item);
     }
 }
 
-void frmGenerel::ShowDistanceRange() {
+void GeneralSettingsDialog::ShowDistanceRange() {
     const DataSetFields& data = workspace_.Data;
     const DistanceRangeResult range =
         UsesMatrix() ? DistanceRange(DraftDistances())
                      : main_.DistanceRanges().RangeOf(data.PosX, data.PosY, draft_.CoordKind);
-    text6_->setText(PatternBoxText(range.low, 2));
-    text7_->setText(PatternBoxText(range.high, 2));
+    minimumDistanceBox_->setText(PatternBoxText(range.low, 2));
+    maximumDistanceBox_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
 }
 
-void frmGenerel::ShowConfidenceInterval() {
-    text4_->setText(NumberBoxText(100 - draft_.AlphaPct));
+void GeneralSettingsDialog::ShowConfidenceInterval() {
+    confidenceBox_->setText(NumberBoxText(100 - draft_.AlphaPct));
 }
 
-void frmGenerel::OnCheck1Clicked(bool ticked) {
+void GeneralSettingsDialog::OnCheck1Clicked(bool ticked) {
     // Clearing a ticked box changes nothing: both boxes may then be clear
     // while the co-ordinate type keeps its value.
     if (!ticked || draft_.CoordKind != 2)
         return;
     draft_.CoordKind = 1;
-    check3_->setChecked(false);
+    geographicBox_->setChecked(false);
     RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::OnCheck3Clicked(bool ticked) {
+void GeneralSettingsDialog::OnCheck3Clicked(bool ticked) {
     if (!ticked || draft_.CoordKind != 1)
         return;
     draft_.CoordKind = 2;
-    check1_->setChecked(false);
+    planarBox_->setChecked(false);
     RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::RecalculateAfterDistanceSwitch() {
+void GeneralSettingsDialog::RecalculateAfterDistanceSwitch() {
     ShowDistanceRange();
     // The old class size was in the other unit: it is always proposed anew.
     // The other fields keep what the user typed.
     draft_.ClassSize = DefaultClassSize(lastMaximum_);
-    text3_->setText(NumberBoxText(draft_.ClassSize));
+    classSizeBox_->setText(NumberBoxText(draft_.ClassSize));
     SchemeFieldsEdited();
 }
 
-void frmGenerel::OnCheck2Toggled(bool ticked) {
+void GeneralSettingsDialog::OnCheck2Toggled(bool ticked) {
     draft_.NoPermutation = ticked ? 1 : 0;
     if (ticked) {
         // Switching the test back on restores the count this cleared.
-        clearedPermutations_ = text1_->text();
-        text1_->setText(QStringLiteral("0"));
+        clearedPermutations_ = permutationsBox_->text();
+        permutationsBox_->setText(QStringLiteral("0"));
     } else {
         const bool restorable =
             !clearedPermutations_.isEmpty() &&
             ParseNumberText(clearedPermutations_, NumberKind::Whole).value_or(0) > 0;
-        text1_->setText(restorable ? clearedPermutations_
-                                   : NumberBoxText(kPermutationsProposedAgain));
+        permutationsBox_->setText(restorable ? clearedPermutations_
+                                             : NumberBoxText(kPermutationsProposedAgain));
     }
-    text1_->setEnabled(!ticked);
+    permutationsBox_->setEnabled(!ticked);
 }
 
-void frmGenerel::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick) {
+void GeneralSettingsDialog::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick) {
     // The entry's own number, whatever its name begins with (6PGD). The pick
     // is remembered in the Workspace too: it survives the dialog.
     if (item == nullptr)
@@ -491,7 +492,7 @@ void frmGenerel::OnListPicked(QListWidgetItem* item, int GeneralSettings::*pick)
     workspace_.Settings.*pick = number;
 }
 
-void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
+void GeneralSettingsDialog::MoveEntries(QListWidget* from, int pick, int selected) {
     // The selected entries; without a selection, the entry last picked.
     std::vector<int> numbers;
     for (const QListWidgetItem* item : from->selectedItems())
@@ -505,7 +506,7 @@ void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
     }
     FillLists();
     // The moved entries stay selected in their new list, ready to go back.
-    QListWidget* to = from == list1_ ? list2_ : list1_;
+    QListWidget* to = from == selectedList_ ? notSelectedList_ : selectedList_;
     const QSignalBlocker block(to);
     for (int row = 0; row < to->count(); ++row) {
         QListWidgetItem* item = to->item(row);
@@ -514,7 +515,7 @@ void frmGenerel::MoveEntries(QListWidget* from, int pick, int selected) {
     }
 }
 
-void frmGenerel::ReadInferenceBoxes() {
+void GeneralSettingsDialog::ReadInferenceBoxes() {
     InferenceSettings& inference = draft_.Inference;
     inference.MarkedCorrection = static_cast<Correction>(correction_->currentData().toInt());
     inference.MantelTest = mantel_->isChecked();
@@ -522,15 +523,15 @@ void frmGenerel::ReadInferenceBoxes() {
     inference.JackknifeOverLoci = jackknife_->isChecked();
 }
 
-bool frmGenerel::ReadNumberFields() {
+bool GeneralSettingsDialog::ReadNumberFields() {
     // In the order of the dialog: the first field that does not hold a
     // number is the one named and focused.
     const std::optional<double> permutations =
-        ReadNumberField(text1_, kPermutationsLabel, NumberKind::Whole);
+        ReadNumberField(permutationsBox_, kPermutationsLabel, NumberKind::Whole);
     if (!permutations)
         return false;
     const std::optional<double> confidence =
-        ReadNumberField(text4_, kConfidenceLabel, NumberKind::Decimal);
+        ReadNumberField(confidenceBox_, kConfidenceLabel, NumberKind::Decimal);
     if (!confidence)
         return false;
     // The class count is not used by given limits, the class size only by
@@ -538,12 +539,12 @@ bool frmGenerel::ReadNumberFields() {
     const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
     std::optional<double> classCount = draft_.ClassCount;
     if (kind != ClassSchemeKind::Limits)
-        classCount = ReadNumberField(text2_, kClassCountLabel, NumberKind::Whole);
+        classCount = ReadNumberField(classCountBox_, kClassCountLabel, NumberKind::Whole);
     if (!classCount)
         return false;
     std::optional<double> classSize = draft_.ClassSize;
     if (kind == ClassSchemeKind::Width)
-        classSize = ReadNumberField(text3_, kClassSizeLabel, NumberKind::Decimal);
+        classSize = ReadNumberField(classSizeBox_, kClassSizeLabel, NumberKind::Decimal);
     if (!classSize)
         return false;
     if (!ReadSchemeFieldsAtOk())
@@ -555,7 +556,7 @@ bool frmGenerel::ReadNumberFields() {
     return true;
 }
 
-void frmGenerel::LoadScheme() {
+void GeneralSettingsDialog::LoadScheme() {
     const ClassScheme& scheme = draft_.Scheme;
     const auto* found = std::find(std::begin(kSchemes), std::end(kSchemes), scheme.Kind);
     scheme_->setCurrentIndex(static_cast<int>(found - std::begin(kSchemes)));
@@ -565,9 +566,9 @@ void frmGenerel::LoadScheme() {
     OnSchemeChanged();
 }
 
-void frmGenerel::ConnectSchemeFields() {
-    for (QLineEdit* field : {text2_, text3_, limits_, cap_})
-        connect(field, &QLineEdit::textChanged, this, &frmGenerel::SchemeFieldsEdited);
+void GeneralSettingsDialog::ConnectSchemeFields() {
+    for (QLineEdit* field : {classCountBox_, classSizeBox_, limits_, cap_})
+        connect(field, &QLineEdit::textChanged, this, &GeneralSettingsDialog::SchemeFieldsEdited);
     connect(scheme_, &QComboBox::currentIndexChanged, this, [this] {
         OnSchemeChanged();
         SchemeFieldsEdited();
@@ -579,14 +580,15 @@ void frmGenerel::ConnectSchemeFields() {
     });
     // Small data sets are counted as the fields change.
     preview_->showButton()->setVisible(workspace_.Data.SampleCount >= kCountInBackgroundFrom);
-    connect(preview_->showButton(), &QPushButton::clicked, this, &frmGenerel::ShowProposedClasses);
+    connect(preview_->showButton(), &QPushButton::clicked, this,
+            &GeneralSettingsDialog::ShowProposedClasses);
 }
 
-void frmGenerel::OnSchemeChanged() {
+void GeneralSettingsDialog::OnSchemeChanged() {
     const ClassSchemeKind kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
     const bool width = kind == ClassSchemeKind::Width;
-    text2_->setEnabled(kind != ClassSchemeKind::Limits);
-    text3_->setEnabled(width);
+    classCountBox_->setEnabled(kind != ClassSchemeKind::Limits);
+    classSizeBox_->setEnabled(width);
     limits_->setEnabled(kind == ClassSchemeKind::Limits);
     // Equal count and given limits always use the upper rule; equal width
     // gets back the rule chosen for it.
@@ -595,7 +597,7 @@ void frmGenerel::OnSchemeChanged() {
     boundary_->setEnabled(width);
 }
 
-frmGenerel::SchemeFieldsReading frmGenerel::ReadSchemeFields() const {
+GeneralSettingsDialog::SchemeFieldsReading GeneralSettingsDialog::ReadSchemeFields() const {
     SchemeFieldsReading reading;
     ClassScheme& scheme = reading.scheme;
     scheme.Kind = static_cast<ClassSchemeKind>(scheme_->currentData().toInt());
@@ -620,7 +622,7 @@ frmGenerel::SchemeFieldsReading frmGenerel::ReadSchemeFields() const {
     return reading;
 }
 
-bool frmGenerel::ReadSchemeFieldsAtOk() {
+bool GeneralSettingsDialog::ReadSchemeFieldsAtOk() {
     SchemeFieldsReading reading = ReadSchemeFields();
     if (reading.field != nullptr) {
         RefuseField(reading.field, reading.problem);
@@ -630,7 +632,7 @@ bool frmGenerel::ReadSchemeFieldsAtOk() {
     return true;
 }
 
-std::optional<GeneralSettings> frmGenerel::SettingsOfFields(QString& problem) const {
+std::optional<GeneralSettings> GeneralSettingsDialog::SettingsOfFields(QString& problem) const {
     GeneralSettings settings = draft_;
     SchemeFieldsReading reading = ReadSchemeFields();
     const ClassSchemeKind kind = reading.scheme.Kind;
@@ -646,10 +648,10 @@ std::optional<GeneralSettings> frmGenerel::SettingsOfFields(QString& problem) co
         return true;
     };
     if (kind != ClassSchemeKind::Limits &&
-        !read(text2_, kClassCountLabel, NumberKind::Whole, settings.ClassCount))
+        !read(classCountBox_, kClassCountLabel, NumberKind::Whole, settings.ClassCount))
         return std::nullopt;
     if (kind == ClassSchemeKind::Width &&
-        !read(text3_, kClassSizeLabel, NumberKind::Decimal, settings.ClassSize))
+        !read(classSizeBox_, kClassSizeLabel, NumberKind::Decimal, settings.ClassSize))
         return std::nullopt;
     if (reading.field != nullptr) {
         problem = reading.problem;
@@ -669,7 +671,7 @@ std::optional<GeneralSettings> frmGenerel::SettingsOfFields(QString& problem) co
     return settings;
 }
 
-void frmGenerel::SchemeFieldsEdited() {
+void GeneralSettingsDialog::SchemeFieldsEdited() {
     // Counting tens of millions of pairs at every keystroke would stall
     // typing: large data sets are counted on request.
     if (workspace_.Data.SampleCount < kCountInBackgroundFrom) {
@@ -680,7 +682,7 @@ void frmGenerel::SchemeFieldsEdited() {
     preview_->ShowNote(QStringLiteral("Press \"Show classes\" to count the pairs of each class."));
 }
 
-void frmGenerel::ShowProposedClasses() {
+void GeneralSettingsDialog::ShowProposedClasses() {
     QString problem;
     const std::optional<GeneralSettings> settings = SettingsOfFields(problem);
     if (!settings) {
@@ -703,7 +705,7 @@ void frmGenerel::ShowProposedClasses() {
     data->PosX = workspace_.Data.PosX;
     data->PosY = workspace_.Data.PosY;
     data->UserDistances = UsesMatrix() ? matrix_ : nullptr;
-    QPointer<frmGenerel> dialog(this);
+    QPointer<GeneralSettingsDialog> dialog(this);
     std::thread([dialog, cancel, data, settings = *settings, request] {
         auto layout = std::make_shared<ClassLayout>(ResolveClassLayout(
             PairDistances::Of(*data, settings.CoordKind), settings, true, 0, *cancel));
@@ -717,18 +719,18 @@ void frmGenerel::ShowProposedClasses() {
     }).detach();
 }
 
-bool frmGenerel::UsesMatrix() const {
+bool GeneralSettingsDialog::UsesMatrix() const {
     return useMatrix_ && matrix_ != nullptr;
 }
 
-PairDistances frmGenerel::DraftDistances() const {
+PairDistances GeneralSettingsDialog::DraftDistances() const {
     if (UsesMatrix())
         return PairDistances(*matrix_);
     const DataSetFields& data = workspace_.Data;
     return PairDistances(data.PosX, data.PosY, draft_.CoordKind);
 }
 
-bool frmGenerel::ChooseMatrixFile() {
+bool GeneralSettingsDialog::ChooseMatrixFile() {
     const QString fileName = ChooseOpenFileName(this);
     if (fileName.isEmpty())
         return false;
@@ -750,7 +752,7 @@ bool frmGenerel::ChooseMatrixFile() {
     return true;
 }
 
-void frmGenerel::OnMatrixChosen() {
+void GeneralSettingsDialog::OnMatrixChosen() {
     // The first choice asks for the file; a cancelled or refused file
     // leaves the distances from the positions.
     if (matrix_ == nullptr && !ChooseMatrixFile()) {
@@ -764,14 +766,14 @@ void frmGenerel::OnMatrixChosen() {
     RecalculateAfterDistanceSwitch();
 }
 
-void frmGenerel::OnPositionsChosen() {
+void GeneralSettingsDialog::OnPositionsChosen() {
     if (!useMatrix_)
         return;
     useMatrix_ = false;
     RecalculateAfterDistanceSwitch();
 }
 
-bool frmGenerel::PositionsFitCoordinateType() {
+bool GeneralSettingsDialog::PositionsFitCoordinateType() {
     if (IsPlanar(draft_.CoordKind))
         return true;
     const DataSetFields& data = workspace_.Data;
@@ -783,29 +785,29 @@ bool frmGenerel::PositionsFitCoordinateType() {
                                "Tick \"X- and Y position in m or km\" for these co-ordinates.")
                     .arg(*outside + 1)
                     .arg(NumberBoxText(data.PosX[*outside]), NumberBoxText(data.PosY[*outside])));
-    check3_->setFocus(Qt::OtherFocusReason);
+    geographicBox_->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
-frmGenerel::~frmGenerel() {
+GeneralSettingsDialog::~GeneralSettingsDialog() {
     if (cancelCounting_)
         *cancelCounting_ = true;
     if (cancelPreview_)
         *cancelPreview_ = true;
 }
 
-void frmGenerel::SetCounting(bool counting) {
+void GeneralSettingsDialog::SetCounting(bool counting) {
     counting_ = counting;
     progress_->setVisible(counting);
     // The settings the count started from stay as they are until it ends.
     for (QWidget* input : findChildren<QGroupBox*>())
         input->setEnabled(!counting);
-    list1_->setEnabled(!counting);
-    list2_->setEnabled(!counting);
-    command2_->setEnabled(!counting && !main_.run().IsRunning());
+    selectedList_->setEnabled(!counting);
+    notSelectedList_->setEnabled(!counting);
+    okButton_->setEnabled(!counting && !main_.run().IsRunning());
 }
 
-void frmGenerel::OnOk() {
+void GeneralSettingsDialog::OnOk() {
     if (counting_ || !ReadNumberFields() || !PositionsFitCoordinateType())
         return;
     ReadInferenceBoxes();
@@ -825,7 +827,7 @@ void frmGenerel::OnOk() {
     data->PosY = workspace_.Data.PosY;
     data->UserDistances = UsesMatrix() ? matrix_ : nullptr;
     const GeneralSettings settings = draft_;
-    QPointer<frmGenerel> dialog(this);
+    QPointer<GeneralSettingsDialog> dialog(this);
     std::thread([dialog, cancel, data, settings] {
         auto prepared = std::make_shared<PreparedSettings>(PrepareGeneralSettings(
             PairDistances::Of(*data, settings.CoordKind), settings, 0, *cancel));
@@ -839,7 +841,7 @@ void frmGenerel::OnOk() {
     }).detach();
 }
 
-void frmGenerel::FinishOk(PreparedSettings& prepared) {
+void GeneralSettingsDialog::FinishOk(PreparedSettings& prepared) {
     if (counting_)
         SetCounting(false);
     cancelCounting_.reset();
@@ -869,7 +871,7 @@ void frmGenerel::FinishOk(PreparedSettings& prepared) {
     main_.BringToFront();
 }
 
-void frmGenerel::reject() {
+void GeneralSettingsDialog::reject() {
     QDialog::reject();
     main_.BringToFront();
 }

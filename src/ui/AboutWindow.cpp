@@ -1,4 +1,4 @@
-#include "ui/frmAbout2.h"
+#include "ui/AboutWindow.h"
 
 #include "ui/ProgramInfo.h"
 
@@ -78,7 +78,7 @@ class AboutPicture : public QWidget {
 
 } // namespace
 
-frmAbout2::frmAbout2(QWidget* parent) : QWidget(parent, Qt::Window) {
+AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("About: Tolmara (TOL)"));
 

@@ -1,4 +1,4 @@
-#include "ui/frmSummary.h"
+#include "ui/SummaryWindow.h"
 
 #include "output/FileOutput.h"
 #include "output/RunSummary.h"
@@ -43,7 +43,8 @@ std::string SummaryOfWorkspace(const Workspace& workspace) {
     return FormatSummary(results, options);
 }
 
-frmSummary::frmSummary(const Workspace& workspace, QWidget* parent) : QWidget(parent, Qt::Window) {
+SummaryWindow::SummaryWindow(const Workspace& workspace, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
     setObjectName(QString::fromLatin1(kName));
     setWindowTitle(QStringLiteral("Summary"));
 
@@ -55,7 +56,7 @@ frmSummary::frmSummary(const Workspace& workspace, QWidget* parent) : QWidget(pa
 
     save_ = new QPushButton(QStringLiteral("&Save as Text-File..."), this);
     save_->setObjectName(QStringLiteral("SaveSummary"));
-    connect(save_, &QPushButton::clicked, this, &frmSummary::Save);
+    connect(save_, &QPushButton::clicked, this, &SummaryWindow::Save);
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("CloseSummary"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -73,24 +74,24 @@ frmSummary::frmSummary(const Workspace& workspace, QWidget* parent) : QWidget(pa
     ShowResults(workspace);
 }
 
-void frmSummary::ShowResults(const Workspace& workspace) {
+void SummaryWindow::ShowResults(const Workspace& workspace) {
     summary_ = SummaryOfWorkspace(workspace);
     proposedName_ = ProposedResultsName(workspace.Result) + "-summary";
     text_->setPlainText(CoreText(summary_));
     save_->setEnabled(true);
 }
 
-void frmSummary::ShowNoResults() {
+void SummaryWindow::ShowNoResults() {
     summary_.clear();
     text_->setPlainText(QString::fromLatin1(kNoCurrentResultsNote));
     save_->setEnabled(false);
 }
 
-QString frmSummary::Text() const {
+QString SummaryWindow::Text() const {
     return text_->toPlainText();
 }
 
-void frmSummary::Save() {
+void SummaryWindow::Save() {
     if (summary_.empty()) {
         ShowMessage(QString::fromLatin1(kNoResults));
         return;

@@ -6,13 +6,13 @@
 
 namespace tolmara::ui {
 
-class frmAbout2 : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmAbout2";
 
-    explicit frmAbout2(QWidget* parent);
+    explicit AboutWindow(QWidget* parent);
 };
 
 } // namespace tolmara::ui

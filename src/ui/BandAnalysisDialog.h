@@ -6,13 +6,13 @@
 
 namespace tolmara::ui {
 
-class frmAn_RAPD : public AnalysisDialog {
+class BandAnalysisDialog : public AnalysisDialog {
     Q_OBJECT
 
   public:
     static constexpr const char* kName = "frmAn_RAPD";
 
-    explicit frmAn_RAPD(frmStart& main);
+    explicit BandAnalysisDialog(MainWindow& main);
 };
 
 } // namespace tolmara::ui
