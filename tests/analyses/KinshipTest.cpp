@@ -6,7 +6,7 @@
 #include "analyses/KinshipTerms.h"
 #include "analyses/RunDriver.h"
 #include "inference/Jackknife.h"
-#include "inference/RunInference.h"
+#include "output/RunInference.h"
 #include "permutation/ShufflePositions.h"
 
 #include <gtest/gtest.h>
