@@ -16,8 +16,10 @@ namespace tolmara::ui {
 
 namespace {
 
-constexpr DataFileFormat kFormats[] = {DataFileFormat::Genepop, DataFileFormat::Genalex,
-                                       DataFileFormat::Spagedi, DataFileFormat::Vcf};
+constexpr DataFileFormat kFormats[] = {DataFileFormat::Genepop,   DataFileFormat::Genalex,
+                                       DataFileFormat::Spagedi,   DataFileFormat::Fstat,
+                                       DataFileFormat::Structure, DataFileFormat::Genetix,
+                                       DataFileFormat::Vcf};
 
 } // namespace
 
@@ -75,6 +77,14 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& fileName,
     sheetLabel->setBuddy(sheet_);
     form->addRow(sheetLabel, sheetRow);
 
+    // Files that name individuals by their population (1, 1, ..., 17) or
+    // not at all are placed by the sheet's rows in file order.
+    matching_ = new QComboBox(this);
+    matching_->setObjectName(QStringLiteral("MatchSamples"));
+    matching_->addItem(QStringLiteral("by the id in the sheet's id column"));
+    matching_->addItem(QStringLiteral("by order: the sheet's rows are the file's samples in turn"));
+    form->addRow(QStringLiteral("&Match samples:"), matching_);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -95,6 +105,10 @@ std::optional<std::string> ImportDialog::SheetPath() const {
     if (path.isEmpty())
         return std::nullopt;
     return CorePath(path);
+}
+
+bool ImportDialog::MatchSamplesByOrder() const {
+    return matching_->currentIndex() == 1;
 }
 
 void ImportDialog::ChooseSheet() {

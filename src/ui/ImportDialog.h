@@ -3,7 +3,7 @@
 // recognised from its content, and changeable), whether its genotypes are
 // analysed per individual or pooled into the allele frequencies of their
 // populations, and an optional sample sheet that places the samples (a
-// VCF file needs one: it gives no positions).
+// VCF file needs one: it gives no positions), matched by id or in file order.
 
 #include "input/Importers.h"
 
@@ -32,6 +32,7 @@ class ImportDialog : public QDialog {
     DataFileFormat Format() const;
     SampleDataKind Kind() const;
     std::optional<std::string> SheetPath() const; // absent: no sheet
+    bool MatchSamplesByOrder() const;             // the sheet's rows in file order
 
   private:
     void ChooseSheet();
@@ -39,6 +40,7 @@ class ImportDialog : public QDialog {
     QComboBox* format_ = nullptr;
     QComboBox* kind_ = nullptr;
     QLineEdit* sheet_ = nullptr;
+    QComboBox* matching_ = nullptr;
 };
 
 } // namespace tolmara::ui

@@ -486,8 +486,11 @@ void MainWindow::ImportPath(const QString& fileName) {
         return;
     QString summary;
     try {
-        ImportedDataSet imported = ImportDataFile(CorePath(fileName), dialog.Format(),
-                                                  dialog.Kind(), dialog.SheetPath(), std::nullopt);
+        ImportOptions options;
+        options.matchSamplesByOrder = dialog.MatchSamplesByOrder();
+        ImportedDataSet imported =
+            ImportDataFile(CorePath(fileName), dialog.Format(), dialog.Kind(), dialog.SheetPath(),
+                           std::nullopt, false, {}, options);
         for (const std::string& line : imported.summary)
             summary += CoreText(line) + QLatin1Char('\n');
         InstallDataSet(workspace_, std::move(imported.data));

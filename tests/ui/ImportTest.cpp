@@ -31,6 +31,7 @@ class ImportTest : public QObject {
     void genepopWithASheetLoadsAndSaysWhatWasImported();
     void aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing();
     void vcfWithItsSheetLoadsTheSnps();
+    void anFstatFileTakesItsSheetInFileOrder();
 
   private:
     MessageRecorder messages_;
@@ -146,4 +147,28 @@ void ImportTest::vcfWithItsSheetLoadsTheSnps() {
 }
 
 QTEST_MAIN(ImportTest)
+// FSTAT names no individual: its sheet's rows are matched in file order.
+void ImportTest::anFstatFileTakesItsSheetInFileOrder() {
+    MainWindow& main = *main_;
+    const QString examples = QStringLiteral(TOLMARA_EXAMPLES_DIR "/");
+    QString shownFormat;
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
+        dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
+            ->setText(examples + QStringLiteral("oaks-samples-in-file-order.csv"));
+        dialog.findChild<QComboBox*>(QStringLiteral("MatchSamples"))->setCurrentIndex(1);
+        return true;
+    });
+    SetNextFileName(examples + QStringLiteral("oaks.dat"));
+    main.ImportFile();
+
+    QCOMPARE(shownFormat, QStringLiteral("FSTAT"));
+    const QStringList shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("in file order: 240")),
+             qPrintable(shown.first()));
+    QCOMPARE(main.workspace().Data.SampleCount, 240);
+    QCOMPARE(main.workspace().Data.Origin.SourceFormat, std::string("fstat"));
+}
+
 #include "ImportTest.moc"
