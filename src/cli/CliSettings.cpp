@@ -62,6 +62,17 @@ bool OnlyPairsList(const CliSettings& settings) {
            !settings.exportNativePath;
 }
 
+std::array<std::pair<const char*, const std::optional<std::string>*>, 7>
+OutputFileOptions(const CliSettings& settings) {
+    return {{{"--report", &settings.reportPath},
+             {"--csv", &settings.csvPath},
+             {"--json", &settings.jsonPath},
+             {"--plot", &settings.plotPath},
+             {"--summary", &settings.summaryPath},
+             {"--table", &settings.tablePath},
+             {"--export-native", &settings.exportNativePath}}};
+}
+
 std::vector<std::string> OutputOptionWords(const CliSettings& settings) {
     std::vector<std::string> words;
     if (settings.printPairs)
@@ -70,15 +81,7 @@ std::vector<std::string> OutputOptionWords(const CliSettings& settings) {
         words.push_back("--quiet");
     if (settings.threads > 0)
         words.insert(words.end(), {"--threads", std::to_string(settings.threads)});
-    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
-        {"--report", &settings.reportPath},
-        {"--csv", &settings.csvPath},
-        {"--json", &settings.jsonPath},
-        {"--plot", &settings.plotPath},
-        {"--summary", &settings.summaryPath},
-        {"--table", &settings.tablePath},
-        {"--export-native", &settings.exportNativePath}};
-    for (const auto& [option, path] : outputs) {
+    for (const auto& [option, path] : OutputFileOptions(settings)) {
         if (*path)
             words.insert(words.end(), {option, **path});
     }

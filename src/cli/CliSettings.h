@@ -14,6 +14,7 @@
 #include "output/PartialResult.h"
 #include "plot/ChartModel.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ std::string DescribeSettings(const CliSettings& settings);
 // The pairs list is the only output asked for: the run needs only the
 // settings step, no analysis.
 bool OnlyPairsList(const CliSettings& settings);
+
+// The output file options and where each writes (unset when not given), in
+// the order of the help.
+std::array<std::pair<const char*, const std::optional<std::string>*>, 7>
+OutputFileOptions(const CliSettings& settings);
 
 // The options given that do not change numbers, as command-line words:
 // where the outputs go (--report ... --export-native, --plot-at, --pairs)

@@ -936,14 +936,7 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));
     }
-    const std::pair<const char*, const std::optional<std::string>*> files[] = {
-        {"--report", &settings.reportPath},
-        {"--csv", &settings.csvPath},
-        {"--json", &settings.jsonPath},
-        {"--plot", &settings.plotPath},
-        {"--summary", &settings.summaryPath},
-        {"--table", &settings.tablePath},
-        {"--export-native", &settings.exportNativePath}};
+    const auto files = OutputFileOptions(settings);
     for (std::size_t a = 0; a < std::size(files); ++a) {
         for (std::size_t b = a + 1; b < std::size(files); ++b) {
             const auto& first = *files[a].second;
