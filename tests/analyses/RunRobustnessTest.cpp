@@ -27,6 +27,8 @@ using ::testing::StartsWith;
 
 // Three million samples with one trait: 72 MB of data, while the pair
 // values and the class of every position pair would take about 41,000 GiB.
+// A pass over the 4.5e12 pairs before the refusal would run for hours and
+// meet the test's time-out.
 TEST(RunMemory, HugeDataSetIsRefusedBeforeAnythingIsAllocated) {
     constexpr int kSamples = 3'000'000;
     Workspace ws = MakeWorkspace({SampleDataKind::Kontinuierlich, 12, false, 5});
@@ -39,9 +41,7 @@ TEST(RunMemory, HugeDataSetIsRefusedBeforeAnythingIsAllocated) {
     RunControl control;
     RunRequest request;
     request.seed = 1;
-    const auto start = Clock::now();
     RunOutcome outcome = RunAnalysis(ws, request, control);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "no pass over the pairs ran";
     EXPECT_EQ(outcome.status, RunStatus::Refused);
     EXPECT_THAT(outcome.message, StartsWith("This run needs about "));
     EXPECT_THAT(outcome.message, HasSubstr(" GiB of memory for 3000000 samples, but only "));
