@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test test-without-qt demo format check-format fuzz bench bench-peers
+.PHONY: setup build test test-without-qt demo package format check-format fuzz bench bench-peers
 
 setup:
 	bash scripts/setup.sh
@@ -30,10 +30,24 @@ demo: setup
 	cmake --build $(BUILD) -j$(JOBS) --target tolmara-cli
 	$(BUILD)/src/cli/tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt
 
+# tolmara_<version>_amd64.deb in $(BUILD): the programs, manual pages,
+# completion, desktop entry, guide and examples. Builds only what goes in.
+package: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target tolmara-package-files
+	cd $(BUILD) && cpack -G DEB
+
 format: setup
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-check-format: setup
+check-# tolmara_<version>_amd64.deb in $(BUILD): the programs, manual pages,
+# completion, desktop entry, guide and examples. Builds only what goes in.
+package: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target tolmara-package-files
+	cd $(BUILD) && cpack -G DEB
+
+format: setup
 	bash scripts/check-format.sh
 
 # Builds in Release mode and prints the benchmark tables as Markdown (about
