@@ -40,14 +40,7 @@ package: setup
 format: setup
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-check-# tolmara_<version>_amd64.deb in $(BUILD): the programs, manual pages,
-# completion, desktop entry, guide and examples. Builds only what goes in.
-package: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target tolmara-package-files
-	cd $(BUILD) && cpack -G DEB
-
-format: setup
+check-format: setup
 	bash scripts/check-format.sh
 
 # Builds in Release mode and prints the benchmark tables as Markdown (about

@@ -20,10 +20,12 @@ apt-get install -y ./tolmara_*.deb
 
 echo "== tolmara-cli"
 tolmara-cli --version
-tolmara-cli --kind multilocus --measure gregorius --seed 1 --permutations 99 \
-  /usr/share/doc/tolmara/examples/genotypes.txt | head -n 30
+tolmara-cli --kind multilocus --measure gregorius \
+  /usr/share/doc/tolmara/examples/genotypes.txt >/tmp/report.txt
+head -n 30 /tmp/report.txt
 echo "== man tolmara-cli"
-MANWIDTH=80 man tolmara-cli | tee /tmp/man.txt | head -n 25
+MANWIDTH=80 man tolmara-cli >/tmp/man.txt
+head -n 25 /tmp/man.txt
 grep -q -- '--measure' /tmp/man.txt
 echo "== tolmara --version"
 QT_QPA_PLATFORM=offscreen tolmara --version
