@@ -14,8 +14,11 @@ snapshot() {
     -o -path /var/log -o -path /root \) -prune -o -print | sort
 }
 
+packages() { dpkg-query -W -f '${Package}\n' | sort; }
+
 apt-get update -qq
 snapshot >/tmp/before.txt
+packages >/tmp/packages-before.txt
 apt-get install -y ./tolmara_*.deb
 
 echo "== tolmara-cli"
@@ -35,9 +38,19 @@ grep -q 'tolmara.desktop' /usr/share/applications/mimeinfo.cache 2>/dev/null ||
   echo "(no desktop database on this machine: desktop-file-utils is not installed)"
 
 apt-get purge -y --autoremove tolmara
+# apt's autoremove keeps a dependency that a package of the machine
+# recommends; the installation brought it, so it goes too.
+kept=$(packages | comm -13 /tmp/packages-before.txt -)
+if [[ -n $kept ]]; then
+  echo "== purging dependencies apt kept (recommended by packages of the machine):" $kept
+  # shellcheck disable=SC2086
+  apt-get purge -y --autoremove $kept
+fi
+packages >/tmp/packages-after.txt
 snapshot >/tmp/after.txt
-if ! diff /tmp/before.txt /tmp/after.txt; then
-  echo "fresh-package-check: files left behind (or removed) by the package, above" >&2
+if ! diff /tmp/packages-before.txt /tmp/packages-after.txt ||
+  ! diff /tmp/before.txt /tmp/after.txt; then
+  echo "fresh-package-check: packages or files differ from before the installation, above" >&2
   exit 1
 fi
 echo "fresh-package-check: installed, ran, purged; nothing left behind"
