@@ -650,6 +650,7 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         jackknife["note"] = j.Note;
         json["jackknife"] = std::move(jackknife);
     }
+    json["program_version"] = TOLMARA_VERSION;
     // The data set name comes from the file in whatever code page it was
     // written; bytes that are not UTF-8 become U+FFFD instead of failing.
     return json.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
