@@ -31,9 +31,10 @@ demo: setup
 	$(BUILD)/src/cli/tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt
 
 # tolmara_<version>_amd64.deb in $(BUILD): the programs, manual pages,
-# completion, desktop entry, guide and examples. Builds only what goes in.
+# completion, desktop entry, guide and examples. Builds only what goes in
+# (CPack would build every target first, tests and benchmarks too).
 package: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 	cmake --build $(BUILD) -j$(JOBS) --target tolmara-package-files
 	cd $(BUILD) && cpack -G DEB
 
