@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build test test-without-qt demo format check-format fuzz bench bench-peers
+.PHONY: setup build test test-without-qt demo package format check-format fuzz bench bench-peers
 
 setup:
 	bash scripts/setup.sh
@@ -29,6 +29,14 @@ demo: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS) --target tolmara-cli
 	$(BUILD)/src/cli/tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt
+
+# tolmara_<version>_amd64.deb in $(BUILD): the programs, manual pages,
+# completion, desktop entry, guide and examples. Builds only what goes in
+# (CPack would build every target first, tests and benchmarks too).
+package: setup
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(BUILD) -j$(JOBS) --target tolmara-package-files
+	cd $(BUILD) && cpack -G DEB
 
 format: setup
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -29,6 +29,12 @@ PACKAGES=(
   libhts-dev
   bcftools
   tabix
+  dpkg-dev
+  help2man
+  librsvg2-bin
+  lintian
+  desktop-file-utils
+  appstream
 )
 
 missing=()

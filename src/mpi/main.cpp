@@ -57,6 +57,19 @@ std::string AsOwnMessages(const std::string& text, int rank, int size) {
     return result;
 }
 
+// The batch tool's help and version as this program's: its name in the
+// version line and the usage line; the options are the same.
+std::string AsOwnHelp(const std::string& text) {
+    std::string result;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("tolmara-cli ", 0) == 0 || line.rfind("Usage: tolmara-cli ", 0) == 0)
+            line.replace(line.find("tolmara-cli"), 11, "tolmara-mpi");
+        result += line + '\n';
+    }
+    return result;
+}
+
 std::vector<const char*> Words(const std::vector<std::string>& words) {
     std::vector<const char*> pointers;
     for (const std::string& word : words)
@@ -89,7 +102,7 @@ int Run(int argc, char** argv, int rank, int size) {
     }
     if (commandLine.action != CommandLine::Action::Run) {
         if (rank == 0)
-            std::cout << commandLine.text << std::flush;
+            std::cout << AsOwnHelp(commandLine.text) << std::flush;
         return kExitSuccess;
     }
 

@@ -706,6 +706,7 @@ std::string FormatResultsJson(const Results& results, Correction correction,
     }
     if (results.Fsgs.Run)
         json["fsgs"] = FsgsJson(results.Fsgs, inference);
+    json["program_version"] = TOLMARA_VERSION;
     // The data set name comes from the file in whatever code page it was
     // written; bytes that are not UTF-8 become U+FFFD instead of failing.
     return json.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";

@@ -1,6 +1,7 @@
 // The desktop program: the main window over an empty Workspace, then the
 // window system's event loop.
 
+#include "ui/CommandLineFile.h"
 #include "ui/MainWindow.h"
 #include "ui/ScreenshotTour.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Tolmara"));
     QApplication::setApplicationVersion(QStringLiteral(TOLMARA_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Tolmara"));
+    const QString dataFile = tolmara::ui::DataFileOnCommandLine();
 
     // The user's own settings, except for the documentation pictures, which
     // must look the same on every machine.
@@ -20,6 +22,8 @@ int main(int argc, char* argv[]) {
     QSettings remembered;
     tolmara::ui::MainWindow window(screenshotFolder.isEmpty() ? &remembered : nullptr);
     window.show();
+    if (!dataFile.isEmpty())
+        QTimer::singleShot(0, &window, [&window, dataFile] { window.OpenDataFile(dataFile); });
 
     // Documentation pictures: a hidden hook for scripts/screenshots.sh.
     if (!screenshotFolder.isEmpty()) {

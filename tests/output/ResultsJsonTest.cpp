@@ -46,6 +46,7 @@ TEST(ResultsJson, NumbersReadBackExactly) {
     EXPECT_EQ(parsed["confidence"].get<double>(), 99);
     EXPECT_EQ(parsed["seed"].get<std::uint64_t>(), r.Seed);
     EXPECT_EQ(parsed["reference"].get<double>(), r.ReferenceValue);
+    EXPECT_EQ(parsed["program_version"], TOLMARA_VERSION);
     ASSERT_EQ(parsed["classes"].size(), 2u);
     const json& first = parsed["classes"][0];
     EXPECT_EQ(first["lower"].get<double>(), 0.0);
