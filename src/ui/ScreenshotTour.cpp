@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -120,6 +121,44 @@ bool PictureRunAtWork(MainWindow& main, Tour& tour) {
     return pictured;
 }
 
+// The Loiselle kinship of the same data with the jackknife over loci: the
+// results view then shows F1, b and Sp with their standard errors. False
+// when the run did not finish.
+bool RunKinshipWithJackknife(MainWindow& main) {
+    main.OpenGeneralSettings();
+    QWidget* settings = main.windows().Find(QString::fromLatin1(GeneralSettingsDialog::kName));
+    if (settings == nullptr)
+        return false;
+    auto* jackknife = settings->findChild<QCheckBox*>(QStringLiteral("JackknifeCheck"));
+    auto* permutations = settings->findChild<QLineEdit*>(QStringLiteral("Text1"));
+    auto* ok = settings->findChild<QPushButton*>(QStringLiteral("Command2"));
+    if (jackknife == nullptr || permutations == nullptr || ok == nullptr)
+        return false;
+    jackknife->setChecked(true);
+    permutations->setText(QStringLiteral("999"));
+    ok->click();
+    QApplication::processEvents();
+
+    main.OpenAnalysisDialog(MenuKind::Multilocus);
+    QWidget* dialog = main.windows().Find(QString::fromLatin1(MultilocusAnalysisDialog::kName));
+    if (dialog == nullptr)
+        return false;
+    auto* measure = dialog->findChild<QAbstractButton*>(QStringLiteral("Option8"));
+    auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
+    auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("SeedField"));
+    if (measure == nullptr || calculate == nullptr || seed == nullptr)
+        return false;
+    seed->setText(QStringLiteral("20220211"));
+    measure->click();
+    calculate->click();
+    QEventLoop waiting;
+    QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(10 * 60 * 1000, &waiting, &QEventLoop::quit);
+    if (main.run().IsRunning())
+        waiting.exec();
+    return main.workspace().Flags.RunCompleted == 1;
+}
+
 // File > Import... of the file with its sample sheet: the dialog is
 // pictured as the user fills it in, then accepted.
 void ImportWithSheet(MainWindow& main, Tour& tour, const QString& fileName,
@@ -194,6 +233,10 @@ bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& i
             tour.Picture(
                 GraphWindow::kName, [&] { return new GraphWindow(main.workspace().Result, &main); },
                 QStringLiteral("graph.png"));
+            if (RunKinshipWithJackknife(main))
+                tour.Save(&main, QStringLiteral("results-kinship.png"));
+            else
+                tour.Report(QStringLiteral("the kinship run did not finish"));
         } else {
             tour.Report(QStringLiteral("the run for the results did not finish"));
         }
