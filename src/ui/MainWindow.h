@@ -128,6 +128,8 @@ class MainWindow : public QMainWindow {
     // file before are kept to be offered where they fit.
     void ProposeSettingsForData();
     void SetRunInProgress(bool running);
+    // The entries that loading or the results need, while a run works or after it.
+    void SetEntriesForRun(bool running);
     void OnRunEnded();
     void UpdateStatusLine();
     // How the run ended, its time and, when it finished, its seed.
