@@ -6,6 +6,8 @@
 #
 #   scripts/check-mpi.sh TOLMARA_CLI TOLMARA_MPI [MPIEXEC]
 set -euo pipefail
+# Runs compared byte for byte must not differ in the second they finished.
+export SOURCE_DATE_EPOCH=1700000000
 # Absolute: some runs below start in a folder of their own.
 cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mpi=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <new>
 #include <string>
@@ -127,6 +129,37 @@ std::string PairsInNoClassWarning(const Results& results) {
            ". Raise the last limit or lower the maximum distance to analyse them alike.";
 }
 
+// The time a run finished, UTC, ISO 8601. SOURCE_DATE_EPOCH (seconds since
+// 1970), when set, stands in for the clock, so that a rerun of the same
+// data and seed can give byte-identical files.
+std::string RunDateNow() {
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != 0) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (*end == 0 && seconds >= 0)
+            now = static_cast<std::time_t>(seconds);
+    }
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The names of the loci (traits, bands) the run leaves out.
+std::vector<std::string> EntriesLeftOut(const DataSetFields& data) {
+    const bool loci =
+        data.DataKind == SampleDataKind::Multilocus || data.DataKind == SampleDataKind::Allel;
+    const std::vector<std::string>& names = loci ? data.LocusNames : data.TraitNames;
+    std::vector<std::string> leftOut;
+    for (std::size_t k = 0; k < data.LocusSelected.size(); ++k) {
+        if (data.LocusSelected[k] == 0)
+            leftOut.push_back(k < names.size() ? names[k] : std::to_string(k + 1));
+    }
+    return leftOut;
+}
+
 // A finished run: what the user should know, and the status.
 RunOutcome Finished(RunOutcome&& outcome, const PairMeasure& measure) {
     const Results& results = outcome.results;
@@ -142,6 +175,7 @@ RunOutcome Finished(RunOutcome&& outcome, const PairMeasure& measure) {
     if (std::string low = LowParticipationWarning(results.ParticipationPct); !low.empty())
         outcome.warnings.push_back(std::move(low));
     outcome.recountedPairs = measure.RecountsPairs();
+    outcome.results.RunDate = RunDateNow();
     outcome.status = RunStatus::Finished;
     return std::move(outcome);
 }
@@ -163,6 +197,9 @@ void FillObservedResults(const Workspace& workspace, const RunRequest& request,
     results.AlphaPct = settings.AlphaPct;
     results.CoordKind = settings.CoordKind;
     results.Seed = request.seed ? *request.seed : DrawRunSeed();
+    results.Source = data.Source;
+    results.DistanceMatrixFile = data.UserDistances ? data.UserDistances->SourceFile() : "";
+    results.LeftOut = EntriesLeftOut(data);
     results.ClassCount = classCount;
     results.ClassLower = limits.ClassLower;
     results.ClassUpper = limits.ClassUpper;

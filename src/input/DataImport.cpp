@@ -41,6 +41,8 @@ ImportedDataSet ImportDataFile(const std::string& path, DataFileFormat format, S
     if (options.selectLoci)
         options.selectLoci(imported.data);
     LeaveOutLociOfUnknownFrequency(imported);
+    imported.data.Source.DataFile = path;
+    imported.data.Source.SampleSheet = sheetPath.value_or("");
     return imported;
 }
 

@@ -258,7 +258,9 @@ DistanceMatrix ParseDistanceMatrix(std::string_view text, const std::string& fil
 
 DistanceMatrix ReadDistanceMatrix(const std::string& path,
                                   const std::vector<std::string>& sampleNames) {
-    return ParseDistanceMatrix(ReadWholeFile(path), path, sampleNames);
+    DistanceMatrix matrix = ParseDistanceMatrix(ReadWholeFile(path), path, sampleNames);
+    matrix.SetSourceFile(path);
+    return matrix;
 }
 
 std::vector<std::string> MatrixSampleNames(const std::vector<std::string>& importedNames,

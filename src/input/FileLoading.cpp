@@ -24,7 +24,9 @@ DataSetFields LoadBandFile(const std::string& path) {
     return ParseBandFile(ReadWholeFile(path), path);
 }
 
-DataSetFields LoadDataFile(SampleDataKind kind, const std::string& path) {
+namespace {
+
+DataSetFields LoadFileOfKind(SampleDataKind kind, const std::string& path) {
     switch (kind) {
     case SampleDataKind::Multilocus:
         return LoadMultilocusFile(path);
@@ -38,6 +40,14 @@ DataSetFields LoadDataFile(SampleDataKind kind, const std::string& path) {
         break;
     }
     throw InputError(path + ": no data kind was chosen to read it as");
+}
+
+} // namespace
+
+DataSetFields LoadDataFile(SampleDataKind kind, const std::string& path) {
+    DataSetFields data = LoadFileOfKind(kind, path);
+    data.Source.DataFile = path;
+    return data;
 }
 
 } // namespace tolmara

@@ -279,6 +279,21 @@ const char* SchemeKey(ClassSchemeKind scheme) {
     return "width";
 }
 
+// Where the numbers of a run came from, beyond the settings written above.
+OrderedJson ProvenanceJson(const Results& results) {
+    const auto pathOrNull = [](const std::string& path) {
+        return path.empty() ? OrderedJson(nullptr) : OrderedJson(path);
+    };
+    OrderedJson provenance;
+    provenance["data_file"] = pathOrNull(results.Source.DataFile);
+    provenance["sample_sheet"] = pathOrNull(results.Source.SampleSheet);
+    provenance["distance_matrix"] = pathOrNull(results.DistanceMatrixFile);
+    provenance["coordinates"] = results.CoordKind == 1 ? "planar" : "geographic";
+    provenance["left_out"] = results.LeftOut;
+    provenance["run_date"] = pathOrNull(results.RunDate);
+    return provenance;
+}
+
 } // namespace
 
 std::string ReportTitle(SampleDataKind kind, double analysisOption) {
@@ -621,6 +636,13 @@ std::string FormatResultsJson(const Results& results, Correction correction,
                 names.push_back(imported->LocusNames[static_cast<std::size_t>(l)]);
             json["loci_left_out"] = std::move(names);
         }
+    } else if (imported != nullptr) {
+        // A native file names no samples: they are numbered in file order,
+        // as a distance matrix names them.
+        OrderedJson names = OrderedJson::array();
+        for (int i = 1; i <= results.SampleCount; ++i)
+            names.push_back(std::to_string(i));
+        json["sample_names"] = std::move(names);
     }
     json["permutations"] = tested ? results.PermutationsDone : 0;
     json["confidence"] = 100 - results.AlphaPct;
@@ -706,6 +728,7 @@ std::string FormatResultsJson(const Results& results, Correction correction,
     }
     if (results.Fsgs.Run)
         json["fsgs"] = FsgsJson(results.Fsgs, inference);
+    json["provenance"] = ProvenanceJson(results);
     json["program_version"] = TOLMARA_VERSION;
     // The data set name comes from the file in whatever code page it was
     // written; bytes that are not UTF-8 become U+FFFD instead of failing.

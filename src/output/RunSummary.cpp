@@ -201,6 +201,31 @@ std::string InferenceText(const Results& r, const RunInference& inference) {
     return out;
 }
 
+// The files read, how the classes were formed and when the run finished.
+std::vector<std::pair<std::string, std::string>> ProvenanceSettings(const Results& r) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.emplace_back("data file", r.Source.DataFile.empty() ? "-" : r.Source.DataFile);
+    if (!r.Source.SampleSheet.empty())
+        lines.emplace_back("sample sheet", r.Source.SampleSheet);
+    if (!r.DistanceMatrixFile.empty())
+        lines.emplace_back("distance matrix", r.DistanceMatrixFile);
+    std::string scheme = r.Scheme == ClassSchemeKind::Count    ? "equal pair counts"
+                         : r.Scheme == ClassSchemeKind::Limits ? "given limits"
+                                                               : "equal width";
+    std::string limits;
+    for (const double upper : r.ClassUpper) {
+        if (std::isfinite(upper))
+            limits += (limits.empty() ? "" : ", ") + Short(upper);
+    }
+    lines.emplace_back("class scheme", scheme + (limits.empty() ? "" : "; upper limits " + limits));
+    lines.emplace_back("boundary rule", r.Boundary == BoundaryRule::Upper
+                                            ? "upper (a pair on a limit is in the lower class)"
+                                            : "strict (a pair on a limit is in no class)");
+    lines.emplace_back("maximum distance", r.MaxDistance > 0 ? Short(r.MaxDistance) : "none");
+    lines.emplace_back("run date", r.RunDate.empty() ? "-" : r.RunDate);
+    return lines;
+}
+
 } // namespace
 
 std::string SummaryReferenceLine(const Results& results) {
@@ -249,6 +274,8 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                                        std::to_string(*r.FilledGenotypes) + " genotypes filled)");
     }
     for (const auto& [name, value] : options.extraSettings)
+        setting(name, value);
+    for (const auto& [name, value] : ProvenanceSettings(r))
         setting(name, value);
     setting("version", TOLMARA_VERSION);
     out += '\n';

@@ -21,6 +21,7 @@ void InstallDataSet(Workspace& workspace, DataSetFields&& loaded) {
     data.Origin = std::move(loaded.Origin);
     data.Snps.reset();
     data.UserDistances = std::move(loaded.UserDistances);
+    data.Source = std::move(loaded.Source);
 
     switch (loaded.DataKind) {
     case SampleDataKind::Multilocus:

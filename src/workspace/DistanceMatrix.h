@@ -5,6 +5,8 @@
 // kept, row by row.
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tolmara {
@@ -26,6 +28,10 @@ class DistanceMatrix {
         upper_[a < b ? Index(a, b) : Index(b, a)] = d;
     }
 
+    // The file the distances were read from; empty when built otherwise.
+    const std::string& SourceFile() const { return sourceFile_; }
+    void SetSourceFile(std::string path) { sourceFile_ = std::move(path); }
+
     bool operator==(const DistanceMatrix& other) const = default;
 
   private:
@@ -35,6 +41,7 @@ class DistanceMatrix {
 
     std::size_t n_ = 0;
     std::vector<double> upper_;
+    std::string sourceFile_;
 };
 
 } // namespace tolmara

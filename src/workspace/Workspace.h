@@ -97,6 +97,13 @@ struct ImportOrigin {
     std::vector<int> LociLeftOut;
 };
 
+// The files a data set was read from, as the user named them, so that the
+// outputs of a run can say where its numbers came from; empty where none.
+struct DataSetSource {
+    std::string DataFile;
+    std::string SampleSheet;
+};
+
 // The data set fields, written by the loaders.
 struct DataSetFields {
     SampleDataKind DataKind = SampleDataKind::None;
@@ -129,6 +136,7 @@ struct DataSetFields {
     // those computed from PosX/PosY in every analysis; null for positions.
     // Belongs to the data set: loading another one drops it.
     std::shared_ptr<const DistanceMatrix> UserDistances;
+    DataSetSource Source;
 };
 
 // How pairs are sorted into distance classes. Width: K classes of one size
@@ -349,6 +357,14 @@ struct Results {
     MantelResults Mantel;
     JackknifeResults Jackknife;
     FsgsResults Fsgs;
+
+    // Where the numbers came from: the files read (the distance matrix
+    // empty with positions), the names of the loci (traits, bands) not
+    // selected, and when the run finished (UTC, ISO 8601).
+    DataSetSource Source;
+    std::string DistanceMatrixFile;
+    std::vector<std::string> LeftOut;
+    std::string RunDate;
 };
 
 // State flags that record how far the user has come.

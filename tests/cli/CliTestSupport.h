@@ -3,11 +3,20 @@
 
 #include "cli/CliApp.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace tolmara::cli::test {
+
+// Runs compared byte for byte must not differ in the second they finished:
+// every run of these tests finishes at this fixed date.
+inline constexpr const char* kFixedRunEpoch = "1700000000";
+inline constexpr const char* kFixedRunDate = "2023-11-14T22:13:20Z";
+inline const bool kRunDateFixed = [] {
+    return setenv("SOURCE_DATE_EPOCH", kFixedRunEpoch, 1) == 0;
+}();
 
 struct CliRun {
     int exitCode = -1;

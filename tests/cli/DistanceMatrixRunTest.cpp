@@ -101,11 +101,16 @@ class DistanceMatrixRunTest : public ::testing::Test {
         const CliRun given = RunTool(fromMatrix);
         ASSERT_EQ(positions.exitCode, kExitSuccess) << positions.err;
         ASSERT_EQ(given.exitCode, kExitSuccess) << given.err;
+        // The run names the matrix it read; all else is the same.
+        nlohmann::json givenJson = nlohmann::json::parse(given.out);
+        EXPECT_EQ(givenJson["provenance"]["distance_matrix"], matrix);
+        EXPECT_TRUE(
+            nlohmann::json::parse(positions.out)["provenance"]["distance_matrix"].is_null());
+        givenJson["provenance"]["distance_matrix"] = nullptr;
         if (nearKeys.empty())
-            EXPECT_EQ(given.out, positions.out);
+            EXPECT_EQ(givenJson, nlohmann::json::parse(positions.out));
         else
-            ExpectSameJson(nlohmann::json::parse(given.out), nlohmann::json::parse(positions.out),
-                           nearKeys, "");
+            ExpectSameJson(givenJson, nlohmann::json::parse(positions.out), nearKeys, "");
     }
 
     fs::path folder_;

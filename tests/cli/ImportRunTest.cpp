@@ -76,7 +76,9 @@ TEST_F(ImportRunTest, GenepopWithASheetRunsWithoutKindAndReportsTheImport) {
     ASSERT_EQ(native.exitCode, kExitSuccess) << native.err;
     const nlohmann::ordered_json nativeJson = nlohmann::ordered_json::parse(native.out);
     EXPECT_EQ(nativeJson["classes"], json["classes"]);
-    EXPECT_FALSE(nativeJson.contains("sample_names"));
+    // A native file names no samples: they are listed by number, in file order.
+    EXPECT_EQ(nativeJson["sample_names"],
+              (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
 }
 
 TEST_F(ImportRunTest, FrequenciesPoolAGenotypeFileIntoItsPopulations) {

@@ -85,7 +85,7 @@ class WorkspaceComparison {
 
     void CompareData(const DataSetFields& a, const DataSetFields& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
-                                      f15, f16, f17, f18, f19] = a;
+                                      f15, f16, f17, f18, f19, f20] = a;
         Compare("DataKind", a.DataKind, b.DataKind);
         Compare("DataSetName", a.DataSetName, b.DataSetName);
         Compare("SampleCount", a.SampleCount, b.SampleCount);
@@ -110,6 +110,8 @@ class WorkspaceComparison {
         Compare("Origin.LociLeftOut", a.Origin.LociLeftOut, b.Origin.LociLeftOut);
         Compare("Snps", a.Snps, b.Snps);
         Compare("UserDistances", a.UserDistances, b.UserDistances);
+        Compare("Source.DataFile", a.Source.DataFile, b.Source.DataFile);
+        Compare("Source.SampleSheet", a.Source.SampleSheet, b.Source.SampleSheet);
     }
 
     void CompareSettings(const GeneralSettings& a, const GeneralSettings& b) {
@@ -167,7 +169,7 @@ class WorkspaceComparison {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
                                       f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38,
-                                      f39, f40, f41] = a;
+                                      f39, f40, f41, f42, f43, f44, f45] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -209,6 +211,11 @@ class WorkspaceComparison {
         Compare("Result.Mantel", a.Mantel, b.Mantel);
         Compare("Result.Jackknife", a.Jackknife, b.Jackknife);
         Compare("Result.Fsgs", a.Fsgs, b.Fsgs);
+        Compare("Result.Source.DataFile", a.Source.DataFile, b.Source.DataFile);
+        Compare("Result.Source.SampleSheet", a.Source.SampleSheet, b.Source.SampleSheet);
+        Compare("Result.DistanceMatrixFile", a.DistanceMatrixFile, b.DistanceMatrixFile);
+        Compare("Result.LeftOut", a.LeftOut, b.LeftOut);
+        Compare("Result.RunDate", a.RunDate, b.RunDate);
     }
 
     void CompareFlags(const StateFlags& a, const StateFlags& b) {

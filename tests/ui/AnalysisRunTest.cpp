@@ -297,7 +297,9 @@ void AnalysisRunTest::completeRunToSavedReport() {
 
 void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
     // The inference boxes of the settings reach the run; Results > Show
-    // Summary shows and saves what the batch tool's --summary writes.
+    // Summary shows and saves what the batch tool's --summary writes; both
+    // runs finish at one fixed date.
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
     const QString data = QStringLiteral(TOLMARA_EXAMPLES_DIR "/genotypes.txt");
     LoadThrough(*main_, "Mgeno", data);
     main_->OpenGeneralSettings();
@@ -355,6 +357,8 @@ void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
                           dataPath.c_str()};
     std::ostringstream out, err;
     QCOMPARE(cli::RunCli(int(std::size(argv)), argv, out, err, cli::CliEnvironment{}), 0);
+    qunsetenv("SOURCE_DATE_EPOCH");
+    QVERIFY(ReadAll(saved).contains(("  data file:           " + dataPath + "\n").c_str()));
     QCOMPARE(ReadAll(saved), ReadAll(QString::fromStdString(batchSummary)));
 
     // The JSON of the desktop names the chosen correction too.
@@ -366,8 +370,10 @@ void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {
 
 void AnalysisRunTest::jsonOfAnImportAsTheBatchTool() {
     // The bundled oaks imported with their sheet: the desktop's JSON keeps
-    // what the import adds (sample names, format, allele codes), as the
-    // batch tool's does, byte for byte.
+    // what the import adds (sample names, format, allele codes) and names
+    // the files read, as the batch tool's does, byte for byte. Both runs
+    // finish at one fixed date.
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
     const std::string gen = TOLMARA_EXAMPLES_DIR "/oaks.gen";
     const std::string sheet = TOLMARA_EXAMPLES_DIR "/oaks-samples.csv";
     AnswerImportDialog([&](ImportDialog& dialog) {
@@ -402,7 +408,12 @@ void AnalysisRunTest::jsonOfAnImportAsTheBatchTool() {
     std::ostringstream out, err;
     QCOMPARE(cli::RunCli(int(std::size(argv)), argv, out, err, cli::CliEnvironment{}), 0);
     const QByteArray desktop = ReadAll(saved);
+    qunsetenv("SOURCE_DATE_EPOCH");
     QVERIFY(desktop.contains("\"source_format\": \"genepop\""));
+    for (const std::string& provenance :
+         {"\"data_file\": \"" + gen + "\"", "\"sample_sheet\": \"" + sheet + "\"",
+          std::string("\"run_date\": \"2023-11-14T22:13:20Z\"")})
+        QVERIFY2(desktop.contains(provenance.c_str()), provenance.c_str());
     QCOMPARE(desktop, ReadAll(QString::fromStdString(batch)));
 }
 
