@@ -77,16 +77,15 @@ class Tour {
     bool ok_ = true;
 };
 
-// Starts the genetic distance distogram (it takes missing alleles, as the
-// imported oaks have) on the loaded data set with the confirmed settings,
-// through the analysis dialog as a user would; false when the dialog or its
-// controls are missing.
-bool StartGeneticDistance(MainWindow& main) {
+// Starts the multilocus measure of the dialog's button `option` on the
+// loaded data set with the confirmed settings, through the analysis dialog as
+// a user would; false when the dialog or its controls are missing.
+bool StartMultilocusMeasure(MainWindow& main, const char* option) {
     main.OpenAnalysisDialog(MenuKind::Multilocus);
     QWidget* dialog = main.windows().Find(QString::fromLatin1(MultilocusAnalysisDialog::kName));
     if (dialog == nullptr)
         return false;
-    auto* measure = dialog->findChild<QAbstractButton*>(QStringLiteral("Option1"));
+    auto* measure = dialog->findChild<QAbstractButton*>(QString::fromLatin1(option));
     auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
     auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("SeedField"));
     if (measure == nullptr || calculate == nullptr || seed == nullptr)
@@ -139,18 +138,9 @@ bool RunKinshipWithJackknife(MainWindow& main) {
     ok->click();
     QApplication::processEvents();
 
-    main.OpenAnalysisDialog(MenuKind::Multilocus);
-    QWidget* dialog = main.windows().Find(QString::fromLatin1(MultilocusAnalysisDialog::kName));
-    if (dialog == nullptr)
+    // Loiselle's kinship coefficient.
+    if (!StartMultilocusMeasure(main, "Option8"))
         return false;
-    auto* measure = dialog->findChild<QAbstractButton*>(QStringLiteral("Option8"));
-    auto* calculate = dialog->findChild<QAbstractButton*>(QStringLiteral("Command1"));
-    auto* seed = dialog->findChild<QLineEdit*>(QStringLiteral("SeedField"));
-    if (measure == nullptr || calculate == nullptr || seed == nullptr)
-        return false;
-    seed->setText(QStringLiteral("20220211"));
-    measure->click();
-    calculate->click();
     QEventLoop waiting;
     QObject::connect(&main.run(), &AnalysisRun::Ended, &waiting, &QEventLoop::quit);
     QTimer::singleShot(10 * 60 * 1000, &waiting, &QEventLoop::quit);
@@ -224,7 +214,7 @@ bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& i
         BandAnalysisDialog::kName, [&] { return new BandAnalysisDialog(main); },
         QStringLiteral("analysis-rapd.png"));
     if (main.workspace().Flags.SettingsDone == 1) {
-        if (StartGeneticDistance(main)) {
+        if (StartMultilocusMeasure(main, "Option1")) {
             if (!PictureRunAtWork(main, tour))
                 tour.Report(QStringLiteral("the run ended before it could be pictured"));
         }
