@@ -1,6 +1,8 @@
 #include "cli/CommandLine.h"
 
 #include "analyses/RunDriver.h"
+#include "cli/OptionDeclarations.h"
+#include "cli/OptionValues.h"
 #include "cli/PlotOutput.h"
 #include "input/Importers.h"
 #include "input/ListDirectedReader.h"
@@ -26,448 +28,6 @@ namespace {
 inline constexpr long long kMaxAlleleCode = 100000;
 inline constexpr int kMaxThreads = 1024;
 
-// Option values exactly as typed; checked and converted after CLI11 has
-// sorted the words into options.
-struct RawOptions {
-    std::string kind;
-    std::string measure;
-    std::string dataFile;
-    std::string coords;
-    std::string classes;
-    std::string classSize;
-    std::string classScheme;
-    std::string limits;
-    std::string maxDistance;
-    std::string boundary;
-    bool fileClasses = false;
-    std::string permutations;
-    bool noPermutation = false;
-    std::string confidence;
-    std::vector<std::string> skip;
-    std::string ploidy;
-    std::string minAlleleFreq;
-    std::string maxAlleles;
-    std::string missing;
-    std::string seed;
-    std::string threads;
-    std::string report;
-    std::string csv;
-    std::string json;
-    std::string plot;
-    std::string plotAt;
-    std::string summary;
-    std::string table;
-    std::string correction;
-    bool mantel = false;
-    bool mantelLog = false;
-    bool jackknife = false;
-    std::string regressionRange;
-    bool pairs = false;
-    bool quiet = false;
-    std::string shard;
-    std::string partial;
-    bool pairBlocks = false;
-    std::string format;
-    std::string samples;
-    std::string matchSamples;
-    std::string structureColumns;
-    std::string distances;
-    std::string exportNative;
-    bool samplesSubset = false;
-    std::string minMaf;
-    std::string maxMissing;
-    std::string regions;
-};
-
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " or " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
-std::string KindNames() {
-    std::vector<std::string> names;
-    for (const KindChoice& kind : KindChoices())
-        names.emplace_back(kind.name);
-    return JoinNames(names);
-}
-
-std::string MeasureNames(const KindChoice& kind) {
-    std::vector<std::string> names;
-    for (const MeasureChoice& measure : kind.measures)
-        names.emplace_back(measure.name);
-    return JoinNames(names);
-}
-
-std::string KindHelp() {
-    std::string text = "Kind of the data file:";
-    for (const KindChoice& kind : KindChoices()) {
-        text += std::string("\n  ") + kind.name + ": " + kind.description;
-    }
-    return text;
-}
-
-// A default as the help prints it: 95, 0.05.
-std::string DefaultText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string MeasureHelp() {
-    std::string text = "The measure, by kind:";
-    for (const KindChoice& kind : KindChoices()) {
-        text += std::string("\n  ") + kind.name + ": " + MeasureNames(kind);
-    }
-    return text;
-}
-
-// CLI11's usage line would read "[OPTIONS] DATAFILE"; the two options every
-// run needs belong in it.
-class HelpFormatter : public CLI::Formatter {
-  public:
-    std::string make_usage(const CLI::App*, std::string) const override {
-        return "Usage: tolmara-cli [--kind KIND] --measure MEASURE [options] DATAFILE\n";
-    }
-};
-
-// Descriptions carry their own line breaks: this CLI11 does not wrap.
-void BuildApp(CLI::App& app, RawOptions& raw) {
-    app.name("tolmara-cli");
-    app.description("Analyses the spatial structure of genetic or phenotypic data: one analysis\n"
-                    "of one data file, with the same rules as the desktop program.\n");
-    auto formatter = std::make_shared<HelpFormatter>();
-    formatter->column_width(30);
-    formatter->label("REQUIRED", "(required)");
-    app.formatter(formatter);
-
-    app.add_option("--kind", raw.kind,
-                   KindHelp() + "\nRequired for native files; imported genotypes are\n"
-                                "multilocus by default, frequencies pools them per\n"
-                                "population")
-        ->type_name("KIND");
-    app.add_option("--measure", raw.measure, MeasureHelp())->type_name("MEASURE")->required();
-    app.add_option("DATAFILE", raw.dataFile, "The data file")->type_name("")->required();
-
-    app.add_option("--format", raw.format,
-                   "Format of the data file: native, or genotypes of\n"
-                   "Genepop, GenAlEx (CSV/tab text), SPAGeDi, FSTAT,\n"
-                   "STRUCTURE or GENETIX, or SNPs in a VCF (plain or\n"
-                   "bgzipped) or BCF file. Default: recognised from\n"
-                   "the content (VCF/BCF also from the names .vcf,\n"
-                   ".vcf.gz, .bcf; STRUCTURE only with a row of marker\n"
-                   "names)")
-        ->type_name("native|genepop|genalex|spagedi|fstat|structure|genetix|vcf");
-    app.add_option("--structure-columns", raw.structureColumns,
-                   "STRUCTURE: the columns before the genotypes, in\n"
-                   "order: label, pop, or skip (PopFlag, LocData and\n"
-                   "others). Default: inferred when the file has a row\n"
-                   "of marker names (label, pop, then skip)")
-        ->type_name("label,pop,skip,...");
-    app.add_option("--samples", raw.samples,
-                   "Sample sheet of an imported file (CSV or tab text:\n"
-                   "id, pop, x and y or lon and lat), matched by id;\n"
-                   "required for VCF")
-        ->type_name("SHEET");
-    app.add_option("--match-samples", raw.matchSamples,
-                   "How the sheet's rows find the file's samples: id,\n"
-                   "or order (row k is sample k of the file, for files\n"
-                   "whose ids repeat, e.g. named by population).\n"
-                   "Default: id")
-        ->type_name("id|order");
-    app.add_flag("--samples-subset", raw.samplesSubset,
-                 "VCF: analyse only the sheet's samples; samples of\n"
-                 "the file not in the sheet are left out and counted\n"
-                 "(without it they are an error)");
-    app.add_option("--min-maf", raw.minMaf,
-                   "VCF: leave out SNPs whose minor allele frequency\n"
-                   "over the analysed samples is below F; 0 to 0.5.\n"
-                   "Default: 0 (none left out)")
-        ->type_name("F");
-    app.add_option("--max-missing", raw.maxMissing,
-                   "VCF: leave out SNPs with a share of missing calls\n"
-                   "above F; 0 to 1. Default: none left out")
-        ->type_name("F");
-    app.add_option("--regions", raw.regions,
-                   "VCF: read only these regions, chr or chr:from-to\n"
-                   "separated by commas (1-based, inclusive); needs an\n"
-                   "index of the file (bcftools index)")
-        ->type_name("chr:from-to,...");
-    app.add_option("--distances", raw.distances,
-                   "Distances between the samples from a square matrix\n"
-                   "(CSV or blank-separated, optionally with sample names\n"
-                   "in a header row and first column) instead of the\n"
-                   "positions")
-        ->type_name("FILE");
-    app.add_option("--export-native", raw.exportNative,
-                   "Write the loaded data as a native file of the\n"
-                   "kind (multilocus or frequencies) to FILE")
-        ->type_name("FILE");
-    app.add_option("--coords", raw.coords,
-                   "planar: X/Y co-ordinates, distances in their unit;\n"
-                   "geographic: longitude and latitude in decimal\n"
-                   "degrees, great-circle distances in km.\n"
-                   "Default: planar")
-        ->type_name("planar|geographic");
-    app.add_option("--classes", raw.classes,
-                   "Number of distance classes. Default: " + DefaultText(kDefaultClassCount))
-        ->type_name("K");
-    app.add_option("--class-size", raw.classSize,
-                   "Width of one distance class, in the unit of the\n"
-                   "distance. Default: the largest pair distance / 15,\n"
-                   "rounded to two decimals")
-        ->type_name("S");
-    app.add_option("--class-scheme", raw.classScheme,
-                   "width: K classes of one size (--classes,\n"
-                   "--class-size); count: K classes of about equal\n"
-                   "pair counts; limits: the upper limits of --limits.\n"
-                   "Default: width")
-        ->type_name("width|count|limits");
-    app.add_option("--limits", raw.limits,
-                   "Upper class limits for --class-scheme limits,\n"
-                   "comma-separated and increasing; pairs beyond the\n"
-                   "last form one more class unless a cap is set")
-        ->type_name("L1,L2,...");
-    app.add_option("--max-distance", raw.maxDistance,
-                   "Pairs farther apart than D are not analysed;\n"
-                   "D, or a percentage of the largest distance (50%).\n"
-                   "Default: no cap")
-        ->type_name("D|P%");
-    app.add_option("--boundary", raw.boundary,
-                   "strict: a pair on a limit or at distance 0 is in\n"
-                   "no class; upper: class 1 is [0, U1], class k is\n"
-                   "(U(k-1), Uk]. width only; count and limits always\n"
-                   "use upper. Default: strict")
-        ->type_name("strict|upper");
-    app.add_flag("--file-classes", raw.fileClasses,
-                 "Use the distance classes a SPAGeDi file gives on\n"
-                 "its second line: its upper limits, or its number of\n"
-                 "classes of about equal pair counts");
-    app.add_option("--permutations", raw.permutations,
-                   "Number of permutations of the test. Default: " +
-                       DefaultText(kDefaultPermutations))
-        ->type_name("P");
-    app.add_flag("--no-permutation", raw.noPermutation, "Switch the permutation test off");
-    app.add_option("--confidence", raw.confidence,
-                   "Confidence interval in percent. Default: " + DefaultText(kDefaultConfidencePct))
-        ->type_name("C");
-    app.add_option("--skip", raw.skip,
-                   "Loci, traits or bands left out: comma-separated\n"
-                   "1-based numbers or names; bands are named\n"
-                   "\"Frag 1\", \"Frag 2\", ... Default: none")
-        ->type_name("LIST")
-        ->type_size(1)
-        ->expected(1)
-        ->take_all()
-        ->allow_extra_args(false);
-    app.add_option("--ploidy", raw.ploidy,
-                   "multilocus: 1 haploid, 2 diploid. Default: " + DefaultText(kDefaultPloidy))
-        ->type_name("1|2");
-    app.add_option("--min-allele-freq", raw.minAlleleFreq,
-                   "multilocus moran and geary: alleles less frequent\n"
-                   "than F are left out; 0 to 1. Default: " +
-                       DefaultText(kDefaultMinAlleleFreq))
-        ->type_name("F");
-    app.add_option("--max-alleles", raw.maxAlleles,
-                   "multilocus moran and geary: largest allele code\n"
-                   "taken into account. Default: " +
-                       DefaultText(kDefaultMaxAlleles))
-        ->type_name("A");
-    app.add_option("--missing", raw.missing,
-                   "multilocus common: 'compare' counts the missing\n"
-                   "code -1 like an allele two individuals can share;\n"
-                   "'skip' leaves a locus with a missing allele in\n"
-                   "either individual out of the pair's mean, as\n"
-                   "gregorius does. Default: compare.\n"
-                   "multilocus moran and geary: 'mean' fills a missing\n"
-                   "allele share with the locus mean share of the typed\n"
-                   "individuals (one typed copy: that copy's share);\n"
-                   "this shrinks the variance. Default: refuse loci\n"
-                   "with missing alleles")
-        ->type_name("compare|skip|mean");
-    app.add_option("--seed", raw.seed,
-                   "Random seed, a whole number from 0 to 2^53-1\n"
-                   "(9007199254740991). Default: one is drawn and\n"
-                   "printed on stderr (\"seed: 1234567\") so that the\n"
-                   "run can be repeated")
-        ->type_name("S");
-    app.add_option("--threads", raw.threads,
-                   "Worker threads; the results do not depend on it.\n"
-                   "Default: all cores")
-        ->type_name("T");
-    app.add_option("--report", raw.report,
-                   "Write the text report to FILE ('-' = standard\n"
-                   "output). Default: standard output when no other\n"
-                   "output is asked for")
-        ->type_name("FILE");
-    app.add_option("--csv", raw.csv, "Write the CSV file to FILE ('-' = standard output)")
-        ->type_name("FILE");
-    app.add_option("--json", raw.json,
-                   "Write the results at full precision as JSON to\n"
-                   "FILE ('-' = standard output)")
-        ->type_name("FILE");
-    app.add_option("--plot", raw.plot,
-                   "Draw the correlogram or distogram with its\n"
-                   "permutation envelope into FILE; the extension\n"
-                   "names the format: .svg, .png or .pdf")
-        ->type_name("FILE");
-    app.add_option("--plot-at", raw.plotAt,
-                   "Where each class's point stands in the plot: the\n"
-                   "middle of its limits or the mean distance of its\n"
-                   "pairs. Default: mean for --class-scheme count,\n"
-                   "else middle")
-        ->type_name("middle|mean");
-    app.add_option("--summary", raw.summary,
-                   "Write a readable summary to FILE ('-' = standard\n"
-                   "output): the settings, each class with its p-values\n"
-                   "raw and corrected, the Mantel test, Oden's\n"
-                   "criterion and the x-intercept")
-        ->type_name("FILE");
-    app.add_option("--table", raw.table,
-                   "Write one CSV row per class with every value of\n"
-                   "the JSON results to FILE ('-' = standard output)")
-        ->type_name("FILE");
-    app.add_option("--correction", raw.correction,
-                   "Correction for testing many classes that marks\n"
-                   "significance in the summary, the table and the plot.\n"
-                   "Default: holm")
-        ->type_name("none|bonferroni|holm|progressive");
-    app.add_flag("--mantel", raw.mantel,
-                 "Mantel test of the pair values against the distance,\n"
-                 "with the same permutations as the classes");
-    app.add_flag("--mantel-log", raw.mantelLog,
-                 "Mantel test against ln distance (pairs at distance 0\n"
-                 "left out); implies --mantel");
-    app.add_flag("--jackknife", raw.jackknife,
-                 "Jackknife over loci (traits, bands): standard errors\n"
-                 "of the class values, the reference and the Mantel r\n"
-                 "from the run repeated with each one left out");
-    app.add_option("--regression-range", raw.regressionRange,
-                   "Kinship (loiselle, ritland): fit the slope b of the\n"
-                   "summary on the pairs at distances DMIN to DMAX only.\n"
-                   "Default: every pair at a distance above 0")
-        ->type_name("DMIN,DMAX");
-    app.add_flag("--pairs", raw.pairs,
-                 "Print the number of sample pairs per distance\n"
-                 "class on standard output");
-    app.add_flag("--quiet", raw.quiet,
-                 "No progress display (warnings and a drawn seed\n"
-                 "still go to stderr)");
-    app.add_option("--shard", raw.shard,
-                   "Run only shard K of N of the permutations (K = 1..N)\n"
-                   "and write them to --partial; needs --seed. Join the\n"
-                   "shards with 'tolmara-cli merge' (docs/cluster.md)")
-        ->type_name("K/N");
-    app.add_option("--partial", raw.partial, "The partial result file of --shard")
-        ->type_name("FILE");
-    app.add_flag("--pair-blocks", raw.pairBlocks,
-                 "Pair-block mode for data sets larger than one\n"
-                 "memory: no class index; with --shard, each shard\n"
-                 "holds a range of blocks of pairs and runs every\n"
-                 "permutation over them (docs/cluster.md)");
-    app.set_version_flag("--version", std::string("tolmara-cli ") + TOLMARA_VERSION,
-                         "Print the version and exit");
-
-    app.footer("Exit status: 0 success; 1 unusable data, a failed or cancelled analysis, or an\n"
-               "output that cannot be written; 2 a command line that cannot be used.\n"
-               "The decimal symbol of the report, the CSV file and the pairs list follows the\n"
-               "locale named by LC_ALL, LC_NUMERIC or LANG.\n"
-               "\n"
-               "Examples:\n"
-               "  tolmara-cli --kind multilocus --measure gregorius examples/genotypes.txt\n"
-               "  tolmara-cli --kind frequencies --measure nei --coords geographic --seed 42 \\\n"
-               "      --report nei.txt --csv nei.csv examples/frequencies.txt\n"
-               "  tolmara-cli --kind multilocus --measure moran --classes 6 --class-size 200 \\\n"
-               "      --skip 3,PGI-B --permutations 999 --json moran.json --plot moran.svg \\\n"
-               "      examples/genotypes.txt\n"
-               "  tolmara-cli --kind bands --measure tanimoto --coords geographic \\\n"
-               "      --no-permutation --pairs examples/bands.txt\n"
-               "  tolmara-cli --measure gregorius --samples examples/snps-samples.csv \\\n"
-               "      --min-maf 0.05 examples/snps.vcf.gz");
-}
-
-[[noreturn]] void Fail(const std::string& message) {
-    throw UsageError(message);
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-// A whole number as the data files write one: digits, or a number with a
-// point or in exponent form (1e3) whose value is whole.
-std::optional<std::uint64_t> WholeNumberOf(const std::string& text) {
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (!text.empty() && error == std::errc() && stop == end)
-        return value;
-    const std::optional<double> number = NumberFromText(text);
-    // 2^64: the first whole number above every std::uint64_t.
-    if (!number || *number < 0 || *number != std::floor(*number) || *number >= 0x1p64)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(*number);
-}
-
-// A whole number from low to high (low >= 0).
-long long ParseWholeNumber(const std::string& option, const std::string& text, long long low,
-                           long long high) {
-    const std::optional<std::uint64_t> value = WholeNumberOf(text);
-    if (!value || *value < static_cast<std::uint64_t>(low) ||
-        *value > static_cast<std::uint64_t>(high)) {
-        Fail(option + ": expected a whole number from " + std::to_string(low) + " to " +
-             std::to_string(high) + ", found " + Quoted(text));
-    }
-    return static_cast<long long>(*value);
-}
-
-// A decimal number, in exponent form too (1e3) as in the data files; a
-// decimal comma is read as a point, as in the settings dialog. `expected`
-// says what the option accepts, for the message.
-double ParseDecimal(const std::string& option, const std::string& text,
-                    const std::string& expected) {
-    std::string pointed = text;
-    std::replace(pointed.begin(), pointed.end(), ',', '.');
-    const std::optional<double> value = NumberFromText(pointed);
-    if (!value || !std::isfinite(*value))
-        Fail(option + ": expected " + expected + ", found " + Quoted(text));
-    return *value;
-}
-
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> SplitSkipList(const std::vector<std::string>& lists) {
-    std::vector<std::string> entries;
-    for (const std::string& list : lists) {
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t comma = list.find(',', start);
-            const std::string entry = Trimmed(std::string_view(list).substr(
-                start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (entry.empty()) {
-                Fail("--skip: expected comma-separated numbers or names, found an empty entry "
-                     "in " +
-                     Quoted(list));
-            }
-            entries.push_back(entry);
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-    }
-    return entries;
-}
-
 std::optional<std::string> OutputPath(const CLI::App& app, const std::string& option,
                                       const std::string& path) {
     if (app.count(option) == 0)
@@ -477,106 +37,10 @@ std::optional<std::string> OutputPath(const CLI::App& app, const std::string& op
     return path;
 }
 
-// DMIN,DMAX with 0 <= DMIN < DMAX.
-std::pair<double, double> ParseRegressionRange(const std::string& text) {
-    const std::string expected = "DMIN,DMAX, two distances with 0 <= DMIN < DMAX";
-    const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
-        Fail("--regression-range: expected " + expected + ", found " + Quoted(text));
-    const double low = ParseDecimal("--regression-range", Trimmed(text.substr(0, comma)), expected);
-    const double high =
-        ParseDecimal("--regression-range", Trimmed(text.substr(comma + 1)), expected);
-    if (!(low >= 0 && low < high && std::isfinite(high)))
-        Fail("--regression-range: expected " + expected + ", found " + Quoted(text));
-    return {low, high};
-}
-
-std::vector<double> ParseLimits(const std::string& text) {
-    std::vector<double> limits;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string entry = Trimmed(std::string_view(text).substr(
-            start, comma == std::string::npos ? std::string::npos : comma - start));
-        limits.push_back(ParseDecimal("--limits", entry,
-                                      "comma-separated numbers (a decimal point, not a comma)"));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    if (std::string problem = CheckUserLimits(limits); !problem.empty())
-        Fail("--limits: " + problem);
-    return limits;
-}
-
-// --regions as htslib reads it: chr, chr:from, chr:from- or chr:from-to,
-// positions 1-based whole numbers. Checked here so that a typing mistake is
-// not reported as a missing index.
-std::string CheckedRegions(const std::string& text) {
-    const std::string expected = "--regions: expected chr or chr:from-to (positions whole numbers "
-                                 "from 1, from <= to), separated by commas, found ";
-    const auto position = [](std::string_view digits, long long& value) {
-        const char* end = digits.data() + digits.size();
-        const auto [stop, error] = std::from_chars(digits.data(), end, value);
-        return !digits.empty() && error == std::errc() && stop == end &&
-               digits.find_first_not_of("0123456789") == std::string_view::npos && value >= 1;
-    };
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string_view region = std::string_view(text).substr(
-            start, comma == std::string::npos ? std::string::npos : comma - start);
-        const std::size_t colon = region.rfind(':');
-        const std::string_view chromosome = region.substr(0, colon);
-        bool fits = !chromosome.empty() && chromosome.find_first_of(" \t") == std::string::npos;
-        if (fits && colon != std::string_view::npos) {
-            const std::string_view span = region.substr(colon + 1);
-            const std::size_t dash = span.find('-');
-            long long from = 0, to = 0;
-            fits = position(span.substr(0, dash), from);
-            if (fits && dash != std::string_view::npos && dash + 1 < span.size())
-                fits = position(span.substr(dash + 1), to) && from <= to;
-        }
-        if (!fits)
-            Fail(expected + Quoted(std::string(region)) + " in " + Quoted(text));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return text;
-}
-
-// --structure-columns: comma-separated roles, at most one label and one pop.
-std::vector<StructureColumn> ParseStructureColumns(const std::string& text,
-                                                   std::optional<DataFileFormat> format) {
-    if (format && *format != DataFileFormat::Structure) {
-        Fail("--structure-columns applies to STRUCTURE files only, not to --format " +
-             std::string(FormatName(*format)));
-    }
-    std::vector<StructureColumn> columns;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string entry =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const StructureColumn column = entry == "label" ? StructureColumn::Label
-                                       : entry == "pop" ? StructureColumn::Population
-                                                        : StructureColumn::Skip;
-        if (entry != "label" && entry != "pop" && entry != "skip") {
-            Fail("--structure-columns: expected label, pop or skip separated by commas, found " +
-                 Quoted(entry));
-        }
-        if (column != StructureColumn::Skip &&
-            std::find(columns.begin(), columns.end(), column) != columns.end()) {
-            Fail("--structure-columns: " + entry + " is named twice; a file has one " + entry +
-                 " column");
-        }
-        columns.push_back(column);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return columns;
+// Without --kind the data may still be multilocus genotypes: the options of
+// that kind are accepted and checked once the file is read.
+bool MultilocusOrUnknownKind(const CliSettings& settings) {
+    return !settings.kind || settings.kind->dataKind == SampleDataKind::Multilocus;
 }
 
 // The options of a VCF file: a sheet is required, the filters are checked
@@ -737,9 +201,8 @@ std::vector<RunSetting> NumberSettings(const CLI::App& app) {
     return settings;
 }
 
-CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
-    CliSettings settings;
-
+// The kind, the measure, the data file and how it is imported.
+void CheckDataOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
     // Without --kind the kind follows from the file's format, known only
     // once it is read: the measure is checked then.
     settings.measureName = raw.measure;
@@ -787,7 +250,10 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.kind->dataKind != SampleDataKind::Allel) {
         Fail("--export-native applies to --kind multilocus and frequencies only");
     }
+}
 
+// Distances and distance classes.
+void CheckClassOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
     settings.coordsGiven = app.count("--coords") > 0;
     settings.ploidyGiven = app.count("--ploidy") > 0;
     if (app.count("--coords") > 0) {
@@ -823,6 +289,10 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
             Fail("--file-classes applies to imported files only, not to --format native");
         settings.fileClasses = true;
     }
+}
+
+// The permutation test and the entries left out.
+void CheckTestOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
     settings.noPermutation = raw.noPermutation;
     if (app.count("--permutations") > 0) {
         if (settings.noPermutation) {
@@ -840,8 +310,11 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.confidencePct = confidence;
     }
     settings.skip = SplitSkipList(raw.skip);
+}
 
-    const bool multilocus = !settings.kind || settings.kind->dataKind == SampleDataKind::Multilocus;
+// The options of multilocus genotypes: ploidy, alleles, missing data.
+void CheckDataSelectionOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
+    const bool multilocus = MultilocusOrUnknownKind(settings);
     for (const char* option : {"--ploidy", "--min-allele-freq", "--max-alleles"}) {
         if (app.count(option) > 0 && !multilocus) {
             Fail(std::string(option) + " applies to --kind multilocus only");
@@ -883,7 +356,10 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.maxAlleles =
             static_cast<int>(ParseWholeNumber("--max-alleles", raw.maxAlleles, 1, kMaxAlleleCode));
     }
+}
 
+// The random stream and the threads.
+void CheckRunOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
     if (app.count("--seed") > 0) {
         const std::optional<std::uint64_t> seed = WholeNumberOf(raw.seed);
         if (!seed || *seed > kMaxSeed) {
@@ -896,7 +372,10 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
         settings.threads =
             static_cast<int>(ParseWholeNumber("--threads", raw.threads, 1, kMaxThreads));
     }
+}
 
+// The outputs, the statistics beyond the classes, and no two outputs to one file.
+void CheckOutputOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
     settings.reportPath = OutputPath(app, "--report", raw.report);
     settings.csvPath = OutputPath(app, "--csv", raw.csv);
     settings.jsonPath = OutputPath(app, "--json", raw.json);
@@ -928,7 +407,8 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
     settings.mantel = raw.mantel || raw.mantelLog;
     settings.jackknife = raw.jackknife;
     if (app.count("--regression-range") > 0) {
-        if (!multilocus || (raw.measure != "loiselle" && raw.measure != "ritland"))
+        if (!MultilocusOrUnknownKind(settings) ||
+            (raw.measure != "loiselle" && raw.measure != "ritland"))
             Fail("--regression-range applies to --measure loiselle or ritland (kinship)");
         settings.regressionRange = ParseRegressionRange(raw.regressionRange);
     }
@@ -947,6 +427,16 @@ CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
             }
         }
     }
+}
+
+CliSettings CheckedSettings(const CLI::App& app, const RawOptions& raw) {
+    CliSettings settings;
+    CheckDataOptions(app, raw, settings);
+    CheckClassOptions(app, raw, settings);
+    CheckTestOptions(app, raw, settings);
+    CheckDataSelectionOptions(app, raw, settings);
+    CheckRunOptions(app, raw, settings);
+    CheckOutputOptions(app, raw, settings);
     settings.printPairs = raw.pairs;
     settings.quiet = raw.quiet;
     settings.pairBlocks = raw.pairBlocks;
@@ -1028,7 +518,7 @@ const MeasureChoice* ResolveMeasure(const KindChoice& kind, const std::string& n
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CLI::App app;
     RawOptions raw;
-    BuildApp(app, raw);
+    DeclareOptions(app, raw);
 
     CommandLine result;
     try {
@@ -1051,7 +541,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 std::vector<std::string> OptionNames() {
     CLI::App app;
     RawOptions raw;
-    BuildApp(app, raw);
+    DeclareOptions(app, raw);
     std::vector<std::string> names;
     for (const CLI::Option* option : app.get_options()) {
         if (option->get_lnames().empty())
