@@ -62,7 +62,8 @@ const std::vector<KindInfo>& MeasureCatalog() {
          "RAPD/AFLP bands",
          {
              {K::RAPD, 1, "sharing", "Distogram using band shairing index",
-              "Mean band-sharing distance", P::None, nullptr, MakeBandSharingDistogram},
+              "Mean band-sharing distance", P::Distograms, "Band Sharing Distance",
+              MakeBandSharingDistogram},
              {K::RAPD, 2, "tanimoto", "Distogram using mean Tanimoto distance",
               "Mean Tanimoto distance", P::Distograms, "Tanimoto Distance", MakeTanimotoDistogram},
          }},

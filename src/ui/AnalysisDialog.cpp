@@ -38,6 +38,7 @@ Workspace& AnalysisDialog::workspace() {
 std::vector<QRadioButton*> AnalysisDialog::MeasureButtons(SampleDataKind kind, DialogPlace place) {
     if (!measureGroup_)
         measureGroup_ = new QButtonGroup(this);
+    measureKind_ = kind;
     std::vector<QRadioButton*> buttons;
     const KindInfo* info = FindKindOf(kind);
     if (!info)
@@ -49,9 +50,12 @@ std::vector<QRadioButton*> AnalysisDialog::MeasureButtons(SampleDataKind kind, D
         button->setObjectName(QStringLiteral("Option%1").arg(measure.analysisOption));
         measureGroup_->addButton(button);
         connect(button, &QRadioButton::toggled, this,
-                [this, option = measure.analysisOption](bool checked) {
-                    if (checked)
-                        workspace().Options.AnalysisOption = option;
+                [this, kind, option = measure.analysisOption](bool checked) {
+                    if (!checked)
+                        return;
+                    workspace().Options.AnalysisOption = option;
+                    main_.SetLastMeasure(kind, option);
+                    UpdateCalculateEnabled();
                 });
         measureButtons_.emplace_back(button, measure.analysisOption);
         buttons.push_back(button);
@@ -60,10 +64,32 @@ std::vector<QRadioButton*> AnalysisDialog::MeasureButtons(SampleDataKind kind, D
 }
 
 void AnalysisDialog::CheckHeldMeasure() {
-    for (const auto& [button, option] : measureButtons_) {
-        if (workspace().Options.AnalysisOption == option)
-            button->setChecked(true);
+    if (measureButtons_.empty())
+        return;
+    QRadioButton* held = measureButtons_.front().first;
+    if (const std::optional<double> last = main_.LastMeasureOf(measureKind_)) {
+        for (const auto& [button, option] : measureButtons_) {
+            if (option == *last)
+                held = button;
+        }
     }
+    held->setChecked(true);
+    // Checking a button that is checked already says nothing: the
+    // Workspace takes the shown measure either way.
+    for (const auto& [button, option] : measureButtons_) {
+        if (button == held)
+            workspace().Options.AnalysisOption = option;
+    }
+    UpdateCalculateEnabled();
+}
+
+// Calculate runs the checked measure: with none checked, or while a run is
+// under way, there is nothing it could start.
+void AnalysisDialog::UpdateCalculateEnabled() {
+    if (!calculateButton_)
+        return;
+    const bool chosen = !measureGroup_ || measureGroup_->checkedButton() != nullptr;
+    calculateButton_->setEnabled(chosen && !main_.run().IsRunning());
 }
 
 void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
@@ -104,9 +130,9 @@ void AnalysisDialog::AddRunControls(QBoxLayout* layout) {
     connect(cancelButton_, &QPushButton::clicked, this, &AnalysisDialog::reject);
 
     AnalysisRun& run = main_.run();
-    calculateButton_->setEnabled(!run.IsRunning());
+    UpdateCalculateEnabled();
     connect(&run, &AnalysisRun::RunningChanged, calculateButton_,
-            [this](bool running) { calculateButton_->setEnabled(!running); });
+            [this](bool) { UpdateCalculateEnabled(); });
     connect(&run, &AnalysisRun::Progress, this, [this](int done, int total) {
         if (OwnsRun())
             ShowProgress(done, total);
@@ -127,7 +153,7 @@ bool AnalysisDialog::OwnsRun() const {
 }
 
 void AnalysisDialog::Calculate() {
-    if (main_.run().IsRunning() || !ReadNumberFields())
+    if (!calculateButton_->isEnabled() || main_.run().IsRunning() || !ReadNumberFields())
         return;
     std::optional<std::uint64_t> seed;
     if (!ReadSeedField(seedField_, kSeedLabel, seed))

@@ -44,8 +44,10 @@ class AnalysisDialog : public QDialog {
     // Workspace's AnalysisOption. One group keeps exactly one of all the
     // dialog's measure buttons checked, whatever frame holds them.
     std::vector<QRadioButton*> MeasureButtons(SampleDataKind kind, DialogPlace place);
-    // Checks the button of the AnalysisOption the Workspace holds, if any
-    // (a choice kept from an earlier run); call once every button exists.
+    // Checks the measure last chosen for this kind of data (in this session
+    // or remembered from an earlier one), else the first button, so that
+    // Calculate always runs a measure the dialog shows; call once every
+    // button exists.
     void CheckHeldMeasure();
 
     // Adds the seed field, ProgressBar1 and the two buttons below the
@@ -65,9 +67,11 @@ class AnalysisDialog : public QDialog {
   private:
     void Calculate();
     bool OwnsRun() const;
+    void UpdateCalculateEnabled();
 
     MainWindow& main_;
     QButtonGroup* measureGroup_ = nullptr;
+    SampleDataKind measureKind_ = SampleDataKind::None;
     std::vector<std::pair<QRadioButton*, double>> measureButtons_;
     QLineEdit* seedField_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

@@ -8,8 +8,6 @@ namespace tolmara::ui {
 
 BandAnalysisDialog::BandAnalysisDialog(MainWindow& main)
     : AnalysisDialog(main, kName, QStringLiteral("Analysis Spatial Structure of RAPD/AFLP data")) {
-    // Band sharing has no button: a run computes it when AnalysisOption 1 is
-    // kept from an earlier analysis, and the batch tool offers it.
     auto* distograms = new QGroupBox(QStringLiteral("Calculation of distograms"));
     auto* frameLayout = new QVBoxLayout(distograms);
     for (QRadioButton* button : MeasureButtons(SampleDataKind::RAPD, DialogPlace::Distograms))

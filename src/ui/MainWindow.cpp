@@ -493,6 +493,17 @@ void MainWindow::OpenHelpWindow(const QString& windowName) {
     });
 }
 
+std::optional<double> MainWindow::LastMeasureOf(SampleDataKind kind) const {
+    if (const auto chosen = lastMeasures_.find(kind); chosen != lastMeasures_.end())
+        return chosen->second;
+    return remembered_.LastMeasure(kind);
+}
+
+void MainWindow::SetLastMeasure(SampleDataKind kind, double analysisOption) {
+    lastMeasures_[kind] = analysisOption;
+    remembered_.SetLastMeasure(kind, analysisOption);
+}
+
 bool MainWindow::StartRun(const QString& dialogName) {
     if (!run_.Start(workspace_, dialogName))
         return false;

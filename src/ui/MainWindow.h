@@ -72,6 +72,13 @@ class MainWindow : public QMainWindow {
         return offeredChoices_ ? &*offeredChoices_ : nullptr;
     }
 
+    // The measure last chosen in an analysis dialog for a kind of data (its
+    // AnalysisOption), in this session or remembered from an earlier one;
+    // each kind keeps its own, since the same number names different
+    // measures in different dialogs.
+    std::optional<double> LastMeasureOf(SampleDataKind kind) const;
+    void SetLastMeasure(SampleDataKind kind, double analysisOption);
+
     // The range of the loaded positions' distances, computed once for the
     // proposal on load and shown again by the settings dialog.
     DistanceRangeMemo& DistanceRanges() { return distanceRanges_; }
@@ -150,6 +157,7 @@ class MainWindow : public QMainWindow {
     AnalysisRun run_;
     std::map<QString, QAction*> entries_;
     RememberedSettings remembered_;
+    std::map<SampleDataKind, double> lastMeasures_; // chosen in this session
     std::vector<RecentFile> recentFiles_;
     QMenu* recentMenu_ = nullptr;
     QMenu* analysisMenu_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/RememberedSettings.h"
 
+#include "analyses/MeasureCatalog.h"
 #include "inference/MultipleTesting.h"
 
 #include <QSettings>
@@ -23,6 +24,12 @@ void RestoreNumber(const QSettings& store, const QString& key, double minimum, d
     const double value = store.value(key).toDouble(&ok);
     if (ok && value >= minimum && value <= maximum)
         into = value;
+}
+
+// One key per kind of data: "measures/multilocus" = "moran".
+QString MeasureKey(SampleDataKind kind) {
+    const KindInfo* info = FindKindOf(kind);
+    return info ? QStringLiteral("measures/") + QString::fromLatin1(info->name) : QString();
 }
 
 } // namespace
@@ -83,12 +90,31 @@ void RememberedSettings::SetRecentFiles(const std::vector<RecentFile>& files) {
     store_->sync();
 }
 
+std::optional<double> RememberedSettings::LastMeasure(SampleDataKind kind) const {
+    const QString key = MeasureKey(kind);
+    if (!store_ || key.isEmpty())
+        return std::nullopt;
+    const std::string name = store_->value(key).toString().toStdString();
+    const KindInfo* info = FindKindOf(kind);
+    const MeasureInfo* measure = FindMeasureByName(*info, name);
+    if (!measure)
+        return std::nullopt;
+    return measure->analysisOption;
+}
+
+void RememberedSettings::SetLastMeasure(SampleDataKind kind, double analysisOption) {
+    const QString key = MeasureKey(kind);
+    const MeasureInfo* measure = FindMeasureOf(kind, analysisOption);
+    if (!store_ || key.isEmpty() || !measure)
+        return;
+    store_->setValue(key, QString::fromLatin1(measure->name));
+}
+
 void RememberedSettings::RestoreChoices(Workspace& workspace) const {
     if (!store_ || !store_->childGroups().contains(kOptionsGroup))
         return;
     store_->beginGroup(kOptionsGroup);
     AnalysisOptions& options = workspace.Options;
-    RestoreNumber(*store_, QStringLiteral("measure"), 0, 1000, options.AnalysisOption);
     RestoreNumber(*store_, QStringLiteral("ploidy"), 1, 2, options.Ploidy);
     RestoreNumber(*store_, QStringLiteral("minAlleleFrequency"), 0, 1, options.MinAlleleFreq);
     RestoreNumber(*store_, QStringLiteral("maxAllelesPerLocus"), 1, 1e6,
@@ -120,7 +146,6 @@ void RememberedSettings::RememberChoices(const Workspace& workspace) {
         return;
     store_->beginGroup(kOptionsGroup);
     const AnalysisOptions& options = workspace.Options;
-    store_->setValue(QStringLiteral("measure"), options.AnalysisOption);
     if (options.Ploidy != 0)
         store_->setValue(QStringLiteral("ploidy"), options.Ploidy);
     if (options.MinAlleleFreq != 0)

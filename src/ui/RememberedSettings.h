@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QSettings;
@@ -46,6 +47,12 @@ class RememberedSettings {
 
     std::vector<RecentFile> RecentFiles() const;
     void SetRecentFiles(const std::vector<RecentFile>& files);
+
+    // The measure last chosen for a kind of data, kept by its name (the
+    // batch tool's --measure) so that a later version with other numbers
+    // still finds it; nothing when none was chosen or the name is unknown.
+    std::optional<double> LastMeasure(SampleDataKind kind) const;
+    void SetLastMeasure(SampleDataKind kind, double analysisOption);
 
     // The options into the Workspace, those remembered only; then the
     // dialogs open with them.

@@ -72,7 +72,7 @@ class AnalysisRunTest : public QObject {
     void cleanup() { main_.reset(); }
 
     void multilocusDialogDefaultsAndBoxes();
-    void measureCarriesAcrossDialogs();
+    void eachKindKeepsItsOwnMeasure();
     void missingAllelesSkippedFromTheDialog();
     void pairsWindowShowsTheLastRunsDiagnostics();
     void completeRunToSavedReport();
@@ -125,8 +125,9 @@ void AnalysisRunTest::multilocusDialogDefaultsAndBoxes() {
     QCOMPARE(dialog->windowTitle(),
              QStringLiteral("Analysis Spatial Structure of Multilocus Genotypes and Haplotypes"));
 
-    // A fresh program: no measure, diploid, the two defaults shown.
-    for (const char* option : {"Option1", "Option2", "Option3", "Option5"})
+    // A fresh program: the first measure, diploid, the two defaults shown.
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option1")->isChecked());
+    for (const char* option : {"Option2", "Option3", "Option5"})
         QVERIFY2(!Find<QRadioButton>(*main_, "frmAn_ML", option)->isChecked(), option);
     QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option7")->isChecked());
     const AnalysisOptions& options = main_->workspace().Options;
@@ -226,34 +227,48 @@ void AnalysisRunTest::pairsWindowShowsTheLastRunsDiagnostics() {
     QVERIFY(entries.last().startsWith(QStringLiteral("3    -    ")));
 }
 
-void AnalysisRunTest::measureCarriesAcrossDialogs() {
+void AnalysisRunTest::eachKindKeepsItsOwnMeasure() {
     Prepare(Fixture("genotypes.txt"), "99");
+    // The same number names different measures in different dialogs: a
+    // choice in one must not select a measure in another, and every dialog
+    // opens with a measure it shows, so Calculate never runs a hidden one.
+    struct Dialog {
+        MenuKind menu;
+        const char* name;
+        const char* first;
+    };
+    const Dialog dialogs[] = {{MenuKind::Multilocus, "frmAn_ML", "Option1"},
+                              {MenuKind::Rapd, "frmAn_RAPD", "Option1"},
+                              {MenuKind::Allel, "frmAn_AF", "Option1"},
+                              {MenuKind::Quantitative, "frmAn_QT", "Option1"}};
     main_->OpenAnalysisDialog(MenuKind::Multilocus);
     Click(*main_, "frmAn_ML", "Option2");
     Click(*main_, "frmAn_ML", "Command2");
+    for (const Dialog& dialog : dialogs) {
+        main_->OpenAnalysisDialog(dialog.menu);
+        const char* shown = dialog.menu == MenuKind::Multilocus ? "Option2" : dialog.first;
+        QVERIFY2(Find<QRadioButton>(*main_, dialog.name, shown)->isChecked(), dialog.name);
+        QVERIFY2(Find<QPushButton>(*main_, dialog.name, "Command1")->isEnabled(), dialog.name);
+        QCOMPARE(main_->workspace().Options.AnalysisOption, QString(shown).mid(6).toDouble());
+        Click(*main_, dialog.name, "Command2");
+    }
 
-    // MORAN's index (2) checks Tanimoto in the band dialog and Nei in the
-    // frequency dialog; the trait dialog has no button for 2.
+    // Band sharing is shown beside Tanimoto; each dialog keeps its choice.
     main_->OpenAnalysisDialog(MenuKind::Rapd);
-    QVERIFY(Find<QRadioButton>(*main_, "frmAn_RAPD", "Option2")->isChecked());
-    QCOMPARE(main_->windows().Find("frmAn_RAPD")->windowTitle(),
-             QStringLiteral("Analysis Spatial Structure of RAPD/AFLP data"));
+    QCOMPARE(Find<QRadioButton>(*main_, "frmAn_RAPD", "Option1")->text(),
+             QStringLiteral("Band Sharing Distance"));
+    Click(*main_, "frmAn_RAPD", "Option2");
     Click(*main_, "frmAn_RAPD", "Command2");
-    QVERIFY(main_->windows().Find("frmAn_RAPD") == nullptr);
     main_->OpenAnalysisDialog(MenuKind::Allel);
-    QVERIFY(Find<QRadioButton>(*main_, "frmAn_AF", "Option2")->isChecked());
     Click(*main_, "frmAn_AF", "Option3");
     Click(*main_, "frmAn_AF", "Command2");
-    main_->OpenAnalysisDialog(MenuKind::Quantitative);
-    QVERIFY(!Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->isChecked());
-    QCOMPARE(Find<QRadioButton>(*main_, "frmAn_QT", "Option1")->text(),
-             QStringLiteral(" Block Distance"));
-    Click(*main_, "frmAn_QT", "Command2");
-
-    // Fst (3) in the frequency dialog is GEARY's index in the multilocus one.
     main_->OpenAnalysisDialog(MenuKind::Multilocus);
-    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option3")->isChecked());
-    QCOMPARE(main_->workspace().Options.AnalysisOption, 3.0);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_ML", "Option2")->isChecked());
+    QCOMPARE(main_->workspace().Options.AnalysisOption, 2.0);
+    Click(*main_, "frmAn_ML", "Command2");
+    main_->OpenAnalysisDialog(MenuKind::Rapd);
+    QVERIFY(Find<QRadioButton>(*main_, "frmAn_RAPD", "Option2")->isChecked());
+    QCOMPARE(main_->workspace().Options.AnalysisOption, 2.0);
 }
 
 void AnalysisRunTest::completeRunToSavedReport() {
