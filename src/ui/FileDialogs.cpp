@@ -30,6 +30,15 @@ QString& LastProposal() {
     return proposal;
 }
 
+// A name typed without an extension gets the kind's own: "results" is saved
+// as "results.txt". The dialog adds it too; a scripted answer is treated
+// the same.
+QString WithDefaultSuffix(const QString& fileName, const QString& suffix) {
+    if (fileName.isEmpty() || suffix.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + QLatin1Char('.') + suffix;
+}
+
 QString Remember(const QString& fileName) {
     if (!fileName.isEmpty())
         LastDirectory() = QFileInfo(fileName).absolutePath();
@@ -52,21 +61,25 @@ QString ChooseSaveFileName(QWidget* parent) {
                                                  kAllFilesFilter));
 }
 
-QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
-                           const QString& proposedName) {
-    // The filter's first pattern gives the extension: "(*.csv)" gives csv.
+QString FilterExtension(const QString& filter) {
     const QRegularExpressionMatch pattern =
         QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9]+)")).match(filter);
+    return pattern.hasMatch() ? pattern.captured(1) : QString();
+}
+
+QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                           const QString& proposedName) {
+    const QString extension = FilterExtension(filter);
     QString proposal;
     if (!proposedName.isEmpty()) {
-        proposal = proposedName +
-                   (pattern.hasMatch() ? QLatin1Char('.') + pattern.captured(1) : QString());
+        proposal = proposedName + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
         if (!LastDirectory().isEmpty())
             proposal = QDir(LastDirectory()).filePath(proposal);
     }
     LastProposal() = proposal;
     if (ScriptedAnswer())
-        return Remember(*std::exchange(ScriptedAnswer(), std::nullopt));
+        return Remember(
+            WithDefaultSuffix(*std::exchange(ScriptedAnswer(), std::nullopt), defaultSuffix));
     // A dialog object rather than the static call: only it adds the default
     // suffix before asking whether to replace an existing file.
     QFileDialog dialog(parent, QStringLiteral("Save as"), LastDirectory());
@@ -79,7 +92,7 @@ QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString
         dialog.selectFile(proposal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return Remember(dialog.selectedFiles().constFirst());
+    return Remember(WithDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix));
 }
 
 void SetNextFileName(const QString& fileName) {

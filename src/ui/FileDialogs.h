@@ -14,11 +14,13 @@ QString ChooseSaveFileName(QWidget* parent);
 
 // A save dialog for one kind of file: the filter of that kind (such as
 // "SVG files (*.svg)") comes first, "All files (*)" after it, and a name
-// typed without an extension gets defaultSuffix in the dialog (none when it
-// is empty). A proposed name (without extension) is offered in the last
-// folder with the extension of the filter's first pattern.
+// typed without an extension gets defaultSuffix (none when it is empty). A proposed name (without
+// extension) is offered in the last folder with the extension of the filter's first pattern.
 QString ChooseSaveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
                            const QString& proposedName = {});
+
+// The extension of a filter's first pattern: "CSV files (*.csv)" gives csv.
+QString FilterExtension(const QString& filter);
 
 // The next Choose* call returns this name without showing a dialog; an empty
 // name stands for a cancelled dialog.

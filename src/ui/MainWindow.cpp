@@ -36,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -52,10 +53,19 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace tolmara::ui {
 
 namespace {
+
+// The day this program was built, as ISO 8601 (__DATE__ reads "Dec 14 2026";
+// a reproducible build takes it from SOURCE_DATE_EPOCH).
+QString BuildDate() {
+    const QDate date =
+        QDate::fromString(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return date.isValid() ? date.toString(Qt::ISODate) : QString::fromLatin1(__DATE__);
+}
 
 QString DataSetDescription(const DataSetFields& data) {
     const QString count = QString::number(data.SampleCount);
@@ -134,7 +144,7 @@ void MainWindow::BuildCentralWidget() {
     centralArea_->addWidget(titlePicture_);
     centralArea_->addWidget(resultsView_);
     layout->addWidget(centralArea_, 1);
-    auto* lastChanged = new QLabel(QStringLiteral("Last changed: 11/02/2022"), central);
+    auto* lastChanged = new QLabel(QStringLiteral("Last changed: ") + BuildDate(), central);
     lastChanged->setObjectName(QStringLiteral("Label1"));
     lastChanged->setAlignment(Qt::AlignRight);
     layout->addWidget(lastChanged);
@@ -318,6 +328,7 @@ void MainWindow::OpenGeneralSettings() {
         ShowMessage(QString::fromLatin1(kLoadDataFirst));
         return;
     }
+    pendingAnalysis_.reset();
     windows_.Show(QString::fromLatin1(GeneralSettingsDialog::kName),
                   [this] { return new GeneralSettingsDialog(*this); });
 }
@@ -328,6 +339,13 @@ void MainWindow::OpenAnalysisDialog(MenuKind kind) {
         return;
     }
     if (workspace_.Flags.SettingsDone == 0) {
+        // The analysis of the loaded data needs the settings first: they
+        // open, and OK there opens the analysis.
+        if (kind == workspace_.Flags.MenuDataKind) {
+            OpenGeneralSettings();
+            pendingAnalysis_ = kind;
+            return;
+        }
         ShowMessage(QString::fromLatin1(kNoGeneralSettings));
         return;
     }
@@ -432,23 +450,31 @@ void MainWindow::SettingsConfirmed() {
     remembered_.RememberChoices(workspace_);
     RefreshMenus();
     UpdateResultViews();
+    if (const std::optional<MenuKind> pending = std::exchange(pendingAnalysis_, std::nullopt))
+        OpenAnalysisDialog(*pending);
 }
 
-void MainWindow::SaveResults(const QString& filter,
-                             const std::function<std::string(const Results&)>& format) {
+QString MainWindow::SaveResults(const QString& filter,
+                                const std::function<std::string(const Results&)>& format) {
     if (!ResultsPresent())
-        return;
-    const QString fileName = ChooseSaveFileName(this, filter, QString(),
+        return {};
+    const QString fileName = ChooseSaveFileName(this, filter, FilterExtension(filter),
                                                 CoreText(ProposedResultsName(workspace_.Result)));
     if (fileName.isEmpty())
-        return;
-    WriteReportingFailure(fileName,
-                          [&] { WriteTextFile(CorePath(fileName), format(workspace_.Result)); });
+        return {};
+    if (!WriteReportingFailure(
+            fileName, [&] { WriteTextFile(CorePath(fileName), format(workspace_.Result)); }))
+        return {};
+    return fileName;
 }
 
 void MainWindow::SaveReport() {
-    SaveResults(QStringLiteral("Text files (*.txt)"),
-                [](const Results& results) { return FormatReport(results, UserDecimalSymbol()); });
+    const QString saved =
+        SaveResults(QStringLiteral("Text files (*.txt)"), [](const Results& results) {
+            return FormatReport(results, UserDecimalSymbol());
+        });
+    if (!saved.isEmpty())
+        lastSavedReport_ = saved;
 }
 
 void MainWindow::SaveCsv() {
@@ -472,7 +498,19 @@ void MainWindow::StartEditor() {
             "No text editor was found. Install a text editor such as gedit, kate or mousepad."));
         return;
     }
-    if (!QProcess::startDetached(editor->program, editor->arguments)) {
+    // The report saved last opens in the editor (as an argument, never
+    // through a shell); before any, the editor opens empty and the status
+    // bar says why.
+    QStringList arguments = editor->arguments;
+    if (!lastSavedReport_.isEmpty() && QFileInfo::exists(lastSavedReport_)) {
+        arguments << lastSavedReport_;
+    } else {
+        statusBar()->showMessage(
+            QStringLiteral("No report saved yet: the editor opens without a file (Results, "
+                           "Save as Text-File, and it opens the saved report)."),
+            15000);
+    }
+    if (!QProcess::startDetached(editor->program, arguments)) {
         ShowMessage(
             QStringLiteral("The text editor %1 could not be started.").arg(editor->program));
     }

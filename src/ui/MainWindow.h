@@ -149,8 +149,9 @@ class MainWindow : public QMainWindow {
     void UpdateResultViews();
     // The save dialog with the filter and a proposed name, then the text the
     // format makes of the current results, written whole or a message.
-    void SaveResults(const QString& filter,
-                     const std::function<std::string(const Results&)>& format);
+    // The name written, or empty when cancelled or not written.
+    QString SaveResults(const QString& filter,
+                        const std::function<std::string(const Results&)>& format);
 
     Workspace workspace_;
     WindowManager windows_;
@@ -158,6 +159,9 @@ class MainWindow : public QMainWindow {
     std::map<QString, QAction*> entries_;
     RememberedSettings remembered_;
     std::map<SampleDataKind, double> lastMeasures_; // chosen in this session
+    QString lastSavedReport_;                       // what Start Editor opens
+    // An analysis chosen before the settings were confirmed: it opens at OK.
+    std::optional<MenuKind> pendingAnalysis_;
     std::vector<RecentFile> recentFiles_;
     QMenu* recentMenu_ = nullptr;
     QMenu* analysisMenu_ = nullptr;

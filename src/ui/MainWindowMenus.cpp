@@ -217,8 +217,11 @@ void MainWindow::RefreshMenus() {
 
 void MainWindow::SetMenusAfterLoad() {
     analysisMenu_->menuAction()->setEnabled(true);
+    // The analysis of the loaded kind is offered at once: chosen before the
+    // settings are confirmed, it opens the settings first.
+    pendingAnalysis_.reset();
     for (const AnalysisEntry& entry : kAnalysisEntries)
-        Entry(entry.name)->setEnabled(false);
+        Entry(entry.name)->setEnabled(entry.kind == workspace_.Flags.MenuDataKind);
     resultsMenu_->menuAction()->setEnabled(false);
     Entry("General")->setEnabled(true);
 }

@@ -55,15 +55,17 @@ MessageSink SetMessageSink(MessageSink sink) {
     return std::exchange(CurrentSink(), std::move(sink));
 }
 
-void WriteReportingFailure(const QString& fileName, const std::function<void()>& write) {
+bool WriteReportingFailure(const QString& fileName, const std::function<void()>& write) {
     try {
         write();
+        return true;
     } catch (const OutputError& error) {
         ShowMessage(CoreText(error.what()));
     } catch (const std::exception& error) {
         ShowMessage(
             QStringLiteral("%1 could not be written: %2").arg(fileName, CoreText(error.what())));
     }
+    return false;
 }
 
 } // namespace tolmara::ui

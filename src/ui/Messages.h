@@ -28,8 +28,8 @@ bool AskQuestion(const QString& text);
 
 // Runs `write`, which saves the file the user chose as `fileName`; a file
 // that cannot be written is a message (the core's own text, or one naming
-// the file), never a failure of the window.
-void WriteReportingFailure(const QString& fileName, const std::function<void()>& write);
+// the file), never a failure of the window. True when the file was written.
+bool WriteReportingFailure(const QString& fileName, const std::function<void()>& write);
 
 // Replaces where messages go; an empty sink restores the message box.
 // Returns the sink that was in force.

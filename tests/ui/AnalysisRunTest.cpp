@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -308,6 +309,25 @@ void AnalysisRunTest::completeRunToSavedReport() {
     SetNextFileName(csv);
     MenuEntry(*main_, "Save_CSV")->trigger();
     QCOMPARE(ReadAll(csv), QByteArray::fromStdString(FormatCsv(workspace.Result, '.')));
+
+    // A name typed without an extension gets the kind's own, and Start
+    // Editor opens the report saved last (an editor that notes its
+    // arguments stands in for the desktop's).
+    SetNextFileName(folder.filePath("beech"));
+    MenuEntry(*main_, "SFile")->trigger();
+    QCOMPARE(ReadAll(folder.filePath("beech.txt")), written);
+    QVERIFY(!QFileInfo::exists(folder.filePath("beech")));
+    const QString noted = folder.filePath("editor-arguments");
+    QFile editor(folder.filePath("mousepad"));
+    QVERIFY(editor.open(QIODevice::WriteOnly));
+    editor.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(noted).toLocal8Bit());
+    editor.close();
+    editor.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit());
+    MenuEntry(*main_, "Editor")->trigger();
+    qputenv("PATH", path);
+    QTRY_COMPARE(ReadAll(noted), folder.filePath("beech.txt").toLocal8Bit() + "\n");
 }
 
 void AnalysisRunTest::summaryWithMantelAndJackknifeAsTheBatchTool() {

@@ -11,7 +11,9 @@
 #include "ui/PairsPerClassWindow.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +82,8 @@ class MenuStateTest : public QObject {
     void guardMessages_data();
     void guardMessages();
     void cancelledOrFailedLoadChangesNothing();
+    void analysisBeforeSettingsOpensTheSettingsFirst();
+    void startWindowNamesTheDayOfTheBuild();
     void pairsPerClassWindowIsASnapshot();
     void windowsExistOnce();
     void saveErrorIsAMessage();
@@ -138,8 +142,9 @@ void MenuStateTest::typicalUse() {
     // Loading: "&Analysis" with only "&General" usable, "&Results" disabled.
     LoadThrough(main, loadEntry.toLatin1().constData(), Fixture(fixture.toLatin1().constData()));
     QCOMPARE(messages_.Take(), QStringList());
-    const QStringList afterLoad = Entries(always, {"analysis", "General", "DataPoints", "ShowGraph",
-                                                   "ShowSummary", "SFile", "Save_CSV", "SaveJson"});
+    const QStringList afterLoad =
+        Entries(always, {"analysis", "General", kindEntry.constData(), "DataPoints", "ShowGraph",
+                         "ShowSummary", "SFile", "Save_CSV", "SaveJson"});
     QCOMPARE(EnabledEntries(main), afterLoad);
 
     // OK in the settings: the analysis entry of the loaded kind only,
@@ -175,7 +180,37 @@ void MenuStateTest::typicalUse() {
     messages_.Take();
     QCOMPARE(EnabledEntries(main), confirmed);
     LoadThrough(main, loadEntry.toLatin1().constData(), Fixture(fixture.toLatin1().constData()));
-    QCOMPARE(EnabledEntries(main), Entries(always, {"analysis", "General", "DataPoints"}));
+    QCOMPARE(EnabledEntries(main),
+             Entries(always, {"analysis", "General", kindEntry.constData(), "DataPoints"}));
+}
+
+void MenuStateTest::startWindowNamesTheDayOfTheBuild() {
+    auto* label = main_->findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(label != nullptr);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Last changed: \\d{4}-\\d{2}-\\d{2}$"))
+                 .match(label->text())
+                 .hasMatch(),
+             qPrintable(label->text()));
+}
+
+void MenuStateTest::analysisBeforeSettingsOpensTheSettingsFirst() {
+    MainWindow& main = *main_;
+    LoadThrough(main, "Mgeno", Fixture("genotypes.txt"));
+    messages_.Take();
+    MenuEntry(main, "Multilocus_Genotypes")->trigger();
+    QCOMPARE(messages_.Take(), QStringList());
+    QVERIFY(main.windows().Find(QStringLiteral("frmAn_ML")) == nullptr);
+    QVERIFY(main.windows().Find(QStringLiteral("frmGenerel")) != nullptr);
+    Click(main, "frmGenerel", "Command2");
+    messages_.Take();
+    QVERIFY(main.windows().Find(QStringLiteral("frmAn_ML")) != nullptr);
+
+    // Settings opened from their own entry open no analysis at OK.
+    Click(main, "frmAn_ML", "Command2");
+    MenuEntry(main, "General")->trigger();
+    Click(main, "frmGenerel", "Command2");
+    messages_.Take();
+    QVERIFY(main.windows().Find(QStringLiteral("frmAn_ML")) == nullptr);
 }
 
 void MenuStateTest::guardMessages_data() {
@@ -196,9 +231,6 @@ void MenuStateTest::guardMessages_data() {
                                       << "Save_CSV" << kNoResults << "";
     QTest::newRow("graph before a run") << "empty"
                                         << "ShowGraph" << kNoResults << "frmGraph";
-    QTest::newRow("analysis before settings")
-        << "loaded"
-        << "Multilocus_Genotypes" << kNoGeneralSettings << "frmAn_ML";
     QTest::newRow("another kind before settings")
         << "loaded"
         << "AnlRAPD" << kNoGeneralSettings << "frmAn_RAPD";
