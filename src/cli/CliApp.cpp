@@ -15,6 +15,7 @@
 #include "permutation/RandomStreams.h"
 #include "spatial/DistanceClasses.h"
 #include "spatial/SettingsConfirmation.h"
+#include "spatial/SpatialDistance.h"
 #include "workspace/DataSetInstall.h"
 
 #include <charconv>
@@ -33,6 +34,10 @@ namespace {
 
 constexpr const char* kErrorPrefix = "tolmara-cli: error: ";
 constexpr const char* kWarningPrefix = "tolmara-cli: warning: ";
+constexpr const char* kLooksGeographicWarning =
+    "these positions look like longitude/latitude (every x within -180..180, every y within "
+    "-90..90, in degrees' decimals) but are read as X/Y; give --coords geographic for "
+    "great-circle distances in km, or --coords planar to keep X/Y without this warning";
 
 int Failure(std::ostream& err, const std::string& message) {
     err << kErrorPrefix << message << '\n';
@@ -291,7 +296,13 @@ DataSetFields BatchRun::LoadData() {
         if (settings_.fileClasses)
             throw UsageError("--file-classes applies to imported files only; " +
                              settings_.dataFile + " is a native file");
-        return LoadDataFile(settings_.kind->dataKind, settings_.dataFile);
+        DataSetFields data = LoadDataFile(settings_.kind->dataKind, settings_.dataFile);
+        // A native file does not say how its positions are meant.
+        if (!settings_.coordsGiven && !settings_.distancesPath &&
+            PositionsLookGeographic(data.PosX, data.PosY)) {
+            Warn(kLooksGeographicWarning);
+        }
+        return data;
     }
     if (format == DataFileFormat::Vcf && !settings_.samplesPath) {
         throw UsageError("--samples is required for a VCF file (" + settings_.dataFile +

@@ -75,4 +75,21 @@ std::optional<std::size_t> FirstOutsideGeographicRange(const std::vector<double>
     return std::nullopt;
 }
 
+bool PositionsLookGeographic(const std::vector<double>& posX, const std::vector<double>& posY) {
+    const std::size_t count = std::min(posX.size(), posY.size());
+    if (count < 2 || FirstOutsideGeographicRange(posX, posY))
+        return false;
+    // More than two decimals: X/Y in metres or km are rarely written finer
+    // than 0.01, degrees from a GPS nearly always are.
+    const auto finerThanHundredths = [](double value) {
+        const double hundredths = value * 100;
+        return std::fabs(hundredths - std::round(hundredths)) > 1e-6;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (finerThanHundredths(posX[i]) || finerThanHundredths(posY[i]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace tolmara

@@ -106,4 +106,11 @@ inline bool IsPlanar(double coordKind) {
 std::optional<std::size_t> FirstOutsideGeographicRange(const std::vector<double>& posX,
                                                        const std::vector<double>& posY);
 
+// Positions that a user may have meant as longitude and latitude: every one
+// within those ranges, and some written with more than two decimals (X/Y in
+// metres or km rarely are: grid positions, 44.71 km). Planar data of a small
+// area in fine decimals look the same: this is a reason to ask, never to
+// switch.
+bool PositionsLookGeographic(const std::vector<double>& posX, const std::vector<double>& posY);
+
 } // namespace tolmara

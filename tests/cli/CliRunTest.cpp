@@ -432,5 +432,38 @@ TEST(BundledExamples, DefaultRunsFindSpatialStructureAtShortDistances) {
     }
 }
 
+TEST(BundledExamples, PositionsThatLookLikeDegreesAreNamedWhenReadAsXY) {
+    // The warning comes only when nobody said how the positions are meant.
+    const std::string frequencies = std::string(TOLMARA_EXAMPLES_DIR) + "/frequencies.txt";
+    const std::string traits = std::string(TOLMARA_EXAMPLES_DIR) + "/traits.txt";
+    const struct {
+        std::vector<std::string> coords;
+        std::string file;
+        bool warned;
+    } cases[] = {
+        {{}, frequencies, true},
+        {{"--coords", "planar"}, frequencies, false},
+        {{"--coords", "geographic"}, frequencies, false},
+        {{}, traits, false}, // km to two decimals
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + (c.coords.empty() ? "" : " " + c.coords[1]));
+        const bool traitsFile = c.file == traits;
+        std::vector<std::string> arguments = {"--kind",
+                                              traitsFile ? "traits" : "frequencies",
+                                              "--measure",
+                                              traitsFile ? "block" : "nei",
+                                              "--no-permutation",
+                                              "--csv",
+                                              "-"};
+        arguments.insert(arguments.end(), c.coords.begin(), c.coords.end());
+        arguments.push_back(c.file);
+        const CliRun run = RunTool(arguments);
+        ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+        EXPECT_EQ(run.err.find("look like longitude/latitude") != std::string::npos, c.warned)
+            << run.err;
+    }
+}
+
 } // namespace
 } // namespace tolmara::cli

@@ -55,4 +55,20 @@ TEST(GreatCircle, CutRoundsToFifteenSignificantDigits) {
 }
 
 } // namespace
+TEST(SpatialDistance, PositionsLookGeographicOnlyInDegreesDecimals) {
+    const struct {
+        std::vector<double> x, y;
+        bool looks;
+    } cases[] = {
+        {{14.551, 14.558}, {47.972, 47.975}, true}, // GPS degrees
+        {{44.71, 8.01}, {33.43, 34.61}, false},     // km to two decimals
+        {{0, 10, 20}, {0, 5, 10}, false},           // a grid
+        {{14.551, 190.0}, {47.972, 47.975}, false}, // x beyond 180
+        {{14.551, 14.558}, {47.972, -91.5}, false}, // y beyond 90
+        {{14.551}, {47.972}, false},                // one sample
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PositionsLookGeographic(c.x, c.y), c.looks) << c.x[0];
+}
+
 } // namespace tolmara
