@@ -118,6 +118,26 @@ void GeneralSettingsDialog::BuildControls() {
     auto* coordinateLayout = new QVBoxLayout(coordinates);
     coordinateLayout->addWidget(planarBox_);
     coordinateLayout->addWidget(geographicBox_);
+    // Read as X/Y, positions that look like degrees are named with a
+    // one-click way to great-circle distances; nothing switches unasked.
+    geographicNotice_ = new QFrame;
+    geographicNotice_->setObjectName(QStringLiteral("GeographicNotice"));
+    geographicNotice_->setFrameShape(QFrame::StyledPanel);
+    auto* noticeText =
+        new QLabel(QStringLiteral("These positions look like longitude/latitude: use "
+                                  "great-circle distances in km?"));
+    noticeText->setWordWrap(true);
+    auto* useGeographic = new QPushButton(QStringLiteral("Use longitude/latitude"));
+    useGeographic->setObjectName(QStringLiteral("UseGeographicButton"));
+    auto* noticeRow = new QHBoxLayout(geographicNotice_);
+    noticeRow->addWidget(noticeText, 1);
+    noticeRow->addWidget(useGeographic);
+    coordinateLayout->addWidget(geographicNotice_);
+    geographicNotice_->hide();
+    connect(useGeographic, &QPushButton::clicked, this, [this] {
+        geographicBox_->setChecked(true);
+        OnCheck3Clicked(true);
+    });
 
     // Several entries can be selected (Shift, Ctrl) and moved at once.
     auto* selectedFrame = new QGroupBox(QStringLiteral("Selected loci / traits"));
@@ -433,6 +453,8 @@ void GeneralSettingsDialog::ShowDistanceRange() {
     minimumDistanceBox_->setText(PatternBoxText(range.low, 2));
     maximumDistanceBox_->setText(PatternBoxText(range.high, 2));
     lastMaximum_ = range.high;
+    geographicNotice_->setVisible(!UsesMatrix() && IsPlanar(draft_.CoordKind) &&
+                                  PositionsLookGeographic(data.PosX, data.PosY));
 }
 
 void GeneralSettingsDialog::ShowConfidenceInterval() {

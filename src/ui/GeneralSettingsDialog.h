@@ -113,6 +113,7 @@ class GeneralSettingsDialog : public QDialog {
     QString clearedPermutations_;    // the count "No permutation test!!" cleared
     double lastMaximum_ = 0;         // largest pair distance, as last shown
     QFrame* previousFrame_ = nullptr;
+    QFrame* geographicNotice_ = nullptr; // positions that look like degrees, read as X/Y
     QLabel* previousNote_ = nullptr;
     QPushButton* previousButton_ = nullptr;
     GeneralSettings previous_; // the classes offered

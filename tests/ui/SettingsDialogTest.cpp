@@ -50,6 +50,7 @@ class SettingsDialogTest : public QObject {
     void numberFieldsAtOk();
     void noPermutationTest();
     void coordinateBoxes();
+    void geographicNoticeSwitchesInOneClick();
     void movingALocusNamed6PGD();
     void movingSeveralLoci();
     void okValidatesThenWarnsInOrder();
@@ -304,8 +305,25 @@ void SettingsDialogTest::noPermutationTest() {
     QCOMPARE(Settings().NoPermutation, 0);
 }
 
+void SettingsDialogTest::geographicNoticeSwitchesInOneClick() {
+    OpenSettings("traits.txt", "Quant");
+    Click(*main_, "frmGenerel", "UseGeographicButton");
+    QVERIFY(CheckBox("Check3")->isChecked());
+    QVERIFY(!CheckBox("Check1")->isChecked());
+    QVERIFY(!Find<QFrame>(*main_, "frmGenerel", "GeographicNotice")->isVisibleTo(Dialog()));
+    Ok();
+    QCOMPARE(Settings().CoordKind, 2.0);
+
+    // Positions in whole metres are X/Y: no notice.
+    OpenSettings("genotypes.txt");
+    QVERIFY(!Find<QFrame>(*main_, "frmGenerel", "GeographicNotice")->isVisibleTo(Dialog()));
+}
+
 void SettingsDialogTest::coordinateBoxes() {
     OpenSettings("traits.txt", "Quant");
+    // These stands are placed in degrees: read as X/Y, the dialog says so.
+    auto* notice = Find<QFrame>(*main_, "frmGenerel", "GeographicNotice");
+    QVERIFY(notice->isVisibleTo(Dialog()));
     Box("Text3")->setText(QStringLiteral("7"));
     const QString planarMaximum = Box("Text7")->text();
 
@@ -324,6 +342,7 @@ void SettingsDialogTest::coordinateBoxes() {
     QCOMPARE(Box("Text7")->text(), PatternBoxText(range.high, 2));
     QVERIFY(Box("Text7")->text() != planarMaximum);
     QCOMPARE(Box("Text3")->text(), NumberBoxText(DefaultClassSize(range.high)));
+    QVERIFY(!notice->isVisibleTo(Dialog()));
     Ok();
     QCOMPARE(Settings().CoordKind, 2.0);
     QCOMPARE(Settings().ClassSize, DefaultClassSize(range.high));
