@@ -1,5 +1,6 @@
 #include "analyses/RunTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,16 @@ std::optional<double> RemainingSeconds(double elapsedSeconds, long long done, lo
     if (total <= 0 || done <= 0 || done > total || elapsedSeconds < kMinimumElapsed)
         return std::nullopt;
     return elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
+}
+
+double EstimatedRunSeconds(long long sampleCount, long long permutations, int threads) {
+    // Nanoseconds per pair and permutation on one worker: the engine
+    // measures 0.5-0.7 on the class index, the pair-block mode more.
+    constexpr double kSecondsPerPairAndPermutation = 2e-9;
+    const double n = static_cast<double>(std::max(sampleCount, 0LL));
+    const double pairs = n * (n - 1) / 2;
+    const double passes = static_cast<double>(std::max(permutations, 0LL)) + 1;
+    return pairs * passes * kSecondsPerPairAndPermutation / std::max(threads, 1);
 }
 
 std::string ProgressText(double elapsedSeconds, long long done, long long total) {

@@ -16,6 +16,13 @@ std::string DurationText(double seconds);
 // to mean something.
 std::optional<double> RemainingSeconds(double elapsedSeconds, long long done, long long total);
 
+// The time a run of N samples with P permutations may take on `threads`
+// workers before it has started, from the permutation pass's cost per pair
+// and permutation (measured well below this figure on an ordinary core: the
+// estimate errs on the long side). Once permutations are done, their pace
+// (RemainingSeconds) replaces it.
+double EstimatedRunSeconds(long long sampleCount, long long permutations, int threads);
+
 // One line on a run's progress: "Permutation 430 of 1000 (43 %), 12 s
 // elapsed, about 16 s left"; the estimate is left out while there is none.
 std::string ProgressText(double elapsedSeconds, long long done, long long total);

@@ -158,6 +158,8 @@ void AnalysisDialog::Calculate() {
     std::optional<std::uint64_t> seed;
     if (!ReadSeedField(seedField_, kSeedLabel, seed))
         return;
+    if (!main_.ConfirmCostlyRun())
+        return;
     main_.run().SetSeed(seed);
     progressBar_->setRange(0, 1);
     progressBar_->setValue(0);

@@ -1,4 +1,6 @@
 #include "ui/MainWindow.h"
+#include "analyses/RunDriver.h"
+#include "base/WorkerPool.h"
 
 #include "analyses/MeasureCatalog.h"
 #include "analyses/ProposedSettings.h"
@@ -540,6 +542,35 @@ std::optional<double> MainWindow::LastMeasureOf(SampleDataKind kind) const {
 void MainWindow::SetLastMeasure(SampleDataKind kind, double analysisOption) {
     lastMeasures_[kind] = analysisOption;
     remembered_.SetLastMeasure(kind, analysisOption);
+}
+
+bool MainWindow::ConfirmCostlyRun() {
+    // Above these a run is worth a question before it takes the machine.
+    constexpr double kAskAboveBytes = 2e9;
+    constexpr double kAskAboveSeconds = 600;
+    const GeneralSettings& settings = workspace_.Settings;
+    const long long permutations =
+        settings.NoPermutation == 1 ? 0 : static_cast<long long>(settings.PermutationCount);
+    const long long samples = static_cast<long long>(workspace_.Data.SampleCount);
+    const int classes = std::max(static_cast<int>(workspace_.Classes.ClassUpper.size()),
+                                 static_cast<int>(settings.ClassCount));
+    const int threads = WorkerCount(0);
+    // Two pair values: the larger need of the measures.
+    const double bytes =
+        static_cast<double>(EstimateRunBytes(static_cast<std::uint64_t>(samples), classes, true,
+                                             static_cast<std::uint64_t>(permutations)));
+    const double seconds = EstimatedRunSeconds(samples, permutations, threads);
+    if (bytes <= kAskAboveBytes && seconds <= kAskAboveSeconds)
+        return true;
+    return AskQuestion(
+        QStringLiteral("This run needs about %1 GiB of memory and may take about %2 on %3 "
+                       "threads (%4 permutations of %5 samples in %6 distance classes). Start it?")
+            .arg(bytes / (1024.0 * 1024 * 1024), 0, 'f', 1)
+            .arg(QString::fromStdString(DurationText(seconds)))
+            .arg(threads)
+            .arg(permutations)
+            .arg(samples)
+            .arg(classes));
 }
 
 bool MainWindow::StartRun(const QString& dialogName) {

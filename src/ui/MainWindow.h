@@ -54,6 +54,10 @@ class MainWindow : public QMainWindow {
     // Calculate of an analysis dialog: runs the analysis the Workspace
     // selects in the background. False when a run is in progress already.
     bool StartRun(const QString& dialogName);
+    // Before Calculate starts a run that would need more than 2 GB of
+    // memory or more than 10 minutes: a question with both estimates.
+    // True when the run may start.
+    bool ConfirmCostlyRun();
 
     // OK in the general settings has installed and confirmed new settings:
     // the results of earlier settings are gone; menus and views follow.

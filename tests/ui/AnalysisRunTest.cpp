@@ -485,8 +485,22 @@ void AnalysisRunTest::drawnSeedShownAndRepeatsTheRun() {
 
 void AnalysisRunTest::permutationsBeyondTheMemoryAreRefused() {
     // 10^8 permutations of 1000 classes: 745 GiB of permutation values.
+    // Asked first; No starts nothing and keeps the dialog.
     Prepare(Fixture("genotypes.txt"), "100000000", "1000", "1");
+    messages_.AnswerQuestions(false);
     Calculate("Option1");
+    QStringList asked = messages_.TakeQuestions();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith(QStringLiteral("This run needs about 745.")),
+             qPrintable(asked.first()));
+    QVERIFY(!main_->run().IsRunning());
+    QVERIFY(main_->windows().Find("frmAn_ML") != nullptr);
+    QCOMPARE(messages_.Take(), QStringList());
+
+    // Yes: the run's own check refuses what the memory cannot hold.
+    messages_.AnswerQuestions(true);
+    Click(*main_, "frmAn_ML", "Command1");
+    QCOMPARE(messages_.TakeQuestions().size(), 1);
     QVERIFY(WaitForRunEnd(*main_));
     const QStringList shown = messages_.Take();
     QCOMPARE(shown.size(), 1);
