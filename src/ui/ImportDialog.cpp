@@ -1,8 +1,10 @@
 #include "ui/ImportDialog.h"
 
 #include "ui/FileDialogs.h"
+#include "ui/NumberFields.h"
 #include "ui/UserFormat.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -85,6 +87,27 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& fileName,
     matching_->addItem(QStringLiteral("by order: the sheet's rows are the file's samples in turn"));
     form->addRow(QStringLiteral("&Match samples:"), matching_);
 
+    // The filters of a VCF file; shown for that format only.
+    minMaf_ = new QLineEdit(this);
+    minMaf_->setObjectName(QStringLiteral("MinMaf"));
+    minMaf_->setPlaceholderText(QStringLiteral("0 (none left out)"));
+    minMaf_->setToolTip(QStringLiteral("Leave out SNPs whose minor allele frequency over the "
+                                       "analysed samples is below this (0 to 0.5)"));
+    form->addRow(QStringLiteral("Minimum MA&F:"), minMaf_);
+    maxMissing_ = new QLineEdit(this);
+    maxMissing_->setObjectName(QStringLiteral("MaxMissing"));
+    maxMissing_->setPlaceholderText(QStringLiteral("none left out"));
+    maxMissing_->setToolTip(
+        QStringLiteral("Leave out SNPs with a larger share of missing calls (0 to 1)"));
+    form->addRow(QStringLiteral("Maximum missing s&hare:"), maxMissing_);
+    samplesSubset_ = new QCheckBox(QStringLiteral("Analyse only the sheet's samples"), this);
+    samplesSubset_->setObjectName(QStringLiteral("SamplesSubset"));
+    samplesSubset_->setToolTip(QStringLiteral(
+        "Samples of the file not in the sheet are left out and counted (else they are an error)"));
+    form->addRow(QString(), samplesSubset_);
+    connect(format_, &QComboBox::currentIndexChanged, this, &ImportDialog::ShowFormatControls);
+    ShowFormatControls();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -109,6 +132,52 @@ std::optional<std::string> ImportDialog::SheetPath() const {
 
 bool ImportDialog::MatchSamplesByOrder() const {
     return matching_->currentIndex() == 1;
+}
+
+void ImportDialog::ShowFormatControls() {
+    const bool vcf = Format() == DataFileFormat::Vcf;
+    for (QWidget* control : {static_cast<QWidget*>(minMaf_), static_cast<QWidget*>(maxMissing_),
+                             static_cast<QWidget*>(samplesSubset_)})
+        control->setEnabled(vcf);
+}
+
+std::optional<VcfReadOptions> ImportDialog::VcfFilters() {
+    VcfReadOptions filters;
+    if (Format() != DataFileFormat::Vcf)
+        return filters;
+    filters.samplesSubset = samplesSubset_->isChecked();
+    // An empty field leaves nothing out.
+    const auto read = [](QLineEdit* field, const QString& label, double high,
+                         std::optional<double>& value) {
+        if (field->text().trimmed().isEmpty())
+            return true;
+        const std::optional<double> number = ReadNumberField(field, label, NumberKind::Decimal);
+        if (!number)
+            return false;
+        if (*number < 0 || *number > high) {
+            RefuseField(field, QStringLiteral("The field \"%1\" takes a number from 0 to %2.")
+                                   .arg(label, NumberBoxText(high)));
+            return false;
+        }
+        value = number;
+        return true;
+    };
+    std::optional<double> minMaf;
+    if (!read(minMaf_, QStringLiteral("Minimum MAF"), 0.5, minMaf) ||
+        !read(maxMissing_, QStringLiteral("Maximum missing share"), 1, filters.maxMissing))
+        return std::nullopt;
+    filters.minMaf = minMaf.value_or(0);
+    return filters;
+}
+
+void ImportDialog::accept() {
+    if (attempt_ && !attempt_())
+        return;
+    QDialog::accept();
+}
+
+void ImportDialog::MarkSheet(const QString& message) {
+    RefuseField(sheet_, message);
 }
 
 void ImportDialog::ChooseSheet() {

@@ -7,11 +7,15 @@
 
 #include "input/Importers.h"
 
+#include "input/VcfReader.h"
+
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,13 +38,32 @@ class ImportDialog : public QDialog {
     std::optional<std::string> SheetPath() const; // absent: no sheet
     bool MatchSamplesByOrder() const;             // the sheet's rows in file order
 
+    // The filters of a VCF file (minimum MAF, largest share of missing
+    // calls, the sheet's samples only), as the batch tool's --min-maf,
+    // --max-missing and --samples-subset. Nothing, with the field marked
+    // and named, when a number field does not hold one in its range.
+    std::optional<VcfReadOptions> VcfFilters();
+
+    // OK tries the import: a refusal (a message already shown) keeps the
+    // dialog open with the user's choices, so a wrong sheet or filter is
+    // mended there rather than chosen anew.
+    void SetImportAttempt(std::function<bool()> attempt) { attempt_ = std::move(attempt); }
+    void accept() override;
+    // Marks the sheet field, for a refusal that concerns the sheet.
+    void MarkSheet(const QString& message);
+
   private:
     void ChooseSheet();
+    void ShowFormatControls();
 
     QComboBox* format_ = nullptr;
     QComboBox* kind_ = nullptr;
     QLineEdit* sheet_ = nullptr;
     QComboBox* matching_ = nullptr;
+    QLineEdit* minMaf_ = nullptr;
+    QLineEdit* maxMissing_ = nullptr;
+    QCheckBox* samplesSubset_ = nullptr;
+    std::function<bool()> attempt_;
 };
 
 } // namespace tolmara::ui

@@ -293,30 +293,42 @@ void MainWindow::ImportPath(const QString& fileName) {
         recognition = CoreText(error.what());
     }
     ImportDialog dialog(this, fileName, recognised, recognition);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    std::optional<ImportedDataSet> imported;
     QString summary;
-    try {
-        ImportOptions options;
-        options.matchSamplesByOrder = dialog.MatchSamplesByOrder();
-        ImportedDataSet imported =
-            ImportDataFile(CorePath(fileName), dialog.Format(), dialog.Kind(), dialog.SheetPath(),
-                           std::nullopt, false, {}, options);
-        for (const std::string& line : imported.summary)
-            summary += CoreText(line) + QLatin1Char('\n');
-        InstallDataSet(workspace_, std::move(imported.data));
-        // The sheet or the file said which co-ordinates it gives, and the
-        // genotypes which ploidy: the settings and analysis dialogs start there.
-        workspace_.Settings.CoordKind = imported.coordKind;
-        workspace_.Options.Ploidy = imported.ploidy;
-    } catch (const InputError& error) {
-        ShowMessage(CoreText(error.what()));
+    dialog.SetImportAttempt([&] {
+        const std::optional<VcfReadOptions> filters = dialog.VcfFilters();
+        if (!filters)
+            return false;
+        try {
+            ImportOptions options;
+            options.matchSamplesByOrder = dialog.MatchSamplesByOrder();
+            imported = ImportDataFile(CorePath(fileName), dialog.Format(), dialog.Kind(),
+                                      dialog.SheetPath(), std::nullopt, false, *filters, options);
+            return true;
+        } catch (const InputError& error) {
+            // A refusal about the sheet marks its field; the message names
+            // the file either way.
+            const QString text = CoreText(error.what());
+            const std::optional<std::string> sheet = dialog.SheetPath();
+            if (!sheet ? dialog.Format() == DataFileFormat::Vcf : text.contains(CoreText(*sheet)))
+                dialog.MarkSheet(text);
+            else
+                ShowMessage(text);
+        } catch (const std::exception& error) {
+            ShowMessage(
+                QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
+        }
+        return false;
+    });
+    if (dialog.exec() != QDialog::Accepted || !imported)
         return;
-    } catch (const std::exception& error) {
-        ShowMessage(
-            QStringLiteral("%1 could not be read: %2").arg(fileName, CoreText(error.what())));
-        return;
-    }
+    for (const std::string& line : imported->summary)
+        summary += CoreText(line) + QLatin1Char('\n');
+    InstallDataSet(workspace_, std::move(imported->data));
+    // The sheet or the file said which co-ordinates it gives, and the
+    // genotypes which ploidy: the settings and analysis dialogs start there.
+    workspace_.Settings.CoordKind = imported->coordKind;
+    workspace_.Options.Ploidy = imported->ploidy;
     ProposeSettingsForData();
     SetMenusAfterLoad();
     UpdateStatusLine();

@@ -83,12 +83,16 @@ void ImportTest::genepopWithASheetLoadsAndSaysWhatWasImported() {
 
 void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
     MainWindow& main = *main_;
-    AnswerImportDialog([](ImportDialog& dialog) {
-        dialog.findChild<QComboBox*>(QStringLiteral("Format"))->setCurrentText("GenAlEx");
-        return true;
-    });
+    bool keptOpen = false;
+    AnswerImportDialog(
+        [](ImportDialog& dialog) {
+            dialog.findChild<QComboBox*>(QStringLiteral("Format"))->setCurrentText("GenAlEx");
+            return true;
+        },
+        &keptOpen);
     SetNextFileName(ImportTestFile("beech.gen"));
     main.ImportFile();
+    QVERIFY(keptOpen); // the choices stay, to be mended
     const QStringList shown = messages_.Take();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().endsWith(
@@ -109,19 +113,53 @@ void ImportTest::aChangedFormatThatDoesNotFitIsRefusedAndChangesNothing() {
 void ImportTest::vcfWithItsSheetLoadsTheSnps() {
     MainWindow& main = *main_;
     const QString examples = QStringLiteral(TOLMARA_EXAMPLES_DIR "/");
-    // Without a sheet the file cannot be placed: refused, nothing loaded.
+    // Without a sheet the file cannot be placed: refused with the dialog
+    // kept, nothing loaded.
     QString shownFormat;
-    AnswerImportDialog([&](ImportDialog& dialog) {
-        shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
-        return true;
-    });
+    bool keptOpen = false;
+    AnswerImportDialog(
+        [&](ImportDialog& dialog) {
+            shownFormat = dialog.findChild<QComboBox*>(QStringLiteral("Format"))->currentText();
+            return true;
+        },
+        &keptOpen);
     SetNextFileName(examples + "snps.vcf.gz");
     main.ImportFile();
     QCOMPARE(shownFormat, QStringLiteral("VCF"));
+    QVERIFY(keptOpen);
     QStringList shown = messages_.Take();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains("a VCF file gives no positions"), qPrintable(shown.first()));
     QCOMPARE(main.workspace().Flags.DataLoaded, 0);
+
+    // The filters of the batch tool: a value out of range is named and
+    // marked; in range they leave SNPs out as --min-maf and --max-missing.
+    AnswerImportDialog(
+        [&](ImportDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
+                ->setText(examples + "snps-samples.csv");
+            dialog.findChild<QLineEdit*>(QStringLiteral("MinMaf"))->setText("0.6");
+            return true;
+        },
+        &keptOpen);
+    SetNextFileName(examples + "snps.vcf.gz");
+    main.ImportFile();
+    QVERIFY(keptOpen);
+    QCOMPARE(messages_.Take(),
+             QStringList{"The field \"Minimum MAF\" takes a number from 0 to 0.5."});
+    AnswerImportDialog([&](ImportDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))
+            ->setText(examples + "snps-samples.csv");
+        dialog.findChild<QLineEdit*>(QStringLiteral("MinMaf"))->setText("0.05");
+        dialog.findChild<QLineEdit*>(QStringLiteral("MaxMissing"))->setText("0");
+        return true;
+    });
+    SetNextFileName(examples + "snps.vcf.gz");
+    main.ImportFile();
+    shown = messages_.Take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(!shown.first().contains("left out by --max-missing: 0\n"), qPrintable(shown.first()));
+    QVERIFY(main.workspace().Data.LocusCount < 1984);
 
     AnswerImportDialog([&](ImportDialog& dialog) {
         dialog.findChild<QLineEdit*>(QStringLiteral("SampleSheet"))

@@ -75,18 +75,25 @@ inline QString ImportTestFile(const char* name) {
 
 // Answers the import dialog once it is shown (waiting for it up to five
 // seconds): `fill` sets its controls, then the dialog is accepted (or
-// rejected when `fill` returns false).
-inline void AnswerImportDialog(std::function<bool(ImportDialog&)> fill, int triesLeft = 500) {
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [fill, triesLeft] {
+// rejected when `fill` returns false). A refused import keeps the dialog
+// open: it is then cancelled, and `keptOpen` (when given) says so.
+inline void AnswerImportDialog(std::function<bool(ImportDialog&)> fill, bool* keptOpen = nullptr,
+                               int triesLeft = 500) {
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [fill, keptOpen, triesLeft] {
         auto* dialog = qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr && triesLeft > 0) {
-            AnswerImportDialog(fill, triesLeft - 1);
+            AnswerImportDialog(fill, keptOpen, triesLeft - 1);
             return;
         }
         QVERIFY2(dialog != nullptr, "no import dialog shown");
-        if (fill(*dialog))
-            dialog->accept();
-        else
+        if (!fill(*dialog)) {
+            dialog->reject();
+            return;
+        }
+        dialog->accept();
+        if (keptOpen)
+            *keptOpen = dialog->isVisible();
+        if (dialog->isVisible())
             dialog->reject();
     });
 }
