@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -168,6 +169,28 @@ void ImportWithSheet(MainWindow& main, Tour& tour, const QString& fileName,
     main.ImportFile();
 }
 
+// A native file of populations placed in degrees, read as X/Y as native
+// files are: the settings dialog offers longitude/latitude.
+void PictureCoordinateNotice(MainWindow& main, Tour& tour, const QString& fileName) {
+    SetNextFileName(fileName);
+    main.LoadFile(SampleDataKind::Allel);
+    if (main.workspace().Flags.DataLoaded != 1) {
+        tour.Report(QStringLiteral("%1 did not load").arg(fileName));
+        return;
+    }
+    main.OpenGeneralSettings();
+    QWidget* settings = main.windows().Find(QString::fromLatin1(GeneralSettingsDialog::kName));
+    // The tour's earlier file was longitude/latitude, which this one is
+    // offered too: read as X/Y, as a first file would be.
+    if (auto* planar =
+            settings ? settings->findChild<QCheckBox*>(QStringLiteral("Check1")) : nullptr;
+        planar != nullptr && !planar->isChecked())
+        planar->click();
+    tour.Save(settings, QStringLiteral("coordinate-notice.png"));
+    if (settings != nullptr)
+        settings->close();
+}
+
 } // namespace
 
 bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& importFile,
@@ -244,6 +267,9 @@ bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& i
     }
     tour.Picture(
         AboutWindow::kName, [&] { return new AboutWindow(&main); }, QStringLiteral("about.png"));
+    if (!importFile.isEmpty())
+        PictureCoordinateNotice(main, tour,
+                                QFileInfo(importFile).dir().filePath("frequencies.txt"));
 
     SetMessageSink(previous);
     return tour.ok();
