@@ -16,6 +16,20 @@ namespace {
 constexpr double kSmallestDiversity = 1e-15;
 constexpr std::size_t kSnpsPerBlock = 256;
 constexpr std::size_t kRowsPerTask = 16;
+// Values of the per-sample rows of the SNPs with missing calls laid out at
+// once (8 MiB): a batch of groups of SNPs is added to each sample's row of
+// corrections while that row is in cache.
+constexpr std::size_t kBatchValues = std::size_t{1} << 20;
+constexpr std::size_t kCalled = SnpMatrix::kCalled;
+constexpr std::size_t kHasAlt = SnpMatrix::kHasAlt;
+constexpr std::size_t kTwoAlt = SnpMatrix::kTwoAlt;
+constexpr std::size_t kPlanes = SnpMatrix::kPlanes;
+
+// Calls visit(bit) for every set bit of `bits`, lowest first.
+template <class Visit> void ForEachBit(std::uint64_t bits, Visit visit) {
+    for (; bits != 0; bits &= bits - 1)
+        visit(static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
 
 // The bits of a group that hold SNPs (rows may be padded by whole groups).
 std::uint64_t ValidBits(std::size_t snps, std::size_t group) {
@@ -31,22 +45,23 @@ SnpKinshipPairs::SnpKinshipPairs(const SnpMatrix& genotypes, const std::vector<s
                                  bool haploid, KinshipEstimator estimator)
     : estimator_(estimator), n_(genotypes.SampleCount()) {
     const bool loiselle = estimator == KinshipEstimator::Loiselle;
-    const auto dosageOf = [&](std::size_t i, std::size_t l) {
-        const int dosage = genotypes.Dosage(i, l);
-        // Haploid: the first allele of the genotype, ALT only in 1/1.
-        return haploid && dosage == 1 ? 0 : dosage;
-    };
+    // Typed samples and ALT copies (haploid: the first allele, ALT in 1/1
+    // only, counted twice) of every column, from the bits.
+    std::vector<std::uint32_t> typedCount(genotypes.SnpCount(), 0), altCount(typedCount);
+    for (std::size_t i = 0; i < n_; ++i) {
+        const std::uint64_t* row = genotypes.Row(i);
+        for (std::size_t g = 0; g < genotypes.GroupsPerRow(); ++g) {
+            const std::uint64_t* word = row + g * kPlanes;
+            const std::uint64_t hasAlt = haploid ? word[kTwoAlt] : word[kHasAlt];
+            ForEachBit(word[kCalled], [&](std::size_t b) { ++typedCount[g * 64 + b]; });
+            ForEachBit(hasAlt, [&](std::size_t b) { ++altCount[g * 64 + b]; });
+            ForEachBit(word[kTwoAlt], [&](std::size_t b) { ++altCount[g * 64 + b]; });
+        }
+    }
     for (std::size_t l : loci) {
         // The shares summed as for allele codes: REF 1 - x, ALT x.
-        double typed = 0, refSum = 0, altSum = 0;
-        for (std::size_t i = 0; i < n_; ++i) {
-            const int dosage = dosageOf(i, l);
-            if (dosage == kMissingDosage)
-                continue;
-            typed += 1;
-            refSum += 1 - 0.5 * dosage;
-            altSum += 0.5 * dosage;
-        }
+        const double typed = typedCount[l];
+        const double altSum = 0.5 * altCount[l], refSum = typed - altSum;
         const double ref = typed > 0 ? refSum / typed : 0;
         const double alt = typed > 0 ? altSum / typed : 0;
         const double diversity = 1 - (ref * ref + alt * alt);
@@ -71,47 +86,84 @@ SnpKinshipPairs::SnpKinshipPairs(const SnpMatrix& genotypes, const std::vector<s
             weight_.push_back(1);
         }
     }
+    LayOutUsedSnps(genotypes, haploid);
 
-    genotypes_ = SnpMatrix(n_, used_.size());
-    sampleBeta_.assign(n_, 0.0);
+    const std::size_t snps = used_.size();
+    sampleNumerator_.assign(n_, 0.0);
+    sampleMissingWeight_.assign(n_, 0.0);
+    sampleMissing_.assign(n_, 0);
     for (std::size_t i = 0; i < n_; ++i) {
-        for (std::size_t q = 0; q < used_.size(); ++q) {
-            const int dosage = dosageOf(i, used_[q]);
-            genotypes_.Set(i, q, dosage);
-            if (dosage == kMissingDosage)
-                anyMissing_ = true;
-            else
-                sampleBeta_[i] += beta_[q] * (0.5 * dosage);
+        const std::uint64_t* row = planes_->Row(i);
+        for (std::size_t g = 0; g < planes_->GroupsPerRow(); ++g) {
+            const std::uint64_t* word = row + g * kPlanes;
+            const auto addBeta = [&](std::size_t b) {
+                sampleNumerator_[i] += 0.5 * beta_[g * 64 + b];
+            };
+            ForEachBit(word[kHasAlt], addBeta);
+            ForEachBit(word[kTwoAlt], addBeta);
+            const std::uint64_t missing = ~word[kCalled] & ValidBits(snps, g);
+            anyMissing_ = anyMissing_ || missing != 0;
+            sampleMissing_[i] += static_cast<std::uint32_t>(__builtin_popcountll(missing));
+            ForEachBit(missing, [&](std::size_t b) {
+                sampleNumerator_[i] -= alpha_[g * 64 + b];
+                sampleMissingWeight_[i] += weight_[g * 64 + b];
+            });
         }
     }
-    for (std::size_t q = 0; q < used_.size(); ++q) {
+    for (std::size_t q = 0; q < snps; ++q) {
         alphaSum_ += alpha_[q];
         weightSum_ += weight_[q];
     }
 }
 
+void SnpKinshipPairs::LayOutUsedSnps(const SnpMatrix& genotypes, bool haploid) {
+    if (!haploid && used_.size() == genotypes.SnpCount()) {
+        planes_ = &genotypes;
+        return;
+    }
+    copy_ = SnpMatrix(n_, used_.size());
+    for (std::size_t i = 0; i < n_; ++i) {
+        const std::uint64_t* from = genotypes.Row(i);
+        std::uint64_t* to = copy_.Row(i);
+        for (std::size_t q = 0; q < used_.size(); ++q) {
+            const std::uint64_t* word = from + (used_[q] / 64) * kPlanes;
+            const unsigned shift = used_[q] % 64;
+            const std::uint64_t twoAlt = (word[kTwoAlt] >> shift) & 1;
+            const std::uint64_t hasAlt = haploid ? twoAlt : (word[kHasAlt] >> shift) & 1;
+            std::uint64_t* target = to + (q / 64) * kPlanes;
+            target[kCalled] |= ((word[kCalled] >> shift) & 1) << (q % 64);
+            target[kHasAlt] |= hasAlt << (q % 64);
+            target[kTwoAlt] |= twoAlt << (q % 64);
+        }
+    }
+    planes_ = &copy_;
+}
+
 std::uint64_t SnpKinshipPairs::WorkingBytes() const {
-    const std::uint64_t n = n_;
+    const std::uint64_t n = n_, pairs = PairCountOf(n);
     const bool loiselle = estimator_ == KinshipEstimator::Loiselle;
-    std::uint64_t bytes = SnpMatrix::BytesFor(n, used_.size()) + 2 * PairCountOf(n) * 4;
+    std::uint64_t bytes = loiselle ? pairs * sizeof(std::uint32_t) : 0;
     if (!loiselle)
-        bytes += PairCountOf(n) * sizeof(double) + n * kSnpsPerBlock * sizeof(double);
-    if (anyMissing_)
-        bytes += (loiselle ? 2 : 1) * n * n * sizeof(double);
+        bytes += pairs * sizeof(double) + n * kSnpsPerBlock * sizeof(double);
+    if (anyMissing_) {
+        bytes +=
+            n * n * sizeof(double) + kBatchValues * sizeof(double) + pairs * sizeof(std::uint32_t);
+        if (loiselle)
+            bytes += pairs * sizeof(double);
+    }
     return bytes;
 }
 
 bool SnpKinshipPairs::Prepare(PairOrder order, int threads, const std::atomic<bool>& cancel) {
     order_ = order;
-    SnpPairCounts counts;
-    if (!CountSnpAltProducts(genotypes_, order, threads, cancel, counts))
-        return false;
-    bothCalled_ = std::move(counts.bothCalled);
-    if (estimator_ == KinshipEstimator::Loiselle)
+    if (estimator_ == KinshipEstimator::Loiselle) {
+        SnpPairCounts counts;
+        if (!CountSnpAltProducts(*planes_, order, threads, cancel, counts))
+            return false;
         altProducts_ = std::move(counts.altProducts);
-    counts.Release();
-    if (estimator_ == KinshipEstimator::Ritland && !PrepareProducts(threads, cancel))
+    } else if (!PrepareProducts(threads, cancel)) {
         return false;
+    }
     return !anyMissing_ || PrepareCorrections(threads, cancel);
 }
 
@@ -128,7 +180,7 @@ bool SnpKinshipPairs::PrepareProducts(int threads, const std::atomic<bool>& canc
         block.assign(n_ * width, 0.0);
         for (std::size_t i = 0; i < n_; ++i) {
             for (std::size_t k = 0; k < width; ++k) {
-                const int dosage = genotypes_.Dosage(i, start + k);
+                const int dosage = planes_->Dosage(i, start + k);
                 if (dosage > 0)
                     block[i * width + k] = root[start + k] * (0.5 * dosage);
             }
@@ -139,62 +191,89 @@ bool SnpKinshipPairs::PrepareProducts(int threads, const std::atomic<bool>& canc
     return true;
 }
 
-// For each SNP l missing in sample j, sample i's share of what the sums over
-// all SNPs hold beyond the SNPs typed in both: -beta x_i - alpha and -w when
-// i is typed, half of -alpha and -w when i is missing too (the other half
-// comes from the row of i).
+// Row j of the corrections gets, for every SNP q missing in j, the row of
+// beta_q x_iq over the samples i, and -alpha_q/2 at each other sample
+// missing at q; pair (j, b) with j < b the weight of each SNP missing in
+// both. A batch of groups of SNPs at a time: their rows, and the samples
+// missing at each, are laid out first.
 bool SnpKinshipPairs::PrepareCorrections(int threads, const std::atomic<bool>& cancel) {
     const bool loiselle = estimator_ == KinshipEstimator::Loiselle;
-    const std::size_t snps = used_.size();
-    numeratorCorrection_.assign(n_ * n_, 0.0);
+    const std::size_t snps = used_.size(), groups = planes_->GroupsPerRow();
+    missingRows_.assign(n_ * n_, 0.0);
+    bothMissing_.assign(PairCountOf(n_), 0);
     if (loiselle)
-        weightCorrection_.assign(n_ * n_, 0.0);
-    constexpr std::size_t kCalled = SnpMatrix::kCalled;
-    constexpr std::size_t kPlanes = SnpMatrix::kPlanes;
-    std::vector<double> numeratorRows, weightRows;
-    std::vector<std::size_t> slotOf(64);
-    for (std::size_t group = 0; group < genotypes_.GroupsPerRow(); ++group) {
-        const std::uint64_t valid = ValidBits(snps, group);
-        std::uint64_t missing = 0;
-        for (std::size_t i = 0; i < n_; ++i)
-            missing |= ~genotypes_.Row(i)[group * kPlanes + kCalled];
-        missing &= valid;
-        if (missing == 0)
-            continue;
-        const std::size_t slots = static_cast<std::size_t>(__builtin_popcountll(missing));
-        numeratorRows.assign(slots * n_, 0.0);
-        weightRows.assign(loiselle ? slots * n_ : 0, 0.0);
-        std::size_t slot = 0;
-        for (std::uint64_t bits = missing; bits != 0; bits &= bits - 1, ++slot) {
-            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(bits));
-            const std::size_t q = group * 64 + bit;
-            slotOf[bit] = slot;
-            for (std::size_t i = 0; i < n_; ++i) {
-                const int dosage = genotypes_.Dosage(i, q);
-                const bool typed = dosage != kMissingDosage;
-                numeratorRows[slot * n_ + i] =
-                    typed ? -beta_[q] * (0.5 * dosage) - alpha_[q] : -0.5 * alpha_[q];
-                if (loiselle)
-                    weightRows[slot * n_ + i] = typed ? -weight_[q] : -0.5 * weight_[q];
-            }
+        bothMissingWeight_.assign(PairCountOf(n_), 0.0);
+    const std::size_t groupsPerBatch = std::max<std::size_t>(1, kBatchValues / (64 * n_));
+    std::vector<std::uint64_t> missing;
+    std::vector<std::size_t> slotOf(groupsPerBatch * 64), columnOf;
+    std::vector<std::vector<std::uint32_t>> missingOf; // [slot] samples missing there
+    std::vector<double> rows;
+    for (std::size_t first = 0; first < groups; first += groupsPerBatch) {
+        const std::size_t last = std::min(groups, first + groupsPerBatch);
+        missing.assign(last - first, 0);
+        for (std::size_t i = 0; i < n_; ++i) {
+            for (std::size_t g = first; g < last; ++g)
+                missing[g - first] |= ~planes_->Row(i)[g * kPlanes + kCalled];
         }
+        columnOf.clear();
+        for (std::size_t g = first; g < last; ++g) {
+            missing[g - first] &= ValidBits(snps, g);
+            ForEachBit(missing[g - first], [&](std::size_t b) {
+                slotOf[(g - first) * 64 + b] = columnOf.size();
+                columnOf.push_back(g * 64 + b);
+            });
+        }
+        const std::size_t slots = columnOf.size();
+        if (slots == 0)
+            continue;
+        // Per group: its columns' rows and their missing samples in order.
+        rows.assign(slots * n_, 0.0);
+        missingOf.resize(std::max(missingOf.size(), slots));
+        const bool laidOut = ForEachIndex(last - first, threads, cancel, [&](std::size_t k) {
+            const std::size_t g = first + k, base = k * 64;
+            const std::uint64_t columns = missing[k];
+            ForEachBit(columns, [&](std::size_t b) { missingOf[slotOf[base + b]].clear(); });
+            for (std::size_t i = 0; i < n_; ++i) {
+                const std::uint64_t* word = planes_->Row(i) + g * kPlanes;
+                const auto addShare = [&](std::size_t b) {
+                    const std::size_t s = slotOf[base + b];
+                    rows[s * n_ + i] += 0.5 * beta_[columnOf[s]];
+                };
+                ForEachBit(word[kHasAlt] & columns, addShare);
+                ForEachBit(word[kTwoAlt] & columns, addShare);
+                ForEachBit(~word[kCalled] & columns, [&](std::size_t b) {
+                    missingOf[slotOf[base + b]].push_back(static_cast<std::uint32_t>(i));
+                });
+            }
+        });
+        if (!laidOut)
+            return false;
         const std::size_t tasks = (n_ + kRowsPerTask - 1) / kRowsPerTask;
         const bool done = ForEachIndex(tasks, threads, cancel, [&](std::size_t task) {
             const std::size_t end = std::min(n_, (task + 1) * kRowsPerTask);
             for (std::size_t j = task * kRowsPerTask; j < end; ++j) {
-                std::uint64_t bits = ~genotypes_.Row(j)[group * kPlanes + kCalled] & valid;
-                for (; bits != 0; bits &= bits - 1) {
-                    const std::size_t s = slotOf[static_cast<std::size_t>(__builtin_ctzll(bits))];
-                    double* numerator = numeratorCorrection_.data() + j * n_;
-                    const double* add = numeratorRows.data() + s * n_;
-                    for (std::size_t i = 0; i < n_; ++i)
-                        numerator[i] += add[i];
-                    if (!loiselle)
-                        continue;
-                    double* weight = weightCorrection_.data() + j * n_;
-                    const double* addWeight = weightRows.data() + s * n_;
-                    for (std::size_t i = 0; i < n_; ++i)
-                        weight[i] += addWeight[i];
+                double* out = missingRows_.data() + j * n_;
+                for (std::size_t g = first; g < last; ++g) {
+                    const std::size_t base = (g - first) * 64;
+                    const std::uint64_t bits =
+                        ~planes_->Row(j)[g * kPlanes + kCalled] & missing[g - first];
+                    ForEachBit(bits, [&](std::size_t b) {
+                        const std::size_t s = slotOf[base + b], q = columnOf[s];
+                        const double* add = rows.data() + s * n_;
+                        for (std::size_t i = 0; i < n_; ++i)
+                            out[i] += add[i];
+                        for (const std::uint32_t other : missingOf[s]) {
+                            if (other == j)
+                                continue;
+                            out[other] -= 0.5 * alpha_[q];
+                            if (other < j)
+                                continue;
+                            const std::size_t pair = PairIndex(order_, n_, j, other);
+                            ++bothMissing_[pair];
+                            if (loiselle)
+                                bothMissingWeight_[pair] += weight_[q];
+                        }
+                    });
                 }
             }
         });
@@ -207,28 +286,35 @@ bool SnpKinshipPairs::PrepareCorrections(int threads, const std::atomic<bool>& c
 bool SnpKinshipPairs::PairSums(std::size_t i, std::size_t j, double& numerator,
                                double& weight) const {
     const std::size_t pair = PairIndex(order_, n_, i, j);
+    const std::size_t ordered =
+        anyMissing_ ? PairIndex(order_, n_, std::min(i, j), std::max(i, j)) : 0;
     numerator = 0;
     weight = 0;
-    if (bothCalled_[pair] == 0)
+    const std::uint32_t both = static_cast<std::uint32_t>(used_.size()) - sampleMissing_[i] -
+                               sampleMissing_[j] + (anyMissing_ ? bothMissing_[ordered] : 0);
+    if (both == 0)
         return false;
     const bool loiselle = estimator_ == KinshipEstimator::Loiselle;
-    numerator = (loiselle ? 0.5 * altProducts_[pair] : products_[pair]) + sampleBeta_[i] +
-                sampleBeta_[j] + alphaSum_;
-    weight = loiselle ? weightSum_ : static_cast<double>(bothCalled_[pair]);
-    if (anyMissing_) {
-        numerator += numeratorCorrection_[j * n_ + i] + numeratorCorrection_[i * n_ + j];
-        if (loiselle)
-            weight += weightCorrection_[j * n_ + i] + weightCorrection_[i * n_ + j];
+    numerator = (loiselle ? 0.5 * altProducts_[pair] : products_[pair]) + sampleNumerator_[i] +
+                sampleNumerator_[j] + alphaSum_;
+    if (anyMissing_)
+        numerator -= missingRows_[j * n_ + i] + missingRows_[i * n_ + j];
+    if (!loiselle) {
+        weight = static_cast<double>(both);
+        return true;
     }
+    weight = weightSum_ - sampleMissingWeight_[i] - sampleMissingWeight_[j];
+    if (anyMissing_)
+        weight += bothMissingWeight_[ordered];
     return true;
 }
 
 void SnpKinshipPairs::Release() {
-    bothCalled_ = {};
     altProducts_ = {};
     products_ = {};
-    numeratorCorrection_ = {};
-    weightCorrection_ = {};
+    missingRows_ = {};
+    bothMissingWeight_ = {};
+    bothMissing_ = {};
 }
 
 } // namespace tolmara

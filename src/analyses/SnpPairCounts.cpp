@@ -75,9 +75,8 @@ CompareGroupsSharing(const std::uint64_t* a, const std::uint64_t* b, std::size_t
 __attribute__((target_clones("popcnt", "default"))) void
 CompareGroupsProducts(const std::uint64_t* a, const std::uint64_t* b, std::size_t groups,
                       Tally& tally) {
-    std::uint64_t both = 0, products = 0;
+    std::uint64_t products = 0;
     for (std::size_t g = 0; g < groups * kPlanes; g += kPlanes) {
-        both += static_cast<std::uint64_t>(__builtin_popcountll(a[g + kCalled] & b[g + kCalled]));
         products +=
             static_cast<std::uint64_t>(__builtin_popcountll(a[g + kHasAlt] & b[g + kHasAlt]));
         products +=
@@ -85,7 +84,6 @@ CompareGroupsProducts(const std::uint64_t* a, const std::uint64_t* b, std::size_
         products += static_cast<std::uint64_t>(__builtin_popcountll(
             (a[g + kHasAlt] & b[g + kTwoAlt]) ^ (a[g + kTwoAlt] & b[g + kHasAlt])));
     }
-    tally.bothCalled += both;
     tally.altProducts += products;
 }
 
@@ -129,7 +127,7 @@ bool CountRows(const SnpMatrix& snps, PairOrder order, CountKind kind, std::size
     const std::size_t firstPair = PairRowStart(order, n, rowBegin);
     const std::size_t pairs =
         (rowEnd < n ? PairRowStart(order, n, rowEnd) : PairCountOf(n)) - firstPair;
-    counts.bothCalled.assign(pairs, 0);
+    counts.bothCalled.assign(products ? 0 : pairs, 0);
     counts.dosageDiff.assign(products ? 0 : pairs, 0);
     counts.altProducts.assign(products ? pairs : 0, 0);
     counts.opposite.assign(withSharingCounts ? pairs : 0, 0);
@@ -182,11 +180,12 @@ bool CountRows(const SnpMatrix& snps, PairOrder order, CountKind kind, std::size
                 const Tally& tally = tallies[(i - firstA) * kSamplesPerTile + (j - firstB)];
                 const std::size_t pair =
                     (upper ? PairIndex(order, n, i, j) : PairIndex(order, n, j, i)) - firstPair;
-                counts.bothCalled[pair] = static_cast<std::uint32_t>(tally.bothCalled);
-                if (products)
+                if (products) {
                     counts.altProducts[pair] = static_cast<std::uint32_t>(tally.altProducts);
-                else
-                    counts.dosageDiff[pair] = static_cast<std::uint32_t>(tally.dosageDiff);
+                    continue;
+                }
+                counts.bothCalled[pair] = static_cast<std::uint32_t>(tally.bothCalled);
+                counts.dosageDiff[pair] = static_cast<std::uint32_t>(tally.dosageDiff);
                 if (withSharingCounts) {
                     counts.opposite[pair] = static_cast<std::uint32_t>(tally.opposite);
                     counts.eitherCalled[pair] = static_cast<std::uint32_t>(tally.eitherCalled);

@@ -30,7 +30,7 @@ struct SnpPairCounts {
     // Filled only when asked for (allele sharing and Geary's c need them).
     std::vector<std::uint32_t> opposite;
     std::vector<std::uint32_t> eitherCalled;
-    // Filled only by CountSnpAltProducts (kinship), with bothCalled.
+    // Filled only by CountSnpAltProducts (kinship), alone.
     std::vector<std::uint32_t> altProducts;
 
     void Release() { *this = SnpPairCounts{}; }
@@ -49,7 +49,7 @@ bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharin
                          std::size_t rowBegin, std::size_t rowEnd, int threads,
                          const std::atomic<bool>& cancel, SnpPairCounts& counts);
 
-// bothCalled and altProducts of every pair. Returns false when cancelled.
+// altProducts of every pair (nothing else). Returns false when cancelled.
 bool CountSnpAltProducts(const SnpMatrix& snps, PairOrder order, int threads,
                          const std::atomic<bool>& cancel, SnpPairCounts& counts);
 

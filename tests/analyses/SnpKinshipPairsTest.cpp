@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -70,7 +71,10 @@ TEST_P(SnpKinshipSums, EqualTheTermsOfTheAlleles) {
             ASSERT_EQ(any, terms.PairSums(i, j, expectedNum, expectedWt)) << i << " " << j;
             if (!any)
                 continue;
-            EXPECT_NEAR(num, expectedNum, 1e-12 * std::max(1.0, std::fabs(expectedNum)))
+            // The sums to rounding at the scale of their terms, the ratio
+            // to 1e-12.
+            EXPECT_NEAR(num, expectedNum,
+                        1e-12 * std::max({1.0, std::fabs(expectedNum), expectedWt}))
                 << i << " " << j;
             EXPECT_NEAR(wt, expectedWt, 1e-12 * expectedWt) << i << " " << j;
             EXPECT_NEAR(num / wt, expectedNum / expectedWt, 1e-12) << i << " " << j;
