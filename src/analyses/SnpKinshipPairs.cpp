@@ -203,7 +203,8 @@ bool SnpKinshipPairs::PrepareCorrections(int threads, const std::atomic<bool>& c
     bothMissing_.assign(PairCountOf(n_), 0);
     if (loiselle)
         bothMissingWeight_.assign(PairCountOf(n_), 0.0);
-    const std::size_t groupsPerBatch = std::max<std::size_t>(1, kBatchValues / (64 * n_));
+    const std::size_t groupsPerBatch =
+        std::max<std::size_t>(1, kBatchValues / (64 * std::max<std::size_t>(1, n_)));
     std::vector<std::uint64_t> missing;
     std::vector<std::size_t> slotOf(groupsPerBatch * 64), columnOf;
     std::vector<std::vector<std::uint32_t>> missingOf; // [slot] samples missing there
