@@ -4,6 +4,7 @@
 #include "Report.h"
 
 #include "analyses/RunDriver.h"
+#include "analyses/SnpKinshipPairs.h"
 #include "analyses/SnpPairCounts.h"
 #include "base/WorkerPool.h"
 #include "input/VcfReader.h"
@@ -167,7 +168,31 @@ double TimedCommand(const std::string& command) {
 struct PairTiming {
     bool ok = false;
     double wall = 0, cpu = 0, runWall = 0, runCpu = 0, peakMiB = 0;
+    double loiselleCpu = 0, ritlandCpu = 0; // kinship pair values on the same SNPs
 };
+
+// CPU seconds of the kinship pair values: the sums from the planes and the
+// value of every pair.
+double KinshipPairValuesCpu(const SnpMatrix& snps, KinshipEstimator estimator, int threads) {
+    std::vector<std::size_t> loci(snps.SnpCount());
+    for (std::size_t l = 0; l < loci.size(); ++l)
+        loci[l] = l;
+    std::atomic<bool> cancel{false};
+    const double cpu = ProcessCpuSeconds();
+    SnpKinshipPairs pairs(snps, loci, false, estimator);
+    if (!pairs.Prepare(PairOrder::UpperRows, threads, cancel))
+        throw std::runtime_error("kinship pair values cancelled");
+    const std::size_t n = snps.SampleCount();
+    std::vector<double> values(PairCountOf(n));
+    ForEachIndex(n, threads, cancel, [&](std::size_t i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            double numerator = 0, weight = 0;
+            const bool any = pairs.PairSums(i, j, numerator, weight);
+            values[PairIndex(PairOrder::UpperRows, n, i, j)] = any ? numerator / weight : 0;
+        }
+    });
+    return ProcessCpuSeconds() - cpu;
+}
 
 PairTiming MeasurePairsAndRun(int n, int snps, int threads) {
     const ChildResult child = RunInChild([&] {
@@ -181,6 +206,10 @@ PairTiming MeasurePairsAndRun(int n, int snps, int threads) {
                       counts);
         const double pairWall = Now() - start, pairCpu = ProcessCpuSeconds() - cpu;
         counts.Release();
+        const double loiselleCpu =
+            KinshipPairValuesCpu(ws.Data.Snps->genotypes, KinshipEstimator::Loiselle, threads);
+        const double ritlandCpu =
+            KinshipPairValuesCpu(ws.Data.Snps->genotypes, KinshipEstimator::Ritland, threads);
         RunControl control;
         RunRequest request;
         request.seed = kSeed;
@@ -190,7 +219,8 @@ PairTiming MeasurePairsAndRun(int n, int snps, int threads) {
         const RunOutcome outcome = RunAnalysis(ws, request, control);
         if (outcome.status != RunStatus::Finished)
             throw std::runtime_error(outcome.message);
-        return std::vector<double>{pairWall, pairCpu, Now() - start, ProcessCpuSeconds() - cpu};
+        return std::vector<double>{pairWall,    pairCpu,   Now() - start, ProcessCpuSeconds() - cpu,
+                                   loiselleCpu, ritlandCpu};
     });
     PairTiming timing;
     if (!child.ok) {
@@ -203,6 +233,8 @@ PairTiming MeasurePairsAndRun(int n, int snps, int threads) {
     timing.runWall = child.numbers[2];
     timing.runCpu = child.numbers[3];
     timing.peakMiB = child.peakMiB;
+    timing.loiselleCpu = child.numbers[4];
+    timing.ritlandCpu = child.numbers[5];
     return timing;
 }
 
@@ -273,18 +305,22 @@ void RunSnpBenchmark(std::FILE* out, const SnpBenchOptions& options) {
     std::fprintf(out, "\n### SNP data: Gregorius, %d permutations, %d thread(s)\n\n",
                  kSnpPermutations, threads);
     std::fprintf(out, "| N | SNPs | pair values s | ns per pair x SNP per core | whole run s "
-                      "(from memory) | peak MiB |\n|---|---|---|---|---|---|\n");
+                      "(from memory) | peak MiB | Loiselle ns (x Gregorius) | Ritland ns (x "
+                      "Gregorius) |\n|---|---|---|---|---|---|---|---|\n");
     for (int snps : options.snps) {
         for (int n : options.samples) {
             std::fprintf(stderr, "SNPs: N = %d, L = %d...\n", n, snps);
             const PairTiming t = MeasurePairsAndRun(n, snps, options.threads);
             if (!t.ok) {
-                std::fprintf(out, "| %d | %d | failed | | | |\n", n, snps);
+                std::fprintf(out, "| %d | %d | failed | | | | | |\n", n, snps);
                 continue;
             }
             const double pairSnps = (n * (n - 1.0) / 2) * snps;
-            std::fprintf(out, "| %d | %d | %.2f | %.4f | %.2f | %.0f |\n", n, snps, t.wall,
-                         t.cpu * 1e9 / pairSnps, t.runWall, t.peakMiB);
+            const double perPair = 1e9 / pairSnps;
+            std::fprintf(
+                out, "| %d | %d | %.2f | %.4f | %.2f | %.0f | %.4f (%.2f) | %.4f (%.2f) |\n", n,
+                snps, t.wall, t.cpu * perPair, t.runWall, t.peakMiB, t.loiselleCpu * perPair,
+                t.loiselleCpu / t.cpu, t.ritlandCpu * perPair, t.ritlandCpu / t.cpu);
             std::fflush(out);
         }
     }

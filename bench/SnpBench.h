@@ -4,7 +4,9 @@
 //
 // Per case, each in a child process of its own: the Gregorius pair values
 // (the popcount counts over all pairs, in ns per pair x SNP per core, from
-// the CPU time) and the whole run with 999 permutations from the matrix in
+// the CPU time), the kinship pair values of Loiselle and Ritland on the same
+// SNPs (their sums from the planes and every pair's value; their ratio to
+// Gregorius's) and the whole run with 999 permutations from the matrix in
 // memory, with the peak memory. For the load cases, a bgzipped VCF and a
 // BCF are written to a temporary folder, and the load of the VCF is timed
 // side by side with `bcftools view FILE > /dev/null` (alternating, repeated,

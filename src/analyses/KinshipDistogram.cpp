@@ -8,6 +8,7 @@
 #include "analyses/Analyses.h"
 #include "analyses/KinshipTerms.h"
 #include "analyses/LeaveOneOutPass.h"
+#include "analyses/SnpKinshipPairs.h"
 
 #include <algorithm>
 #include <memory>
@@ -75,14 +76,25 @@ class KinshipLeaveOneOut final : public LeaveOneOutPass {
     const KinshipTerms& terms_;
 };
 
+// SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
+// the same data holds them.
+std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data);
+
 class KinshipDistogram final : public PairMeasure {
   public:
-    // `owned` (may be null) is the data set `data` refers to when the unit
-    // made it itself (SNP genotypes written as alleles).
-    KinshipDistogram(std::shared_ptr<const DataSetFields> owned, const DataSetFields& data,
-                     const std::vector<std::size_t>& loci, bool haploid, KinshipEstimator estimator)
-        : owned_(std::move(owned)), data_(data), terms_(data, loci, haploid, estimator) {
-        if (terms_.UsedLoci().empty()) {
+    // Multilocus genotypes take their terms per locus; SNP genotypes their
+    // sums from the bit planes, and the terms per locus of the genotypes
+    // written as alleles only for the jackknife.
+    KinshipDistogram(const DataSetFields& data, const std::vector<std::size_t>& loci, bool haploid,
+                     KinshipEstimator estimator)
+        : data_(data), loci_(loci), haploid_(haploid), estimator_(estimator) {
+        if (data.Snps) {
+            snpPairs_ =
+                std::make_unique<SnpKinshipPairs>(data.Snps->genotypes, loci, haploid, estimator);
+        } else {
+            terms_ = std::make_unique<KinshipTerms>(data, loci, haploid, estimator);
+        }
+        if (UsedLoci().empty()) {
             throw AnalysisRefusal("No selected locus is polymorphic in the sample (no polymorphic "
                                   "locus), so no kinship coefficient can be computed",
                                   WayOut::SelectEntry);
@@ -92,20 +104,24 @@ class KinshipDistogram final : public PairMeasure {
     bool HasSecondValue() const override { return true; }
     bool RecountsPairs() const override { return true; }
     std::uint64_t WorkingBytes() const override {
-        const std::uint64_t alleles =
-            owned_ ? (owned_->Allele1.cells.size() + owned_->Allele2.cells.size()) * sizeof(double)
-                   : 0;
-        return terms_.Bytes() + alleles;
+        return snpPairs_ ? snpPairs_->WorkingBytes() : terms_->Bytes();
+    }
+
+    bool PreparePairValues(int threads, const std::atomic<bool>& cancel) override {
+        return !snpPairs_ || snpPairs_->Prepare(Order(), threads, cancel);
     }
 
     void PairValue(std::size_t i, std::size_t j, double& first, double& second) const override {
         double numerator = 0, weight = 0;
-        const bool any = terms_.PairSums(i, j, numerator, weight);
+        const bool any = snpPairs_ ? snpPairs_->PairSums(i, j, numerator, weight)
+                                   : terms_->PairSums(i, j, numerator, weight);
         first = any ? numerator / weight : 0;
         second = any ? 1 : 0;
     }
 
     void InspectPairValues(PairValues& values) override {
+        if (snpPairs_)
+            snpPairs_->Release();
         leftOut_ = CountLeftOutPairs(values, kNoTypedLocusForKinship);
     }
 
@@ -123,7 +139,7 @@ class KinshipDistogram final : public PairMeasure {
     long long LeftOutPairs() const override { return leftOut_; }
 
     std::vector<std::string> Warnings() const override {
-        const std::vector<std::size_t>& left = terms_.MonomorphicLoci();
+        const std::vector<std::size_t>& left = MonomorphicLoci();
         if (left.empty())
             return {};
         std::string names;
@@ -137,31 +153,44 @@ class KinshipDistogram final : public PairMeasure {
     }
 
     std::unique_ptr<LeaveOneOutPass> MakeLeaveOneOutPass() const override {
-        return std::make_unique<KinshipLeaveOneOut>(terms_);
+        if (!terms_) {
+            alleles_ = SnpGenotypesAsAlleles(data_);
+            terms_ = std::make_unique<KinshipTerms>(*alleles_, loci_, haploid_, estimator_);
+        }
+        return std::make_unique<KinshipLeaveOneOut>(*terms_);
     }
 
     std::optional<KinshipDescription> Kinship() const override {
         KinshipDescription description;
-        description.estimator = KinshipEstimatorName(terms_.Estimator());
-        description.biasTerm = terms_.Estimator() == KinshipEstimator::Loiselle
-                                   ? "D_l/(n_l-1) per locus"
-                                   : "none (Ritland)";
-        for (std::size_t l : terms_.UsedLoci())
+        description.estimator = KinshipEstimatorName(estimator_);
+        description.biasTerm =
+            estimator_ == KinshipEstimator::Loiselle ? "D_l/(n_l-1) per locus" : "none (Ritland)";
+        for (std::size_t l : UsedLoci())
             description.lociUsed.push_back(data_.LocusNames[l]);
-        for (std::size_t l : terms_.MonomorphicLoci())
+        for (std::size_t l : MonomorphicLoci())
             description.lociMonomorphic.push_back(data_.LocusNames[l]);
         return description;
     }
 
   private:
-    std::shared_ptr<const DataSetFields> owned_;
+    const std::vector<std::size_t>& UsedLoci() const {
+        return snpPairs_ ? snpPairs_->UsedLoci() : terms_->UsedLoci();
+    }
+    const std::vector<std::size_t>& MonomorphicLoci() const {
+        return snpPairs_ ? snpPairs_->MonomorphicLoci() : terms_->MonomorphicLoci();
+    }
+
     const DataSetFields& data_;
-    KinshipTerms terms_;
+    std::vector<std::size_t> loci_;
+    bool haploid_;
+    KinshipEstimator estimator_;
+    std::unique_ptr<SnpKinshipPairs> snpPairs_;
+    // SNP data: made for the jackknife only, with the alleles they read.
+    mutable std::shared_ptr<const DataSetFields> alleles_;
+    mutable std::unique_ptr<KinshipTerms> terms_;
     long long leftOut_ = 0;
 };
 
-// SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
-// the same data holds them: the kinship terms are then those of that file.
 std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data) {
     auto alleles = std::make_shared<DataSetFields>();
     const SnpMatrix& snps = data.Snps->genotypes;
@@ -185,11 +214,7 @@ std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& 
 std::unique_ptr<PairMeasure> MakeKinship(const DataSetFields& data, const AnalysisOptions& options,
                                          KinshipEstimator estimator) {
     const std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
-    std::shared_ptr<const DataSetFields> owned;
-    if (data.Snps)
-        owned = SnpGenotypesAsAlleles(data);
-    return std::make_unique<KinshipDistogram>(owned, owned ? *owned : data, loci,
-                                              options.Ploidy == 1, estimator);
+    return std::make_unique<KinshipDistogram>(data, loci, options.Ploidy == 1, estimator);
 }
 
 } // namespace

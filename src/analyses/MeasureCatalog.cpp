@@ -119,6 +119,10 @@ const MeasureInfo* FindMeasureOf(SampleDataKind dataKind, double analysisOption)
     return kind ? FindMeasureOf(*kind, analysisOption) : nullptr;
 }
 
+bool HasKinshipSummary(const MeasureInfo& measure) {
+    return measure.makeUnit == MakeLoiselleKinship || measure.makeUnit == MakeRitlandKinship;
+}
+
 const MeasureInfo* MeasureToRun(SampleDataKind dataKind, double analysisOption) {
     const KindInfo* kind = FindKindOf(dataKind);
     if (!kind)

@@ -73,6 +73,9 @@ const MeasureInfo* FindMeasureOf(SampleDataKind kind, double analysisOption);
 // The measure a run of the kind and option computes; null when the run is
 // refused.
 const MeasureInfo* MeasureToRun(SampleDataKind kind, double analysisOption);
+// Whether the measure is a kinship coefficient, whose run has the summary of
+// F1, b and Sp (and takes a regression range for b).
+bool HasKinshipSummary(const MeasureInfo& measure);
 // "kind/measure", unique over the table: the benchmark's case names.
 std::string QualifiedMeasureName(const MeasureInfo& measure);
 

@@ -133,7 +133,9 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.mantel = general.Inference.MantelTest || general.Inference.MantelLogDistance;
     settings.mantelLog = general.Inference.MantelLogDistance;
     settings.jackknife = general.Inference.JackknifeOverLoci;
-    settings.regressionRange = general.Inference.RegressionRange;
+    // A range kept for kinship runs does not belong to a run of another measure.
+    if (settings.measure && HasKinshipSummary(*settings.measure))
+        settings.regressionRange = general.Inference.RegressionRange;
     // Unset (0) analysis options run as their defaults.
     settings.ploidy = options.Ploidy == 1 ? 1 : kDefaultPloidy;
     settings.minAlleleFreq = options.MinAlleleFreq;

@@ -1,6 +1,7 @@
 #include "analyses/SnpAnalyses.h"
 
 #include "analyses/Analyses.h"
+#include "analyses/SnpDotProducts.h"
 #include "analyses/SnpPairCounts.h"
 #include "base/WorkerPool.h"
 
@@ -355,13 +356,6 @@ class SnpAlleleShareCorrelogram final : public PairMeasure {
         const std::size_t snpCount = matrix.SnpCount();
         moranTerms_.assign(PairCountOf(n_), 0.0);
         constexpr std::size_t kSnpsPerBlock = 256;
-        constexpr std::size_t kSamplesPerTile = 32;
-        const std::size_t tiles = (n_ + kSamplesPerTile - 1) / kSamplesPerTile;
-        std::vector<std::pair<std::size_t, std::size_t>> tilePairs;
-        for (std::size_t a = 0; a < tiles; ++a) {
-            for (std::size_t b = a; b < tiles; ++b)
-                tilePairs.emplace_back(a, b);
-        }
         std::vector<double> block;
         for (std::size_t start = 0; start < snpCount; start += kSnpsPerBlock) {
             const std::size_t end = std::min(snpCount, start + kSnpsPerBlock);
@@ -382,37 +376,10 @@ class SnpAlleleShareCorrelogram final : public PairMeasure {
                         row[t++] = AltShare(dosage) - altFrequency_[l];
                 }
             }
-            const bool done =
-                ForEachIndex(tilePairs.size(), threads, cancel, [&](std::size_t task) {
-                    const std::size_t firstA = tilePairs[task].first * kSamplesPerTile;
-                    const std::size_t firstB = tilePairs[task].second * kSamplesPerTile;
-                    const std::size_t endA = std::min(n_, firstA + kSamplesPerTile);
-                    const std::size_t endB = std::min(n_, firstB + kSamplesPerTile);
-                    for (std::size_t i = firstA; i < endA; ++i) {
-                        const double* rowI = block.data() + i * width;
-                        for (std::size_t j = std::max(firstB, i + 1); j < endB; ++j) {
-                            moranTerms_[PairIndex(Order(), n_, i, j)] +=
-                                DotProduct(rowI, block.data() + j * width, width);
-                        }
-                    }
-                });
-            if (!done)
+            if (!AddRowDotProducts(block, width, n_, Order(), threads, cancel, moranTerms_))
                 return false;
         }
         return true;
-    }
-
-    // Four running sums side by side, so the additions of one row overlap.
-    static double DotProduct(const double* a, const double* b, std::size_t width) {
-        double lanes[4] = {0, 0, 0, 0};
-        std::size_t t = 0;
-        for (; t + 4 <= width; t += 4) {
-            for (std::size_t k = 0; k < 4; ++k)
-                lanes[k] += a[t + k] * b[t + k];
-        }
-        for (; t < width; ++t)
-            lanes[0] += a[t] * b[t];
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
 
     SelectedSnps snps_;
@@ -454,7 +421,7 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
-    // Kinship: the genotypes written as alleles, the units of multilocus files.
+    // Kinship: the unit of multilocus files, which takes its sums from the planes.
     if (option == 8)
         return MakeLoiselleKinship(data, options);
     if (option == 9)

@@ -21,7 +21,12 @@ struct Tally {
     std::uint64_t dosageDiff = 0;
     std::uint64_t opposite = 0;
     std::uint64_t eitherCalled = 0;
+    std::uint64_t altProducts = 0;
 };
+
+// What a pass counts: the distance counts, those and the sharing counts, or
+// the called SNPs and the dosage products.
+enum class CountKind { Distance, Sharing, Products };
 
 constexpr std::size_t kCalled = SnpMatrix::kCalled;
 constexpr std::size_t kHasAlt = SnpMatrix::kHasAlt;
@@ -64,6 +69,28 @@ CompareGroupsSharing(const std::uint64_t* a, const std::uint64_t* b, std::size_t
     tally.eitherCalled += either;
 }
 
+// With h and t the planes of the thermometer code (t within h), d = h + t and
+// d_i d_j = h_i h_j + t_i t_j + h_i t_j + t_i h_j; the two cross terms add
+// up to the bits of their exclusive or plus twice t_i t_j.
+__attribute__((target_clones("popcnt", "default"))) void
+CompareGroupsProducts(const std::uint64_t* a, const std::uint64_t* b, std::size_t groups,
+                      Tally& tally) {
+    std::uint64_t products = 0;
+    for (std::size_t g = 0; g < groups * kPlanes; g += kPlanes) {
+        products +=
+            static_cast<std::uint64_t>(__builtin_popcountll(a[g + kHasAlt] & b[g + kHasAlt]));
+        products +=
+            3 * static_cast<std::uint64_t>(__builtin_popcountll(a[g + kTwoAlt] & b[g + kTwoAlt]));
+        products += static_cast<std::uint64_t>(__builtin_popcountll(
+            (a[g + kHasAlt] & b[g + kTwoAlt]) ^ (a[g + kTwoAlt] & b[g + kHasAlt])));
+    }
+    tally.altProducts += products;
+}
+
+bool CountRows(const SnpMatrix& snps, PairOrder order, CountKind kind, std::size_t rowBegin,
+               std::size_t rowEnd, int threads, const std::atomic<bool>& cancel,
+               SnpPairCounts& counts);
+
 } // namespace
 
 std::uint64_t SnpPairCountBytes(std::uint64_t n, bool withSharingCounts) {
@@ -79,12 +106,30 @@ bool CountSnpPairs(const SnpMatrix& snps, PairOrder order, bool withSharingCount
 bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharingCounts,
                          std::size_t rowBegin, std::size_t rowEnd, int threads,
                          const std::atomic<bool>& cancel, SnpPairCounts& counts) {
+    return CountRows(snps, order, withSharingCounts ? CountKind::Sharing : CountKind::Distance,
+                     rowBegin, rowEnd, threads, cancel, counts);
+}
+
+bool CountSnpAltProducts(const SnpMatrix& snps, PairOrder order, int threads,
+                         const std::atomic<bool>& cancel, SnpPairCounts& counts) {
+    return CountRows(snps, order, CountKind::Products, 0, snps.SampleCount(), threads, cancel,
+                     counts);
+}
+
+namespace {
+
+bool CountRows(const SnpMatrix& snps, PairOrder order, CountKind kind, std::size_t rowBegin,
+               std::size_t rowEnd, int threads, const std::atomic<bool>& cancel,
+               SnpPairCounts& counts) {
+    const bool withSharingCounts = kind == CountKind::Sharing;
+    const bool products = kind == CountKind::Products;
     const std::size_t n = snps.SampleCount();
     const std::size_t firstPair = PairRowStart(order, n, rowBegin);
     const std::size_t pairs =
         (rowEnd < n ? PairRowStart(order, n, rowEnd) : PairCountOf(n)) - firstPair;
-    counts.bothCalled.assign(pairs, 0);
-    counts.dosageDiff.assign(pairs, 0);
+    counts.bothCalled.assign(products ? 0 : pairs, 0);
+    counts.dosageDiff.assign(products ? 0 : pairs, 0);
+    counts.altProducts.assign(products ? pairs : 0, 0);
     counts.opposite.assign(withSharingCounts ? pairs : 0, 0);
     counts.eitherCalled.assign(withSharingCounts ? pairs : 0, 0);
 
@@ -123,6 +168,8 @@ bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharin
                     Tally& tally = tallies[(i - firstA) * kSamplesPerTile + (j - firstB)];
                     if (withSharingCounts)
                         CompareGroupsSharing(rowI, snps.Row(j) + offset, stretch, tally);
+                    else if (products)
+                        CompareGroupsProducts(rowI, snps.Row(j) + offset, stretch, tally);
                     else
                         CompareGroups(rowI, snps.Row(j) + offset, stretch, tally);
                 }
@@ -133,6 +180,10 @@ bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharin
                 const Tally& tally = tallies[(i - firstA) * kSamplesPerTile + (j - firstB)];
                 const std::size_t pair =
                     (upper ? PairIndex(order, n, i, j) : PairIndex(order, n, j, i)) - firstPair;
+                if (products) {
+                    counts.altProducts[pair] = static_cast<std::uint32_t>(tally.altProducts);
+                    continue;
+                }
                 counts.bothCalled[pair] = static_cast<std::uint32_t>(tally.bothCalled);
                 counts.dosageDiff[pair] = static_cast<std::uint32_t>(tally.dosageDiff);
                 if (withSharingCounts) {
@@ -143,5 +194,7 @@ bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharin
         }
     });
 }
+
+} // namespace
 
 } // namespace tolmara

@@ -6,6 +6,7 @@
 //   dosageDiff    sum of |d_i - d_j| over the SNPs typed in both
 //   opposite      SNPs typed in both where one is 0 and the other 2
 //   eitherCalled  SNPs typed in at least one of them
+//   altProducts   sum of d_i * d_j over all SNPs (a missing call is 0)
 // The planes store d as a thermometer code (has ALT, two ALT), so
 // |d_i - d_j| is the number of planes in which the two differ.
 //
@@ -29,6 +30,8 @@ struct SnpPairCounts {
     // Filled only when asked for (allele sharing and Geary's c need them).
     std::vector<std::uint32_t> opposite;
     std::vector<std::uint32_t> eitherCalled;
+    // Filled only by CountSnpAltProducts (kinship), alone.
+    std::vector<std::uint32_t> altProducts;
 
     void Release() { *this = SnpPairCounts{}; }
 };
@@ -44,6 +47,10 @@ bool CountSnpPairs(const SnpMatrix& snps, PairOrder order, bool withSharingCount
 // only, their entries from 0 on (a block of the pair-block mode).
 bool CountSnpPairsOfRows(const SnpMatrix& snps, PairOrder order, bool withSharingCounts,
                          std::size_t rowBegin, std::size_t rowEnd, int threads,
+                         const std::atomic<bool>& cancel, SnpPairCounts& counts);
+
+// altProducts of every pair (nothing else). Returns false when cancelled.
+bool CountSnpAltProducts(const SnpMatrix& snps, PairOrder order, int threads,
                          const std::atomic<bool>& cancel, SnpPairCounts& counts);
 
 } // namespace tolmara

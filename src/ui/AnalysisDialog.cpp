@@ -56,6 +56,7 @@ std::vector<QRadioButton*> AnalysisDialog::MeasureButtons(SampleDataKind kind, D
                     workspace().Options.AnalysisOption = option;
                     main_.SetLastMeasure(kind, option);
                     UpdateCalculateEnabled();
+                    OnMeasureChosen(option);
                 });
         measureButtons_.emplace_back(button, measure.analysisOption);
         buttons.push_back(button);
@@ -77,8 +78,10 @@ void AnalysisDialog::CheckHeldMeasure() {
     // Checking a button that is checked already says nothing: the
     // Workspace takes the shown measure either way.
     for (const auto& [button, option] : measureButtons_) {
-        if (button == held)
+        if (button == held) {
             workspace().Options.AnalysisOption = option;
+            OnMeasureChosen(option);
+        }
     }
     UpdateCalculateEnabled();
 }

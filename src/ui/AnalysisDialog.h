@@ -56,6 +56,8 @@ class AnalysisDialog : public QDialog {
     virtual void ShowProgress(int done, int total);
     // Called by Cancel before the dialog closes.
     virtual void OnCancel() {}
+    // Called when a measure button is checked, with its AnalysisOption.
+    virtual void OnMeasureChosen(double /*analysisOption*/) {}
     // Called by Calculate before the run starts: reads the dialog's number
     // fields into the Workspace; false (the field named and focused) when
     // one does not hold a number, and the run does not start.

@@ -2,6 +2,7 @@
 
 #include "analyses/RunSettings.h"
 #include "ui/NumberFields.h"
+#include "ui/RegressionRangeFields.h"
 #include "ui/UserFormat.h"
 
 #include <QCheckBox>
@@ -70,6 +71,8 @@ MultilocusAnalysisDialog::MultilocusAnalysisDialog(MainWindow& main)
     layout->addWidget(correlograms);
     for (QRadioButton* button : MeasureButtons(SampleDataKind::Multilocus, DialogPlace::Alone))
         layout->addWidget(button);
+    regressionRange_ = new RegressionRangeFields;
+    layout->addWidget(regressionRange_);
     // Alleles in common compares the missing code like an allele unless
     // this is set; the batch tool's --missing skip.
     missingSkip_ =
@@ -110,6 +113,8 @@ MultilocusAnalysisDialog::MultilocusAnalysisDialog(MainWindow& main)
 }
 
 void MultilocusAnalysisDialog::Load() {
+    regressionRange_->Show(workspace().Settings.Inference.RegressionRange);
+    regressionRange_->setEnabled(false);
     CheckHeldMeasure();
     AnalysisOptions& options = workspace().Options;
     if (options.Ploidy == 1) {
@@ -136,10 +141,20 @@ bool MultilocusAnalysisDialog::ReadNumberFields() {
         ReadNumberField(maxAllelesBox_, kMaxAllelesLabel, NumberKind::Whole);
     if (!maximum)
         return false;
+    // The range is read for a kinship run only; another measure leaves the
+    // one kept for kinship runs as it is (its runs do not use it).
+    if (regressionRange_->isEnabled() &&
+        !regressionRange_->Read(workspace().Settings.Inference.RegressionRange))
+        return false;
     AnalysisOptions& options = workspace().Options;
     options.MinAlleleFreq = *minimum;
     options.MaxAllelesPerLocus = *maximum;
     return true;
+}
+
+void MultilocusAnalysisDialog::OnMeasureChosen(double analysisOption) {
+    const MeasureInfo* measure = FindMeasureOf(SampleDataKind::Multilocus, analysisOption);
+    regressionRange_->setEnabled(measure && HasKinshipSummary(*measure));
 }
 
 void MultilocusAnalysisDialog::ShowProgress(int done, int total) {

@@ -1,8 +1,10 @@
 #pragma once
 // Analysis dialog of multilocus genotypes: the Gregorius distogram, the
 // Moran and Geary correlograms with their two admission parameters, the
-// alleles in common with its handling of missing alleles, and the ploidy. The two parameters are
-// read when Calculate is pressed.
+// alleles in common with its handling of missing alleles, the kinship
+// coefficients with the regression range of their slope b (enabled while a
+// kinship measure is chosen), and the ploidy. The number fields are read
+// when Calculate is pressed.
 
 #include "ui/AnalysisDialog.h"
 
@@ -11,6 +13,8 @@ class QLineEdit;
 class QRadioButton;
 
 namespace tolmara::ui {
+
+class RegressionRangeFields;
 
 // The caption of the check box that fills missing allele shares for Moran
 // and Geary; the refusal of missing alleles names it.
@@ -28,6 +32,7 @@ class MultilocusAnalysisDialog : public AnalysisDialog {
   protected:
     void ShowProgress(int done, int total) override;
     bool ReadNumberFields() override;
+    void OnMeasureChosen(double analysisOption) override;
 
   private:
     void Load();
@@ -39,6 +44,7 @@ class MultilocusAnalysisDialog : public AnalysisDialog {
     QLineEdit* minAlleleFreqBox_ = nullptr;
     QLineEdit* maxAllelesBox_ = nullptr;
     QLineEdit* progressBox_ = nullptr;
+    RegressionRangeFields* regressionRange_ = nullptr;
 };
 
 } // namespace tolmara::ui

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolmara::ui {
 
@@ -138,6 +139,12 @@ void RememberedSettings::RestoreChoices(Workspace& workspace) const {
     inference.MantelTest = store_->value(QStringLiteral("mantelTest")).toBool();
     inference.MantelLogDistance = store_->value(QStringLiteral("mantelLogDistance")).toBool();
     inference.JackknifeOverLoci = store_->value(QStringLiteral("jackknifeOverLoci")).toBool();
+    // The regression range of kinship runs: both ends or none.
+    bool lowOk = false, highOk = false;
+    const double low = store_->value(QStringLiteral("regressionRangeLow")).toDouble(&lowOk);
+    const double high = store_->value(QStringLiteral("regressionRangeHigh")).toDouble(&highOk);
+    if (lowOk && highOk && low >= 0 && low < high && std::isfinite(high))
+        inference.RegressionRange = std::pair{low, high};
     store_->endGroup();
 }
 
@@ -167,6 +174,13 @@ void RememberedSettings::RememberChoices(const Workspace& workspace) {
     store_->setValue(QStringLiteral("mantelTest"), inference.MantelTest);
     store_->setValue(QStringLiteral("mantelLogDistance"), inference.MantelLogDistance);
     store_->setValue(QStringLiteral("jackknifeOverLoci"), inference.JackknifeOverLoci);
+    if (inference.RegressionRange) {
+        store_->setValue(QStringLiteral("regressionRangeLow"), inference.RegressionRange->first);
+        store_->setValue(QStringLiteral("regressionRangeHigh"), inference.RegressionRange->second);
+    } else {
+        store_->remove(QStringLiteral("regressionRangeLow"));
+        store_->remove(QStringLiteral("regressionRangeHigh"));
+    }
     store_->endGroup();
     store_->sync();
 }

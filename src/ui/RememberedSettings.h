@@ -2,7 +2,8 @@
 // What the desktop program remembers from one session to the next: the main
 // window's place and size, the folder of the last file, the recently used
 // data files and the analysis options the user last chose (measure,
-// ploidy, permutations, confidence, correction, Mantel test, jackknife).
+// ploidy, permutations, confidence, correction, Mantel test, jackknife, the
+// regression range of kinship runs).
 // The distance classes are not among them: they belong to a data set.
 //
 // The store is handed in: the program passes its own QSettings, tests a

@@ -224,8 +224,15 @@ bool RunScreenshotTour(MainWindow& main, const QString& folder, const QString& i
             [&] { return new PairsPerClassWindow(main.workspace(), &main); },
             QStringLiteral("pairs-per-class.png"));
     }
+    // With Loiselle's kinship chosen, so the regression range of b is offered.
     tour.Picture(
-        MultilocusAnalysisDialog::kName, [&] { return new MultilocusAnalysisDialog(main); },
+        MultilocusAnalysisDialog::kName,
+        [&] {
+            auto* dialog = new MultilocusAnalysisDialog(main);
+            if (auto* loiselle = dialog->findChild<QAbstractButton*>(QStringLiteral("Option8")))
+                loiselle->click();
+            return dialog;
+        },
         QStringLiteral("analysis-multilocus.png"));
     tour.Picture(
         FrequencyAnalysisDialog::kName, [&] { return new FrequencyAnalysisDialog(main); },

@@ -1,7 +1,8 @@
 // SNP data read from a VCF gives the numbers of the same genotypes written as
 // a multilocus genotype file (REF = allele 1, ALT = allele 2, missing = -1):
-// Gregorius, alleles in common and Geary's c bit for bit, Moran's I within
-// 1e-12 relative. The VCFs use every kind of call, and enough samples and
+// Gregorius, alleles in common and Geary's c bit for bit, Moran's I and the
+// kinship coefficients (with their summary) within 1e-12
+// relative. The VCFs use every kind of call, and enough samples and
 // SNPs for several tiles and words.
 
 #include "analyses/RunDriver.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -125,13 +127,42 @@ Results RunSeeded(const Workspace& ws, int threads) {
     return std::move(outcome.results);
 }
 
+// Within 1e-12 relative to the larger value, or to `floor` when that is
+// larger (kinship values near 0 compare within 1e-12 absolute).
 void ExpectClose(const std::vector<double>& snp, const std::vector<double>& native,
-                 const char* what) {
+                 const char* what, double floor = 0) {
     ASSERT_EQ(snp.size(), native.size()) << what;
     for (std::size_t k = 0; k < snp.size(); ++k) {
-        const double scale = std::max(std::fabs(snp[k]), std::fabs(native[k]));
+        if (std::isnan(native[k])) {
+            EXPECT_TRUE(std::isnan(snp[k])) << what << " " << k;
+            continue;
+        }
+        const double scale = std::max({std::fabs(snp[k]), std::fabs(native[k]), floor});
         EXPECT_LE(std::fabs(snp[k] - native[k]), 1e-12 * scale) << what << " " << k;
     }
+}
+
+void ExpectCloseOptional(const std::optional<double>& snp, const std::optional<double>& native,
+                         const char* what) {
+    ASSERT_EQ(snp.has_value(), native.has_value()) << what;
+    if (native)
+        ExpectClose(std::vector<double>{*snp}, std::vector<double>{*native}, what, 1);
+}
+
+// The summary of a kinship run (the jackknife over loci is not offered for SNP data).
+void ExpectSameKinshipSummary(const Results& got, const Results& expected) {
+    const FsgsResults& a = got.Fsgs;
+    const FsgsResults& b = expected.Fsgs;
+    EXPECT_EQ(a.LociUsed, b.LociUsed);
+    EXPECT_EQ(a.LociMonomorphic, b.LociMonomorphic);
+    EXPECT_EQ(a.PairsUsed, b.PairsUsed);
+    EXPECT_EQ(a.RegressionPairs, b.RegressionPairs);
+    ExpectCloseOptional(a.F1, b.F1, "F1");
+    ExpectCloseOptional(a.B, b.B, "b");
+    ExpectCloseOptional(a.Sp, b.Sp, "Sp");
+    ExpectClose(a.PermutedB, b.PermutedB, "permuted b", 1);
+    ExpectClose(a.PermutedSp, b.PermutedSp, "permuted Sp", 1);
+    ExpectCloseOptional(got.ReferenceValue, expected.ReferenceValue, "reference");
 }
 
 struct EquivalenceCase {
@@ -141,6 +172,7 @@ struct EquivalenceCase {
     double ploidy;
     bool deselectSome;
     bool exact; // bit for bit; else within 1e-12 relative
+    bool kinship = false;
 };
 
 class SnpMatchesNative : public ::testing::TestWithParam<EquivalenceCase> {
@@ -182,10 +214,11 @@ TEST_P(SnpMatchesNative, SameResultsAsTheMultilocusFile) {
         EXPECT_EQ(got.PairsPerClass, expected.PairsPerClass);
         EXPECT_EQ(got.NoValue, expected.NoValue);
         EXPECT_EQ(got.LeftOutPairs, expected.LeftOutPairs);
-        EXPECT_EQ(got.Fsgs.B, expected.Fsgs.B);
-        EXPECT_EQ(got.Fsgs.Sp, expected.Fsgs.Sp);
-        EXPECT_EQ(got.Fsgs.PermutedB, expected.Fsgs.PermutedB);
-        if (c.exact) {
+        if (c.kinship) {
+            ExpectClose(got.Observed, expected.Observed, "observed", 1);
+            ExpectClose(got.PermStats.cells, expected.PermStats.cells, "permutation values", 1);
+            ExpectSameKinshipSummary(got, expected);
+        } else if (c.exact) {
             EXPECT_EQ(got.Observed, expected.Observed);
             EXPECT_EQ(got.ReferenceValue, expected.ReferenceValue);
             EXPECT_EQ(got.PermStats.cells, expected.PermStats.cells);
@@ -211,9 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"GearySomeLociDeselected", 3, false, 2, true, true},
                       EquivalenceCase{"Moran", 2, false, 2, false, false},
                       EquivalenceCase{"MoranSomeLociDeselected", 2, false, 2, true, false},
-                      EquivalenceCase{"Loiselle", 8, true, 2, false, true},
-                      EquivalenceCase{"LoiselleSomeLociDeselected", 8, true, 2, true, true},
-                      EquivalenceCase{"Ritland", 9, true, 2, false, true}),
+                      EquivalenceCase{"Loiselle", 8, true, 2, false, false, true},
+                      EquivalenceCase{"LoiselleSomeLociDeselected", 8, true, 2, true, false, true},
+                      EquivalenceCase{"LoiselleNoMissing", 8, false, 2, false, false, true},
+                      EquivalenceCase{"Ritland", 9, true, 2, false, false, true},
+                      EquivalenceCase{"RitlandSomeLociDeselected", 9, true, 2, true, false, true},
+                      EquivalenceCase{"RitlandNoMissing", 9, false, 2, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pair-block mode counts the SNPs of one block of rows at a time: the

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -149,8 +151,35 @@ TEST_F(VcfRun, OptionsThatCannotBeUsedAreRefusedWithOneMessage) {
     EXPECT_EQ(json["samples_left_out"], 220);
 }
 
-// Kinship on the example's SNPs equals kinship on the same genotypes as a
-// native multilocus file: the classes, the reference and the summary of b and Sp.
+// Two JSON values alike, their numbers within 1e-12 (relative to the larger
+// value, or absolute below 1).
+void ExpectSameWithin1e12(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b,
+                          const std::string& where) {
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>(), y = b.get<double>();
+        EXPECT_LE(std::fabs(x - y), 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)}))
+            << where << ": " << x << " " << y;
+        return;
+    }
+    ASSERT_EQ(a.type(), b.type()) << where;
+    if (a.is_array()) {
+        ASSERT_EQ(a.size(), b.size()) << where;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            ExpectSameWithin1e12(a[k], b[k], where + "[" + std::to_string(k) + "]");
+    } else if (a.is_object()) {
+        ASSERT_EQ(a.size(), b.size()) << where;
+        for (const auto& [key, value] : a.items()) {
+            ASSERT_TRUE(b.contains(key)) << where << "." << key;
+            ExpectSameWithin1e12(value, b[key], where + "." + key);
+        }
+    } else {
+        EXPECT_EQ(a, b) << where;
+    }
+}
+
+// Kinship on the example's SNPs (from the bit planes) equals kinship on the
+// same genotypes as a native multilocus file to 1e-12: the classes with
+// their limits and p-values, the reference and the summary of b and Sp.
 TEST_F(VcfRun, KinshipOfTheExampleEqualsThatOfItsNativeFile) {
     for (const char* measure : {"loiselle", "ritland"}) {
         const std::vector<std::string> common = {"--seed",    "5",    "--permutations", "19",
@@ -163,9 +192,8 @@ TEST_F(VcfRun, KinshipOfTheExampleEqualsThatOfItsNativeFile) {
         ASSERT_EQ(native.exitCode, kExitSuccess) << native.err;
         const nlohmann::ordered_json a = nlohmann::ordered_json::parse(run.out);
         const nlohmann::ordered_json b = nlohmann::ordered_json::parse(native.out);
-        EXPECT_EQ(a["classes"], b["classes"]) << measure;
-        EXPECT_EQ(a["reference"], b["reference"]) << measure;
-        EXPECT_EQ(a["fsgs"], b["fsgs"]) << measure;
+        for (const char* member : {"classes", "reference", "fsgs"})
+            ExpectSameWithin1e12(a[member], b[member], std::string(measure) + " " + member);
         EXPECT_TRUE(a["fsgs"]["sp"].is_number()) << measure;
     }
 }
