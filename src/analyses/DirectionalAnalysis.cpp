@@ -152,7 +152,7 @@ std::string AngleText(double degrees) {
 } // namespace
 
 void RefuseUnfitDirections(const DataSetFields& data, const DirectionSettings& directions,
-                           const PairMeasure& measure, bool pairBlocks) {
+                           const PairMeasure& measure, bool pairBlocks, bool splitRun) {
     if (directions.Mode == DirectionMode::None)
         return;
     const bool sectors = directions.Mode == DirectionMode::Sectors;
@@ -169,6 +169,10 @@ void RefuseUnfitDirections(const DataSetFields& data, const DirectionSettings& d
     }
     if (pairBlocks)
         throw AnalysisRefusal("Directional analyses are not offered in the pair-block mode.");
+    if (splitRun) {
+        throw AnalysisRefusal(
+            "Directional analyses are not offered for a run split over processes.");
+    }
     if (!sectors && !measure.TakesPairWeights()) {
         throw AnalysisRefusal("Bearing weights need a class value that is a ratio of sums over "
                               "the pairs of a class; Fst is a ratio over all pairs of a class "

@@ -18,9 +18,10 @@ namespace tolmara {
 
 // Refuses directions the run cannot take (AnalysisRefusal): bearing weights
 // for a measure that is not a ratio of sums over pairs, and any direction
-// with a user's distance matrix (no positions) or in the pair-block mode.
+// with a user's distance matrix (no positions), in the pair-block mode or in
+// a run split over processes.
 void RefuseUnfitDirections(const DataSetFields& data, const DirectionSettings& directions,
-                           const PairMeasure& measure, bool pairBlocks);
+                           const PairMeasure& measure, bool pairBlocks, bool splitRun);
 
 struct DirectionalRun {
     const DataSetFields& data;

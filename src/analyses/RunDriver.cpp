@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/DirectionalAnalysis.h"
 #include "analyses/FsgsSummary.h"
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
@@ -59,6 +60,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                            "The jackknife over loci is not offered for SNP data: it would repeat "
                            "the analysis once for every SNP. Run without the jackknife.");
         }
+        RefuseUnfitDirections(data, settings.Inference.Directions, *measure, request.pairBlocks,
+                              request.onlyPermutations || request.permutationStatistics);
         if (request.pairBlocks) {
             RefuseWithoutPairBlocks(data, settings, *measure);
             CheckPairBlockMemory(data, settings, *measure, request);
@@ -212,6 +215,13 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         if (permutations > 0 && !request.onlyPermutations) {
             ConcludePermutationTest(settings, permutations, results);
         }
+        // After the ordinary analysis, on the same pair values and the same
+        // permutations: its results stay those of a run without directions.
+        const DirectionalRun directional{data,         settings,        *measure,
+                                         values,       classes,         results.Seed,
+                                         permutations, request.threads, request.progress};
+        if (!RunDirectionalAnalysis(directional, results, cancel))
+            return Stopped(RunStatus::Cancelled);
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Failed, refusal);
     } catch (const std::bad_alloc&) {
