@@ -170,6 +170,8 @@ struct DirectionSettings {
     DirectionMode Mode = DirectionMode::None;
     int Count = 0;        // K sectors (1..36) or directions (2..36)
     bool Compass = false; // show bearings as compass directions (0 = north, clockwise)
+
+    bool operator==(const DirectionSettings&) const = default;
 };
 
 // What a run infers across its classes beyond the classic report: the
