@@ -3,6 +3,7 @@
 #include "output/NumberText.h"
 #include "spatial/PairBearing.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tolmara {
@@ -123,6 +124,11 @@ std::vector<DirectionView> DirectionViews(const Results& results, Correction cor
         view.to = view.centre + halfWidth;
         views.push_back(std::move(view));
     }
+    // The compass turns the other way: its directions are listed from 0 up
+    // too.
+    std::stable_sort(
+        views.begin(), views.end(),
+        [](const DirectionView& a, const DirectionView& b) { return a.centre < b.centre; });
     CorrectAcrossCells(views);
     return views;
 }
@@ -188,7 +194,7 @@ std::string FormatDirectionsSummary(const Results& r, Correction correction) {
             out += line + "\n";
         }
     }
-    return out + "\n";
+    return out;
 }
 
 } // namespace tolmara

@@ -29,8 +29,7 @@ std::vector<DirectionView> DirectionViews(const Results& results, Correction cor
 const char* DirectionConvention(const DirectionalResults& directions);
 const char* DirectionModeName(DirectionMode mode); // "sectors", "weights"
 
-// The direction section of the summary (after the ordinary classes), with
-// its trailing blank line; empty without directions.
+// The direction section that ends the summary; empty without directions.
 std::string FormatDirectionsSummary(const Results& results, Correction correction);
 
 // The angle as the outputs write it: the shortest text, then "°".

@@ -336,8 +336,9 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                " correction at p <= " + Short(inference.alpha) +
                " (two-sided). Classes without a value are not tested (n/a).\n\n";
     }
-    out += FormatDirectionsSummary(r, options.correction);
     out += InferenceText(r, inference);
+    if (r.Directions.Mode != DirectionMode::None)
+        out += "\n" + FormatDirectionsSummary(r, options.correction);
     return out;
 }
 
