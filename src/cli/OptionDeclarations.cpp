@@ -303,7 +303,7 @@ void DeclareStatisticsOptions(CLI::App& app, RawOptions& raw) {
                    "sectors of 180/K degrees centred on 0, 180/K, ...\n"
                    "by the bearing of its pairs (K = 1..36; 1 = the\n"
                    "ordinary analysis), every cell tested with the same\n"
-                   "permutations (docs/user-guide/directions.md)")
+                   "permutations (user guide: Directions)")
         ->type_name("K");
     app.add_option("--bearing-weights", raw.bearingWeights,
                    "Directional analysis: weight every pair of a class by\n"
