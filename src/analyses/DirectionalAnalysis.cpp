@@ -98,9 +98,9 @@ bool RunWeights(const DirectionalRun& run, const BearingPositions& positions, in
                 DirectionalResults& out, const std::atomic<bool>& cancel) {
     const int classCount = run.classes.ClassCount();
     PositionPairBearings bearings;
-    if (!bearings.Build(positions, run.threads, cancel))
+    if (!bearings.Build(run.classes, positions, run.threads, cancel))
         return false;
-    out.PairsNoBearing = PairsWithoutBearing(run.classes, bearings);
+    out.PairsNoBearing = bearings.PairsWithoutBearing();
     std::vector<DoubledAngle> directions;
     for (int d = 0; d < count; ++d)
         directions.push_back(DoubledAngleOf(DirectionCentre(d, count)));
@@ -108,8 +108,7 @@ bool RunWeights(const DirectionalRun& run, const BearingPositions& positions, in
         return [d, count](int k) { return static_cast<std::size_t>(k * count + d); };
     };
     std::vector<double> pairs;
-    const WeightedSums observed =
-        RunWeightedObservedPass(run.classes, bearings, directions, run.values, pairs);
+    const WeightedSums observed = RunWeightedObservedPass(bearings, directions, run.values, pairs);
     for (int d = 0; d < count; ++d) {
         DirectionResults& direction = out.List[static_cast<std::size_t>(d)];
         std::vector<double> weights;
@@ -139,8 +138,7 @@ bool RunWeights(const DirectionalRun& run, const BearingPositions& positions, in
                             &direction.PermStats(static_cast<std::size_t>(p), 0), nullptr);
         }
     };
-    return RunWeightedPermutations(run.classes, bearings, directions, run.values, permutationRun,
-                                   cancel);
+    return RunWeightedPermutations(bearings, directions, run.values, permutationRun, cancel);
 }
 
 std::string AngleText(double degrees) {
@@ -253,7 +251,7 @@ std::uint64_t DirectionalBytes(const DirectionSettings& directions, std::uint64_
         static_cast<std::uint64_t>(classCount) * static_cast<std::uint64_t>(directions.Count);
     const std::uint64_t index = directions.Mode == DirectionMode::Sectors
                                     ? PositionPairClasses::BytesNeeded(n, static_cast<int>(cells))
-                                    : PositionPairBearings::BytesNeeded(n);
+                                    : PositionPairBearings::BytesNeeded(n, classCount);
     return index + permutations * cells * sizeof(double);
 }
 

@@ -41,27 +41,36 @@ bool BuildSectorCells(const PositionPairClasses& classes, const BearingPositions
                       PositionPairClasses& cells, long long& withoutBearing);
 
 // The bearing of every pair of positions as the doubled angle its weights
-// take (the cosine NaN for a pair without one).
+// take, and the classes of the pairs with a bearing (0 for a pair of no
+// class or without a bearing, whose angle is 0).
 class PositionPairBearings {
   public:
-    bool Build(const BearingPositions& positions, int threads, const std::atomic<bool>& cancel);
+    bool Build(const PositionPairClasses& classes, const BearingPositions& positions, int threads,
+               const std::atomic<bool>& cancel);
     std::size_t PositionCount() const { return n_; }
     const DoubledAngle* Row(std::size_t a) const { return angles_.data() + a * n_; }
-    static bool Has(const DoubledAngle& angle) { return angle.cosine == angle.cosine; }
-    static std::uint64_t BytesNeeded(std::uint64_t n) { return n * n * sizeof(DoubledAngle); }
+    const PositionPairClasses& Classes() const { return classes_; }
+    // Pairs of a class of the classes built from without a bearing.
+    long long PairsWithoutBearing() const { return withoutBearing_; }
+    static std::uint64_t BytesNeeded(std::uint64_t n, int classCount) {
+        return n * n * sizeof(DoubledAngle) + PositionPairClasses::BytesNeeded(n, classCount);
+    }
 
   private:
     std::size_t n_ = 0;
     std::vector<DoubledAngle> angles_;
+    PositionPairClasses classes_;
+    long long withoutBearing_ = 0;
 };
-
-// Pairs in a class of `classes` whose positions have no bearing.
-long long PairsWithoutBearing(const PositionPairClasses& classes,
-                              const PositionPairBearings& bearings);
 
 // Weighted sums of one pass, per direction d and class slot k (0 = no
 // class) at k·directions + d: Σ w, Σ w·first, Σ w·second (with second
-// values), in the pair order.
+// values). Since cos²(α - θ) = (1 + cos 2α cos 2θ + sin 2α sin 2θ)/2, a
+// pass sums v, v·cos 2α and v·sin 2α per class, in the pair order, and
+// every direction follows from these three sums: equal to weighting each
+// pair to rounding. A direction whose Σ w is within rounding of 0 (every
+// pair across it) has Σ w = 0. Σ w is the same in every permutation, as the
+// position pairs of a class are: it is summed once over the position pairs.
 struct WeightedSums {
     std::vector<double> weight;
     std::vector<double> first;
@@ -70,8 +79,7 @@ struct WeightedSums {
 
 // The observed pass; `pairs` receives per class slot the pairs with a
 // bearing.
-WeightedSums RunWeightedObservedPass(const PositionPairClasses& classes,
-                                     const PositionPairBearings& bearings,
+WeightedSums RunWeightedObservedPass(const PositionPairBearings& bearings,
                                      const std::vector<DoubledAngle>& directions,
                                      const PairValues& values, std::vector<double>& pairs);
 
@@ -86,8 +94,7 @@ struct WeightedPermutationRun {
 };
 
 // False when cancelled.
-bool RunWeightedPermutations(const PositionPairClasses& classes,
-                             const PositionPairBearings& bearings,
+bool RunWeightedPermutations(const PositionPairBearings& bearings,
                              const std::vector<DoubledAngle>& directions, const PairValues& values,
                              const WeightedPermutationRun& run, const std::atomic<bool>& cancel);
 

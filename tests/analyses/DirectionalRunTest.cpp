@@ -5,10 +5,15 @@
 // and the runs refused.
 
 #include "TestData.h"
+#include "analyses/Analyses.h"
 #include "analyses/RunDriver.h"
+#include "permutation/ShufflePositions.h"
+#include "spatial/DistanceClasses.h"
+#include "spatial/PairBearing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolmara {
@@ -249,6 +254,54 @@ TEST(DirectionalRun, WeightsOfAPairSumToHalfTheDirections) {
                 sum += d.WeightSum[c];
             const double withBearing = r.Directions.List[0].PairsPerClass[c];
             EXPECT_NEAR(sum, withBearing * k / 2, 1e-9 * withBearing) << k << " class " << c;
+        }
+    }
+}
+
+// Each permuted value of a weighted cell is the weighted mean a plain loop
+// gives over the pairs at their permuted positions, weights cos² taken pair
+// by pair.
+TEST(DirectionalRun, PermutedWeightedValuesAreThoseOfTheWeightedLoop) {
+    Workspace ws = testing::MakeWorkspace({SampleDataKind::Kontinuierlich, 30, true, 8});
+    ws.Options.AnalysisOption = 1; // block distance: the class mean of the pair values
+    const int directions = 3;
+    const RunOutcome outcome = RunWithDirections(ws, DirectionMode::Weights, directions);
+    ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
+    const Results& r = outcome.results;
+    const std::unique_ptr<PairMeasure> measure = MakeAnalysis(ws.Data, ws.Options);
+    const std::size_t n = ws.Data.PosX.size();
+    const DistanceClassifier classifier(2, r.ClassLower, r.ClassUpper);
+    for (int p = 0; p < 3; ++p) {
+        const std::vector<std::uint32_t> at = PermutationOfRun(r.Seed, p + 1, n);
+        for (int d = 0; d < directions; ++d) {
+            const double theta = DirectionCentre(d, directions);
+            std::vector<double> weight(r.ClassLower.size(), 0.0), sum(weight.size(), 0.0);
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    const Position a{ws.Data.PosX[at[i]], ws.Data.PosY[at[i]]};
+                    const Position b{ws.Data.PosX[at[j]], ws.Data.PosY[at[j]]};
+                    const int k = classifier.ClassOf(a, b);
+                    const std::optional<double> bearing = MidpointBearing(a, b);
+                    if (k == 0 || !bearing)
+                        continue;
+                    const double w = std::pow(std::cos((*bearing - theta) * M_PI / 180), 2);
+                    double first = 0, second = 0;
+                    measure->PairValue(i, j, first, second);
+                    weight[static_cast<std::size_t>(k - 1)] += w;
+                    sum[static_cast<std::size_t>(k - 1)] += w * first;
+                }
+            }
+            const DirectionResults& direction = r.Directions.List[static_cast<std::size_t>(d)];
+            for (std::size_t k = 0; k < weight.size(); ++k) {
+                if (weight[k] == 0)
+                    continue;
+                const double expected = sum[k] / weight[k];
+                bool found = false;
+                for (std::size_t q = 0; q < direction.PermStats.rows; ++q)
+                    found = found || std::abs(direction.PermStats(q, k) - expected) <=
+                                         1e-12 * std::abs(expected);
+                EXPECT_TRUE(found) << "permutation " << p << " direction " << d << " class " << k;
+            }
         }
     }
 }
