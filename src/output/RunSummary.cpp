@@ -405,10 +405,13 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
     for (const DirectionView& view : DirectionViews(r, correction)) {
         for (std::size_t k = 0; k < view.inference.classes.size(); ++k) {
             out += TidyRow(view.results, view.inference, k);
-            out += "," + ExactText(view.centre);
-            if (mode == DirectionMode::Weights)
-                out += "," + OptionalText(At(view.direction->WeightSum, k));
-            out += "\n";
+            out += ',';
+            out += ExactText(view.centre);
+            if (mode == DirectionMode::Weights) {
+                out += ',';
+                out += OptionalText(At(view.direction->WeightSum, k));
+            }
+            out += '\n';
         }
     }
     return out;
