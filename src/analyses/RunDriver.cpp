@@ -73,6 +73,9 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
     }
     if (request.pairBlocks)
         return RunPairBlockAnalysis(workspace, request, control, *measure, permutations);
+    // A directional analysis runs the permutations a second time: the
+    // progress counts both passes.
+    const bool directional = settings.Inference.Directions.Mode != DirectionMode::None;
 
     const std::atomic<bool>& cancel = control.CancelRequested;
     const std::size_t n = static_cast<std::size_t>(data.SampleCount);
@@ -183,7 +186,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             run.firstPermutation = range.first;
             run.permutations = range.count;
             run.threads = request.threads;
-            run.progress = request.progress;
+            run.progress = directional && request.progress
+                               ? ProgressCallback([&](int done, int total) {
+                                     request.progress(done, 2 * total); // then the directions
+                                 })
+                               : request.progress;
             if (mantel) {
                 run.crossDistances = mantel->Distances();
                 results.Mantel.PermutedR.assign(static_cast<std::size_t>(permutations), 0.0);
@@ -217,10 +224,16 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         }
         // After the ordinary analysis, on the same pair values and the same
         // permutations: its results stay those of a run without directions.
-        const DirectionalRun directional{data,         settings,        *measure,
-                                         values,       classes,         results.Seed,
-                                         permutations, request.threads, request.progress};
-        if (!RunDirectionalAnalysis(directional, results, cancel))
+        ProgressCallback directionalProgress;
+        if (request.progress) {
+            directionalProgress = [&](int done, int total) {
+                request.progress(total + done, 2 * total);
+            };
+        }
+        const DirectionalRun directionalRun{data,         settings,        *measure,
+                                            values,       classes,         results.Seed,
+                                            permutations, request.threads, directionalProgress};
+        if (!RunDirectionalAnalysis(directionalRun, results, cancel))
             return Stopped(RunStatus::Cancelled);
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Failed, refusal);

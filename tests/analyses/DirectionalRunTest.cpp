@@ -193,6 +193,22 @@ TEST(DirectionalRun, OneSectorIsTheOrdinaryAnalysisBitForBit) {
     }
 }
 
+TEST(DirectionalRun, ProgressCountsBothPasses) {
+    Workspace ws = testing::MakeWorkspace({SampleDataKind::Multilocus, 20, false, 2});
+    ws.Options.AnalysisOption = 1;
+    for (const DirectionMode mode : {DirectionMode::Sectors, DirectionMode::Weights}) {
+        std::vector<std::pair<int, int>> calls;
+        RunRequest request;
+        request.threads = 1;
+        request.progress = [&](int done, int total) { calls.emplace_back(done, total); };
+        const RunOutcome outcome = RunWithDirections(ws, mode, 3, request);
+        ASSERT_EQ(outcome.status, RunStatus::Finished) << outcome.message;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+        EXPECT_EQ(calls.back(), std::make_pair(80, 80)); // 40 permutations, twice
+    }
+}
+
 TEST(DirectionalRun, SectorsShareOutTheClassPairsWithABearing) {
     for (const bool geographic : {false, true}) {
         Workspace ws = testing::MakeWorkspace({SampleDataKind::Multilocus, 60, geographic, 5});
