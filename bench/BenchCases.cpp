@@ -101,7 +101,8 @@ void TimePhases(const Workspace& ws, int threads, std::vector<double>& numbers) 
 }
 
 RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbers,
-                    bool mantel = false, bool mantelLog = false, bool jackknife = false) {
+                    bool mantel = false, bool mantelLog = false, bool jackknife = false,
+                    DirectionSettings directions = {}) {
     RunControl control;
     RunRequest request;
     request.seed = kPermutationSeed;
@@ -110,6 +111,7 @@ RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbe
     run.Settings.Inference.MantelTest = mantel;
     run.Settings.Inference.MantelLogDistance = mantelLog;
     run.Settings.Inference.JackknifeOverLoci = jackknife;
+    run.Settings.Inference.Directions = directions;
     const Stopwatch watch;
     RunOutcome outcome = RunAnalysis(run, request, control);
     watch.Append(numbers);
@@ -245,6 +247,28 @@ MantelCost MeasureMantelCost(const CaseShape& shape) {
         return numbers;
     });
     MantelCost result;
+    if (!child.ok || child.numbers.size() != 6) {
+        result.error = child.ok ? "unexpected output" : child.error;
+        return result;
+    }
+    for (int i = 0; i < 3; ++i) {
+        result.runSeconds[i] = child.numbers[2 * i];
+        result.runCpu[i] = child.numbers[2 * i + 1];
+    }
+    result.ok = true;
+    return result;
+}
+
+DirectionsCost MeasureDirectionsCost(const CaseShape& shape) {
+    const ChildResult child = RunInChild([&] {
+        const Workspace ws = MakeBenchWorkspace(shape);
+        std::vector<double> numbers; // wall and CPU seconds per run
+        TimedRun(ws, 0, numbers);
+        TimedRun(ws, 0, numbers, false, false, false, {DirectionMode::Sectors, 4, false});
+        TimedRun(ws, 0, numbers, false, false, false, {DirectionMode::Weights, 4, false});
+        return numbers;
+    });
+    DirectionsCost result;
     if (!child.ok || child.numbers.size() != 6) {
         result.error = child.ok ? "unexpected output" : child.error;
         return result;

@@ -76,6 +76,16 @@ struct MantelCost {
 };
 MantelCost MeasureMantelCost(const CaseShape& shape);
 
+// Whole runs of one case (all cores) without directions, with 4 direction
+// sectors and with 4 bearing weights, in this order, in one child process.
+struct DirectionsCost {
+    bool ok = false;
+    std::string error;
+    double runSeconds[3] = {0, 0, 0};
+    double runCpu[3] = {0, 0, 0};
+};
+DirectionsCost MeasureDirectionsCost(const CaseShape& shape);
+
 // The jackknife over loci in units of permutations: whole runs (all cores)
 // without permutations, without them but with the jackknife, and with the
 // case's permutations, in one child process. One permutation costs

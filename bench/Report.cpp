@@ -286,6 +286,27 @@ void PrintMantelCost(std::FILE* out, const MantelCost& cost, const CaseShape& sh
     std::fprintf(out, "\n");
 }
 
+void PrintDirectionsCost(std::FILE* out, const DirectionsCost& cost, const CaseShape& shape) {
+    std::fprintf(out,
+                 "### Directional analyses (%s, N = %d, %d permutations, %s, all cores, whole "
+                 "runs)\n\n",
+                 shape.measure->name.c_str(), shape.samples, shape.permutations,
+                 RuleName(shape.geographic));
+    if (!cost.ok) {
+        std::fprintf(out, "failed: %s\n\n", cost.error.c_str());
+        return;
+    }
+    std::fprintf(out, "| Directions | whole run (s) | CPU time (s) | CPU time / without |\n"
+                      "|---|---:|---:|---:|\n");
+    const char* names[] = {"none", "4 sectors", "4 bearing weights"};
+    for (int i = 0; i < 3; ++i) {
+        std::fprintf(out, "| %s | %s | %s | %s |\n", names[i], Seconds(cost.runSeconds[i]).c_str(),
+                     Seconds(cost.runCpu[i]).c_str(),
+                     Format("%.2f", cost.runCpu[i] / cost.runCpu[0]).c_str());
+    }
+    std::fprintf(out, "\n");
+}
+
 void PrintJackknifeCost(std::FILE* out, const std::vector<JackknifeCost>& costs,
                         const std::vector<CaseShape>& shapes) {
     if (shapes.empty())

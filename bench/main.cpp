@@ -69,6 +69,9 @@ prints the tables as Markdown.
   --jackknife              time the jackknife over loci alone (N = 2000,
                            10 loci; Gregorius, Moran, block distance) in
                            units of permutations, and stop
+  --directions             time the directional analyses alone (N = 2000,
+                           kinship: none, 4 sectors, 4 bearing weights),
+                           and stop
   --settings-step          time the settings step alone (distance range,
                            class limits, pair counts; equal width and equal
                            counts) for --sizes, with 1 thread and --threads,
@@ -90,6 +93,7 @@ struct Options {
     bool pairBlocks = false;
     bool settingsStep = false;
     bool jackknifeOnly = false;
+    bool directionsOnly = false;
     int permutations = 0; // 0: by N
     int repeats = 3;
     std::string writeGenotypes;
@@ -189,6 +193,8 @@ Options Parse(int argc, char** argv) {
             options.pairBlocks = true;
         } else if (arg == "--jackknife") {
             options.jackknifeOnly = true;
+        } else if (arg == "--directions") {
+            options.directionsOnly = true;
         } else if (arg == "--permutations") {
             options.permutations = WholeNumber(value(), "--permutations");
         } else if (arg == "--repeats") {
@@ -341,6 +347,13 @@ int Run(int argc, char** argv) {
     std::vector<CaseShape> jackknifeShapes;
     for (const char* name : {"multilocus/gregorius", "multilocus/moran", "traits/block"})
         jackknifeShapes.push_back({FindMeasure(name), 2000, false, kPermutations, 1});
+    const CaseShape directionsShape{FindMeasure("multilocus/loiselle"), 2000, false, kPermutations,
+                                    1};
+    if (options.directionsOnly) {
+        PrintDirectionsCost(stdout, MeasureDirectionsCost(directionsShape), directionsShape);
+        return 0;
+    }
+    DirectionsCost directionsCost;
     std::vector<JackknifeCost> jackknifeCosts;
     if (options.jackknifeOnly) {
         for (const CaseShape& shape : jackknifeShapes)
@@ -370,6 +383,8 @@ int Run(int argc, char** argv) {
         scaling = MeasurePermutationScaling(scalingShape, {99, 249, 499, 999, 1999});
         std::fprintf(stderr, "Mantel test...\n");
         mantelCost = MeasureMantelCost(mantelShape);
+        std::fprintf(stderr, "directions...\n");
+        directionsCost = MeasureDirectionsCost(directionsShape);
         std::fprintf(stderr, "jackknife...\n");
         for (const CaseShape& shape : jackknifeShapes)
             jackknifeCosts.push_back(MeasureJackknifeCost(shape));
@@ -383,6 +398,7 @@ int Run(int argc, char** argv) {
     if (options.extras) {
         PrintPermutationScaling(stdout, scaling, scalingShape);
         PrintMantelCost(stdout, mantelCost, mantelShape);
+        PrintDirectionsCost(stdout, directionsCost, directionsShape);
         PrintJackknifeCost(stdout, jackknifeCosts, jackknifeShapes);
         PrintLargeRun(stdout, largeShape, largeRun);
     }

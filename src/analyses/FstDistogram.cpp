@@ -46,6 +46,7 @@ class FstDistogram final : public PairMeasure {
     double ReferenceOfTotals(const PairTotals&) const override { return reference_; }
     // Fst is a ratio of class sums, not a mean of pair terms.
     std::optional<double> MantelFactor() const override { return std::nullopt; }
+    bool TakesPairWeights() const override { return false; }
 
   private:
     double WithinDiversity(std::size_t i, std::size_t l) const {

@@ -97,6 +97,12 @@ class PairMeasure {
     // statistic that is not a mean of pair terms. A measure with a second
     // value that counts the pair (0: no value) leaves such pairs out.
     virtual std::optional<double> MantelFactor() const { return 1.0; }
+    // Whether the class value stays meaningful with every pair term and
+    // every count of pairs multiplied by a weight of the pair (the bearing
+    // weights of a directional analysis): true for a ratio of sums over the
+    // pairs (a mean, Moran's I, Geary's c, a covariance ratio), false for a
+    // statistic of the class as a whole.
+    virtual bool TakesPairWeights() const { return true; }
     // Whether a pair value grows with likeness (the class values then start
     // above the reference and fall), rather than with distance.
     virtual bool SimilarityLike() const { return false; }

@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/DirectionalAnalysis.h"
 #include "analyses/FsgsSummary.h"
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
@@ -59,6 +60,8 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
                            "The jackknife over loci is not offered for SNP data: it would repeat "
                            "the analysis once for every SNP. Run without the jackknife.");
         }
+        RefuseUnfitDirections(data, settings.Inference.Directions, *measure, request.pairBlocks,
+                              request.onlyPermutations || request.permutationStatistics);
         if (request.pairBlocks) {
             RefuseWithoutPairBlocks(data, settings, *measure);
             CheckPairBlockMemory(data, settings, *measure, request);
@@ -70,6 +73,9 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
     }
     if (request.pairBlocks)
         return RunPairBlockAnalysis(workspace, request, control, *measure, permutations);
+    // A directional analysis runs the permutations a second time: the
+    // progress counts both passes.
+    const bool directional = settings.Inference.Directions.Mode != DirectionMode::None;
 
     const std::atomic<bool>& cancel = control.CancelRequested;
     const std::size_t n = static_cast<std::size_t>(data.SampleCount);
@@ -180,7 +186,11 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             run.firstPermutation = range.first;
             run.permutations = range.count;
             run.threads = request.threads;
-            run.progress = request.progress;
+            run.progress = directional && request.progress
+                               ? ProgressCallback([&](int done, int total) {
+                                     request.progress(done, 2 * total); // then the directions
+                                 })
+                               : request.progress;
             if (mantel) {
                 run.crossDistances = mantel->Distances();
                 results.Mantel.PermutedR.assign(static_cast<std::size_t>(permutations), 0.0);
@@ -212,6 +222,19 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
         if (permutations > 0 && !request.onlyPermutations) {
             ConcludePermutationTest(settings, permutations, results);
         }
+        // After the ordinary analysis, on the same pair values and the same
+        // permutations: its results stay those of a run without directions.
+        ProgressCallback directionalProgress;
+        if (request.progress) {
+            directionalProgress = [&](int done, int total) {
+                request.progress(total + done, 2 * total);
+            };
+        }
+        const DirectionalRun directionalRun{data,         settings,        *measure,
+                                            values,       classes,         results.Seed,
+                                            permutations, request.threads, directionalProgress};
+        if (!RunDirectionalAnalysis(directionalRun, results, cancel))
+            return Stopped(RunStatus::Cancelled);
     } catch (const AnalysisRefusal& refusal) {
         return Stopped(RunStatus::Failed, refusal);
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/DirectionalAnalysis.h"
 #include "analyses/FsgsSummary.h"
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
@@ -129,7 +130,9 @@ void CheckOrdinaryMemory(const DataSetFields& data, const GeneralSettings& setti
     CheckMemory(n, MostClasses(settings), measure.HasSecondValue(),
                 static_cast<std::uint64_t>(permutations),
                 distanceTables * MantelTest::BytesNeeded(n) + measure.WorkingBytes() +
-                    jackknifeBytes);
+                    jackknifeBytes +
+                    DirectionalBytes(inference.Directions, n, MostClasses(settings),
+                                     static_cast<std::uint64_t>(permutations)));
 }
 
 void CheckPairBlockMemory(const DataSetFields& data, const GeneralSettings& settings,

@@ -80,6 +80,12 @@ std::string DescribeRunSettings(const RunSettings& settings) {
         text << "regression range: " << NumberText(settings.regressionRange->first) << " to "
              << NumberText(settings.regressionRange->second) << '\n';
     }
+    if (settings.directions.Mode != DirectionMode::None) {
+        text << "directions: " << settings.directions.Count
+             << (settings.directions.Mode == DirectionMode::Weights ? " bearing weights"
+                                                                    : " sectors")
+             << (settings.directions.Compass ? ", compass" : "") << '\n';
+    }
     text << "seed: " << (settings.seed ? std::to_string(*settings.seed) : std::string("drawn"))
          << '\n';
     text << "threads: "
@@ -105,6 +111,7 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     general.Inference.MantelLogDistance = settings.mantelLog;
     general.Inference.JackknifeOverLoci = settings.jackknife;
     general.Inference.RegressionRange = settings.regressionRange;
+    general.Inference.Directions = settings.directions;
 
     AnalysisOptions& options = workspace.Options;
     if (settings.measure)
@@ -136,6 +143,7 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     // A range kept for kinship runs does not belong to a run of another measure.
     if (settings.measure && HasKinshipSummary(*settings.measure))
         settings.regressionRange = general.Inference.RegressionRange;
+    settings.directions = general.Inference.Directions;
     // Unset (0) analysis options run as their defaults.
     settings.ploidy = options.Ploidy == 1 ? 1 : kDefaultPloidy;
     settings.minAlleleFreq = options.MinAlleleFreq;

@@ -60,6 +60,8 @@ struct RunSettings {
     // Kinship: the distances [low, high] the slope b is fitted over; unset:
     // every pair at a distance above 0.
     std::optional<std::pair<double, double>> regressionRange;
+    // Directional analysis: none, K sectors or K bearing weights.
+    DirectionSettings directions;
 
     std::optional<std::uint64_t> seed; // absent: drawn, and kept in the results
     int threads = 0;                   // 0 = all cores

@@ -2,6 +2,7 @@
 
 #include "analyses/Analyses.h"
 #include "analyses/ClassDiagnostics.h"
+#include "analyses/DirectionalAnalysis.h"
 #include "analyses/FsgsSummary.h"
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
@@ -127,6 +128,8 @@ RunOutcome Finished(RunOutcome&& outcome, const PairMeasure& measure) {
         outcome.warnings.push_back(std::move(noClass));
     if (std::string low = LowParticipationWarning(results.ParticipationPct); !low.empty())
         outcome.warnings.push_back(std::move(low));
+    for (std::string& warning : DirectionalWarnings(results))
+        outcome.warnings.push_back(std::move(warning));
     outcome.recountedPairs = measure.RecountsPairs();
     outcome.results.RunDate = RunDateNow();
     outcome.status = RunStatus::Finished;

@@ -7,6 +7,7 @@
 #include "input/Importers.h"
 #include "input/ListDirectedReader.h"
 #include "plot/ChartModel.h"
+#include "spatial/PairBearing.h"
 #include "workspace/SettingsValidation.h"
 
 #include <CLI/CLI.hpp>
@@ -374,6 +375,27 @@ void CheckRunOptions(const CLI::App& app, const RawOptions& raw, CliSettings& se
     }
 }
 
+// The directional analysis: sectors or bearing weights, not both.
+void CheckDirectionOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
+    const bool sectors = app.count("--directions") > 0;
+    const bool weights = app.count("--bearing-weights") > 0;
+    if (sectors && weights)
+        Fail("--directions and --bearing-weights exclude each other; give one of them");
+    if (sectors) {
+        settings.directions.Mode = DirectionMode::Sectors;
+        settings.directions.Count =
+            static_cast<int>(ParseWholeNumber("--directions", raw.directions, 1, kMostDirections));
+    } else if (weights) {
+        settings.directions.Mode = DirectionMode::Weights;
+        settings.directions.Count = static_cast<int>(
+            ParseWholeNumber("--bearing-weights", raw.bearingWeights, 2, kMostDirections));
+    } else if (raw.compass) {
+        Fail("--compass applies to a directional analysis; give --directions or "
+             "--bearing-weights");
+    }
+    settings.directions.Compass = raw.compass;
+}
+
 // The outputs, the statistics beyond the classes, and no two outputs to one file.
 void CheckOutputOptions(const CLI::App& app, const RawOptions& raw, CliSettings& settings) {
     settings.reportPath = OutputPath(app, "--report", raw.report);
@@ -412,6 +434,7 @@ void CheckOutputOptions(const CLI::App& app, const RawOptions& raw, CliSettings&
             Fail("--regression-range applies to --measure loiselle or ritland (kinship)");
         settings.regressionRange = ParseRegressionRange(raw.regressionRange);
     }
+    CheckDirectionOptions(app, raw, settings);
     if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));

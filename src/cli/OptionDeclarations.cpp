@@ -298,6 +298,22 @@ void DeclareStatisticsOptions(CLI::App& app, RawOptions& raw) {
                    "summary on the pairs at distances DMIN to DMAX only.\n"
                    "Default: every pair at a distance above 0")
         ->type_name("DMIN,DMAX");
+    app.add_option("--directions", raw.directions,
+                   "Directional analysis: split each class into K\n"
+                   "sectors of 180/K degrees centred on 0, 180/K, ...\n"
+                   "by the bearing of its pairs (K = 1..36; 1 = the\n"
+                   "ordinary analysis), every cell tested with the same\n"
+                   "permutations (user guide: Directions)")
+        ->type_name("K");
+    app.add_option("--bearing-weights", raw.bearingWeights,
+                   "Directional analysis: weight every pair of a class by\n"
+                   "cos² of the angle between its bearing and each of K\n"
+                   "directions 0, 180/K, ... (K = 2..36)")
+        ->type_name("K");
+    app.add_flag("--compass", raw.compass,
+                 "Show the directions as compass bearings (0 = north,\n"
+                 "clockwise) instead of 0 = x axis or east,\n"
+                 "counter-clockwise");
 }
 
 // Other ways of running: the pairs list, no progress, shards, pair blocks.

@@ -48,6 +48,9 @@ struct RawOptions {
     bool mantelLog = false;
     bool jackknife = false;
     std::string regressionRange;
+    std::string directions;
+    std::string bearingWeights;
+    bool compass = false;
     bool pairs = false;
     bool quiet = false;
     std::string shard;

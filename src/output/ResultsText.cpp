@@ -1,6 +1,7 @@
 #include "output/ResultsText.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "output/DirectionsText.h"
 #include "output/RunInference.h"
 
 #include "output/NumberText.h"
@@ -588,6 +589,71 @@ OrderedJson FsgsJson(const FsgsResults& fsgs, const RunInference& inference) {
 
 } // namespace
 
+namespace {
+
+// One class of the JSON's classes (and of each direction's).
+OrderedJson ClassRowJson(const Results& results, const RunInference& inference, std::size_t k) {
+    const bool tested = results.NoPermutation == 0;
+    OrderedJson row;
+    row["lower"] = results.ClassLower[k];
+    row["upper"] = JsonFiniteOrNull(results.ClassUpper, k);
+    row["pairs"] = JsonCount(results.PairsPerClass[k]);
+    row["observed"] =
+        HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
+    row["ci_lower"] = JsonValueOrNull(tested, results.CILower, k);
+    row["ci_upper"] = JsonValueOrNull(tested, results.CIUpper, k);
+    const ClassInference* p = k < inference.classes.size() ? &inference.classes[k] : nullptr;
+    row["p_below"] = JsonOptional(tested && p ? p->shareBelow : std::nullopt);
+    row["p_above"] = JsonOptional(tested && p ? p->shareAbove : std::nullopt);
+    row["mean_distance"] = JsonFiniteOrNull(results.MeanDistance, k);
+    row["min_distance"] = JsonFiniteOrNull(results.MinDistance, k);
+    row["max_distance"] = JsonFiniteOrNull(results.MaxDistanceInClass, k);
+    row["participation"] = JsonFiniteOrNull(results.ParticipationPct, k);
+    row["participation_cv"] = JsonFiniteOrNull(results.ParticipationCv, k);
+    const std::optional<PermutationPValues> raw = p ? p->p : std::nullopt;
+    row["p_upper"] = raw ? OrderedJson(raw->upper) : OrderedJson(nullptr);
+    row["p_lower"] = raw ? OrderedJson(raw->lower) : OrderedJson(nullptr);
+    row["p_two"] = raw ? OrderedJson(raw->two) : OrderedJson(nullptr);
+    row["p_bonferroni"] = JsonOptional(p ? p->bonferroni : std::nullopt);
+    row["p_holm"] = JsonOptional(p ? p->holm : std::nullopt);
+    row["p_progressive"] = JsonOptional(p ? p->progressive : std::nullopt);
+    if (results.Jackknife.Run) {
+        const std::vector<std::optional<double>>& se = results.Jackknife.ClassSE;
+        row["jackknife_se"] = JsonOptional(k < se.size() ? se[k] : std::nullopt);
+    }
+    return row;
+}
+
+OrderedJson DirectionsJson(const Results& results, Correction correction) {
+    const DirectionalResults& directions = results.Directions;
+    OrderedJson block;
+    block["mode"] = DirectionModeName(directions.Mode);
+    block["convention"] = DirectionConvention(directions);
+    block["coincident_pairs"] = directions.PairsNoBearing;
+    OrderedJson list = OrderedJson::array();
+    for (const DirectionView& view : DirectionViews(results, correction)) {
+        OrderedJson direction;
+        direction["centre"] = view.centre;
+        direction["from"] = view.from;
+        direction["to"] = view.to;
+        OrderedJson classes = OrderedJson::array();
+        const std::size_t rows = RowCount(view.results);
+        for (std::size_t k = 0; k < rows; ++k) {
+            OrderedJson row = ClassRowJson(view.results, view.inference, k);
+            const std::vector<double>& weights = view.direction->WeightSum;
+            if (directions.Mode == DirectionMode::Weights)
+                row["weight_sum"] = k < weights.size() ? OrderedJson(weights[k]) : nullptr;
+            classes.push_back(std::move(row));
+        }
+        direction["classes"] = std::move(classes);
+        list.push_back(std::move(direction));
+    }
+    block["list"] = std::move(list);
+    return block;
+}
+
+} // namespace
+
 std::string FormatResultsJson(const Results& results) {
     return FormatResultsJson(results, kDefaultCorrection);
 }
@@ -662,36 +728,8 @@ std::string FormatResultsJson(const Results& results, Correction correction,
     }
     OrderedJson classes = OrderedJson::array();
     const std::size_t rows = RowCount(results);
-    for (std::size_t k = 0; k < rows; ++k) {
-        OrderedJson row;
-        row["lower"] = results.ClassLower[k];
-        row["upper"] = JsonFiniteOrNull(results.ClassUpper, k);
-        row["pairs"] = JsonCount(results.PairsPerClass[k]);
-        row["observed"] =
-            HasNoValue(results, k) ? OrderedJson(nullptr) : OrderedJson(results.Observed[k]);
-        row["ci_lower"] = JsonValueOrNull(tested, results.CILower, k);
-        row["ci_upper"] = JsonValueOrNull(tested, results.CIUpper, k);
-        const ClassInference* p = k < inference.classes.size() ? &inference.classes[k] : nullptr;
-        row["p_below"] = JsonOptional(tested && p ? p->shareBelow : std::nullopt);
-        row["p_above"] = JsonOptional(tested && p ? p->shareAbove : std::nullopt);
-        row["mean_distance"] = JsonFiniteOrNull(results.MeanDistance, k);
-        row["min_distance"] = JsonFiniteOrNull(results.MinDistance, k);
-        row["max_distance"] = JsonFiniteOrNull(results.MaxDistanceInClass, k);
-        row["participation"] = JsonFiniteOrNull(results.ParticipationPct, k);
-        row["participation_cv"] = JsonFiniteOrNull(results.ParticipationCv, k);
-        const std::optional<PermutationPValues> raw = p ? p->p : std::nullopt;
-        row["p_upper"] = raw ? OrderedJson(raw->upper) : OrderedJson(nullptr);
-        row["p_lower"] = raw ? OrderedJson(raw->lower) : OrderedJson(nullptr);
-        row["p_two"] = raw ? OrderedJson(raw->two) : OrderedJson(nullptr);
-        row["p_bonferroni"] = JsonOptional(p ? p->bonferroni : std::nullopt);
-        row["p_holm"] = JsonOptional(p ? p->holm : std::nullopt);
-        row["p_progressive"] = JsonOptional(p ? p->progressive : std::nullopt);
-        if (results.Jackknife.Run) {
-            const std::vector<std::optional<double>>& se = results.Jackknife.ClassSE;
-            row["jackknife_se"] = JsonOptional(k < se.size() ? se[k] : std::nullopt);
-        }
-        classes.push_back(std::move(row));
-    }
+    for (std::size_t k = 0; k < rows; ++k)
+        classes.push_back(ClassRowJson(results, inference, k));
     json["classes"] = std::move(classes);
     json["correction"] = CorrectionName(correction);
     json["oden_p"] = JsonOptional(inference.oden);
@@ -728,6 +766,8 @@ std::string FormatResultsJson(const Results& results, Correction correction,
     }
     if (results.Fsgs.Run)
         json["fsgs"] = FsgsJson(results.Fsgs, inference);
+    if (results.Directions.Mode != DirectionMode::None)
+        json["directions"] = DirectionsJson(results, correction);
     json["provenance"] = ProvenanceJson(results);
     json["program_version"] = TOLMARA_VERSION;
     // The data set name comes from the file in whatever code page it was

@@ -1,6 +1,7 @@
 #include "output/RunSummary.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "output/DirectionsText.h"
 #include "output/NumberText.h"
 #include "output/ResultsText.h"
 #include "output/RunInference.h"
@@ -269,6 +270,13 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                                                   : "on, distance");
     if (r.Jackknife.Run)
         setting("jackknife", std::string("over ") + EntriesWord(r.DataKind));
+    if (r.Directions.Mode != DirectionMode::None) {
+        const std::size_t count = r.Directions.List.size();
+        setting("directions",
+                std::to_string(count) + (r.Directions.Mode == DirectionMode::Weights
+                                             ? " bearing weights (cos²)"
+                                             : (count == 1 ? " sector" : " sectors")));
+    }
     if (r.FilledGenotypes) {
         setting("missing alleles", "filled with the locus mean share (" +
                                        std::to_string(*r.FilledGenotypes) + " genotypes filled)");
@@ -329,50 +337,82 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
                " (two-sided). Classes without a value are not tested (n/a).\n\n";
     }
     out += InferenceText(r, inference);
+    if (r.Directions.Mode != DirectionMode::None)
+        out += "\n" + FormatDirectionsSummary(r, options.correction);
     return out;
 }
 
+namespace {
+
+// One class of the tidy table, without the line end.
+std::string TidyRow(const Results& r, const RunInference& inference, std::size_t k) {
+    const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
+    const ClassInference& c = inference.classes[k];
+    const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
+    const std::optional<double> none;
+    std::string out;
+    const auto field = [&](const std::optional<double>& value) {
+        out += ',';
+        out += OptionalText(value);
+    };
+    out += std::to_string(k + 1);
+    field(r.ClassLower[k]);
+    field(r.ClassUpper[k]);
+    field(r.PairsPerClass[k]);
+    field(hasValue ? std::optional<double>(r.Observed[k]) : none);
+    field(tested ? std::optional<double>(r.CILower[k]) : none);
+    field(tested ? std::optional<double>(r.CIUpper[k]) : none);
+    field(c.shareBelow);
+    field(c.shareAbove);
+    field(At(r.MeanDistance, k));
+    field(At(r.MinDistance, k));
+    field(At(r.MaxDistanceInClass, k));
+    field(At(r.ParticipationPct, k));
+    field(At(r.ParticipationCv, k));
+    field(c.p ? std::optional<double>(c.p->upper) : none);
+    field(c.p ? std::optional<double>(c.p->lower) : none);
+    field(c.p ? std::optional<double>(c.p->two) : none);
+    field(c.bonferroni);
+    field(c.holm);
+    field(c.progressive);
+    out += ",";
+    if (c.p)
+        out += IsSignificant(inference, k) ? "1" : "0";
+    if (r.Jackknife.Run)
+        field(ClassJackknifeSE(r, k));
+    return out;
+}
+
+} // namespace
+
 std::string FormatTidyTable(const Results& r, Correction correction) {
     const RunInference inference = InferFromResults(r, correction);
-    const bool tested = r.NoPermutation == 0 && r.PermutationsDone > 0;
+    const DirectionMode mode = r.Directions.Mode;
     std::string out = "class,lower,upper,pairs,observed,ci_lower,ci_upper,p_below,p_above,"
                       "mean_distance,min_distance,max_distance,participation,participation_cv,"
                       "p_upper,p_lower,p_two,p_bonferroni,p_holm,p_progressive,significant";
-    out += r.Jackknife.Run ? ",jackknife_se\n" : "\n";
-    for (std::size_t k = 0; k < inference.classes.size(); ++k) {
-        const ClassInference& c = inference.classes[k];
-        const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
-        const std::optional<double> none;
-        const auto field = [&](const std::optional<double>& value) {
+    out += r.Jackknife.Run ? ",jackknife_se" : "";
+    // A directional run adds its rows after the ordinary ones (direction
+    // empty), each naming its direction's centre.
+    if (mode != DirectionMode::None)
+        out += mode == DirectionMode::Weights ? ",direction,weight_sum" : ",direction";
+    out += "\n";
+    const std::string noDirection = mode == DirectionMode::None      ? ""
+                                    : mode == DirectionMode::Weights ? ",,"
+                                                                     : ",";
+    for (std::size_t k = 0; k < inference.classes.size(); ++k)
+        out += TidyRow(r, inference, k) + noDirection + "\n";
+    for (const DirectionView& view : DirectionViews(r, correction)) {
+        for (std::size_t k = 0; k < view.inference.classes.size(); ++k) {
+            out += TidyRow(view.results, view.inference, k);
             out += ',';
-            out += OptionalText(value);
-        };
-        out += std::to_string(k + 1);
-        field(r.ClassLower[k]);
-        field(r.ClassUpper[k]);
-        field(r.PairsPerClass[k]);
-        field(hasValue ? std::optional<double>(r.Observed[k]) : none);
-        field(tested ? std::optional<double>(r.CILower[k]) : none);
-        field(tested ? std::optional<double>(r.CIUpper[k]) : none);
-        field(c.shareBelow);
-        field(c.shareAbove);
-        field(At(r.MeanDistance, k));
-        field(At(r.MinDistance, k));
-        field(At(r.MaxDistanceInClass, k));
-        field(At(r.ParticipationPct, k));
-        field(At(r.ParticipationCv, k));
-        field(c.p ? std::optional<double>(c.p->upper) : none);
-        field(c.p ? std::optional<double>(c.p->lower) : none);
-        field(c.p ? std::optional<double>(c.p->two) : none);
-        field(c.bonferroni);
-        field(c.holm);
-        field(c.progressive);
-        out += ",";
-        if (c.p)
-            out += IsSignificant(inference, k) ? "1" : "0";
-        if (r.Jackknife.Run)
-            field(ClassJackknifeSE(r, k));
-        out += "\n";
+            out += ExactText(view.centre);
+            if (mode == DirectionMode::Weights) {
+                out += ',';
+                out += OptionalText(At(view.direction->WeightSum, k));
+            }
+            out += '\n';
+        }
     }
     return out;
 }

@@ -18,8 +18,22 @@ bool PositionPairClasses::Build(const std::vector<double>& posX, const std::vect
 bool PositionPairClasses::Build(const PairDistances& distances,
                                 const DistanceClassifier& classifier, int threads,
                                 const std::atomic<bool>& cancel) {
-    n_ = distances.size();
-    classCount_ = classifier.ClassCount();
+    const RowClassifier rows(distances, classifier);
+    return BuildByRows(distances.size(), classifier.ClassCount(), threads, cancel,
+                       [&](std::size_t a, std::vector<int>& classes) {
+                           rows.ClassesOfRow(a, classes);
+                           for (int& k : classes) {
+                               if (k == classifier.BeyondCapSlot())
+                                   k = 0; // not analysed, as a pair in no class
+                           }
+                       });
+}
+
+bool PositionPairClasses::BuildByRows(
+    std::size_t n, int classCount, int threads, const std::atomic<bool>& cancel,
+    const std::function<void(std::size_t a, std::vector<int>& classes)>& rowClasses) {
+    n_ = n;
+    classCount_ = classCount;
     narrow_.clear();
     wide_.clear();
     const bool narrow = classCount_ <= 255;
@@ -31,14 +45,11 @@ bool PositionPairClasses::Build(const PairDistances& distances,
     // Row a fills the cells (a, b) and (b, a) for b > a: rows touch disjoint
     // cells, so workers need no locking. Rows shrink with a, hence the
     // interleaved hand-out.
-    const RowClassifier rows(distances, classifier);
     const bool completed = ForEachIndex(n_, threads, cancel, [&](std::size_t a) {
         std::vector<int> classes;
-        rows.ClassesOfRow(a, classes);
+        rowClasses(a, classes);
         for (std::size_t b = a + 1; b < n_; ++b) {
-            int k = classes[b - a - 1];
-            if (k == classifier.BeyondCapSlot())
-                k = 0; // not analysed, as a pair in no class
+            const int k = classes[b - a - 1];
             if (narrow) {
                 narrow_[a * n_ + b] = narrow_[b * n_ + a] = static_cast<std::uint8_t>(k);
             } else {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tolmara {
@@ -23,6 +24,13 @@ class PositionPairClasses {
     // The same on positions, planar or great-circle as the classifier.
     bool Build(const std::vector<double>& posX, const std::vector<double>& posY,
                const DistanceClassifier& classifier, int threads, const std::atomic<bool>& cancel);
+    // The same from any rule: `rowClasses(a, classes)` gives the classes
+    // (0..classCount) of the pairs (a, b), b = a + 1 .. n - 1, in order; it
+    // is called from several threads at once. A finer index (e.g. each
+    // class split by direction) is built this way over the same positions.
+    bool
+    BuildByRows(std::size_t n, int classCount, int threads, const std::atomic<bool>& cancel,
+                const std::function<void(std::size_t a, std::vector<int>& classes)>& rowClasses);
 
     std::size_t PositionCount() const { return n_; }
     int ClassCount() const { return classCount_; }

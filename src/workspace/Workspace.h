@@ -162,6 +162,18 @@ struct ClassScheme {
     bool operator==(const ClassScheme&) const = default;
 };
 
+// Directional analyses: every distance class split by the bearing of its
+// pairs, into sectors of 180°/Count centred on 0, 180°/Count, ..., or
+// weighted by cos² of the angle to Count evenly spaced directions.
+enum class DirectionMode { None, Sectors, Weights };
+struct DirectionSettings {
+    DirectionMode Mode = DirectionMode::None;
+    int Count = 0;        // K sectors (1..36) or directions (2..36)
+    bool Compass = false; // show bearings as compass directions (0 = north, clockwise)
+
+    bool operator==(const DirectionSettings&) const = default;
+};
+
 // What a run infers across its classes beyond the classic report: the
 // correction that marks significance in the summary, the plot and the
 // desktop view, the Mantel test and the jackknife over loci.
@@ -173,6 +185,7 @@ struct InferenceSettings {
     // The distances [low, high] the slope b of the kinship summary is fitted
     // over; unset: every analysed pair at a distance above 0.
     std::optional<std::pair<double, double>> RegressionRange;
+    DirectionSettings Directions{};
 };
 
 // General settings, written by the settings dialog or the batch tool.
@@ -293,6 +306,37 @@ struct FsgsResults {
 // Results of the last completed run. A run fills a fresh Results and the
 // run driver moves it into the Workspace only when the run completed, so the
 // fields below always belong together and to one run.
+// One direction of a directional run: the classes of the run, each with the
+// pairs of this direction. Angles in degrees in the convention of the
+// bearings (0 = x axis, counter-clockwise); a sector covers [From, To)
+// modulo 180, a weighted direction has From = To = Centre.
+struct DirectionResults {
+    double Centre = 0;
+    double From = 0;
+    double To = 0;
+    // Pairs of the class in this sector; with weights, all its pairs with a
+    // bearing.
+    std::vector<double> PairsPerClass;
+    std::vector<double> WeightSum; // Σ w per class; weights only
+    std::vector<double> Observed;
+    std::vector<std::uint8_t> NoValue; // 1 = no value (no pair, Σ w = 0)
+    Table<double> PermStats;           // [permutation][class], each column sorted ascending
+    std::vector<double> CILower;
+    std::vector<double> CIUpper;
+    std::vector<double> PAboveUpper;
+    std::vector<double> PBelowLower;
+};
+
+// The directional analysis of a run; Mode None when it had none.
+struct DirectionalResults {
+    DirectionMode Mode = DirectionMode::None;
+    bool Compass = false;
+    // Pairs of the classes without a bearing (coincident positions, and for
+    // longitude/latitude antipodal points or a midpoint at a pole).
+    long long PairsNoBearing = 0;
+    std::vector<DirectionResults> List;
+};
+
 struct Results {
     // What the run was computed from, so outputs describe this run even when
     // the settings were edited afterwards.
@@ -357,6 +401,7 @@ struct Results {
     MantelResults Mantel;
     JackknifeResults Jackknife;
     FsgsResults Fsgs;
+    DirectionalResults Directions;
 
     // Where the numbers came from: the files read (the distance matrix
     // empty with positions), the names of the loci (traits, bands) not

@@ -47,6 +47,25 @@ class WorkspaceComparison {
             names_.emplace_back(name);
     }
 
+    static bool Same(const DirectionResults& a, const DirectionResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12] = a;
+        return a.Centre == b.Centre && a.From == b.From && a.To == b.To &&
+               a.PairsPerClass == b.PairsPerClass && a.WeightSum == b.WeightSum &&
+               a.Observed == b.Observed && a.NoValue == b.NoValue &&
+               Same(a.PermStats, b.PermStats) && a.CILower == b.CILower && a.CIUpper == b.CIUpper &&
+               a.PAboveUpper == b.PAboveUpper && a.PBelowLower == b.PBelowLower;
+    }
+    static bool Same(const DirectionalResults& a, const DirectionalResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4] = a;
+        if (a.Mode != b.Mode || a.Compass != b.Compass || a.PairsNoBearing != b.PairsNoBearing ||
+            a.List.size() != b.List.size())
+            return false;
+        for (std::size_t d = 0; d < a.List.size(); ++d) {
+            if (!Same(a.List[d], b.List[d]))
+                return false;
+        }
+        return true;
+    }
     static bool Same(const MantelResults& a, const MantelResults& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9] = a;
         return a.Run == b.Run && a.LogDistance == b.LogDistance && a.R == b.R &&
@@ -131,7 +150,7 @@ class WorkspaceComparison {
         Compare("Scheme.MaxDistance", a.Scheme.MaxDistance, b.Scheme.MaxDistance);
         Compare("Scheme.MaxDistanceIsFraction", a.Scheme.MaxDistanceIsFraction,
                 b.Scheme.MaxDistanceIsFraction);
-        [[maybe_unused]] const auto& [i1, i2, i3, i4, i5] = a.Inference;
+        [[maybe_unused]] const auto& [i1, i2, i3, i4, i5, i6] = a.Inference;
         Compare("Inference.MarkedCorrection", a.Inference.MarkedCorrection,
                 b.Inference.MarkedCorrection);
         Compare("Inference.MantelTest", a.Inference.MantelTest, b.Inference.MantelTest);
@@ -141,6 +160,7 @@ class WorkspaceComparison {
                 b.Inference.JackknifeOverLoci);
         Compare("Inference.RegressionRange", a.Inference.RegressionRange,
                 b.Inference.RegressionRange);
+        Compare("Inference.Directions", a.Inference.Directions, b.Inference.Directions);
     }
 
     void CompareClasses(const ClassLimits& a, const ClassLimits& b) {
@@ -169,7 +189,7 @@ class WorkspaceComparison {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
                                       f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38,
-                                      f39, f40, f41, f42, f43, f44, f45] = a;
+                                      f39, f40, f41, f42, f43, f44, f45, f46] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -211,6 +231,7 @@ class WorkspaceComparison {
         Compare("Result.Mantel", a.Mantel, b.Mantel);
         Compare("Result.Jackknife", a.Jackknife, b.Jackknife);
         Compare("Result.Fsgs", a.Fsgs, b.Fsgs);
+        Compare("Result.Directions", a.Directions, b.Directions);
         Compare("Result.Source.DataFile", a.Source.DataFile, b.Source.DataFile);
         Compare("Result.Source.SampleSheet", a.Source.SampleSheet, b.Source.SampleSheet);
         Compare("Result.DistanceMatrixFile", a.DistanceMatrixFile, b.DistanceMatrixFile);
