@@ -160,6 +160,18 @@ class KinshipDistogram final : public PairMeasure {
     long long leftOut_ = 0;
 };
 
+std::unique_ptr<PairMeasure> MakeKinship(const DataSetFields& data, const AnalysisOptions& options,
+                                         KinshipEstimator estimator) {
+    const std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
+    std::shared_ptr<const DataSetFields> owned;
+    if (data.Snps)
+        owned = SnpGenotypesAsAlleles(data);
+    return std::make_unique<KinshipDistogram>(owned, owned ? *owned : data, loci,
+                                              options.Ploidy == 1, estimator);
+}
+
+} // namespace
+
 // SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
 // the same data holds them: the kinship terms are then those of that file.
 std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data) {
@@ -181,18 +193,6 @@ std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& 
     }
     return alleles;
 }
-
-std::unique_ptr<PairMeasure> MakeKinship(const DataSetFields& data, const AnalysisOptions& options,
-                                         KinshipEstimator estimator) {
-    const std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
-    std::shared_ptr<const DataSetFields> owned;
-    if (data.Snps)
-        owned = SnpGenotypesAsAlleles(data);
-    return std::make_unique<KinshipDistogram>(owned, owned ? *owned : data, loci,
-                                              options.Ploidy == 1, estimator);
-}
-
-} // namespace
 
 std::unique_ptr<PairMeasure> MakeLoiselleKinship(const DataSetFields& data,
                                                  const AnalysisOptions& options) {

@@ -454,11 +454,14 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
-    // Kinship: the genotypes written as alleles, the units of multilocus files.
+    // Kinship and Smouse & Peakall's r: the genotypes written as alleles, the
+    // units of multilocus files.
     if (option == 8)
         return MakeLoiselleKinship(data, options);
     if (option == 9)
         return MakeRitlandKinship(data, options);
+    if (option == 10)
+        return MakeAutocorrelationCorrelogram(data, options);
     throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
 }
 

@@ -230,6 +230,9 @@ struct AnalysisOptions {
     // locus mean share over the typed individuals (one typed copy of two
     // gives that copy's share), instead of refusing the run.
     bool FillMissingWithMean = false;
+    // Smouse & Peakall's r: report r + 1/(n - 1) (Peakall et al. 2003) with
+    // its limits shifted alike, instead of r as defined.
+    bool CorrectedR = false;
 };
 
 // The Mantel test of a run: the correlation between the pair values and the

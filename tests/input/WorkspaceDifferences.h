@@ -156,13 +156,14 @@ class WorkspaceComparison {
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7] = a;
         Compare("AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("SkipUntypedLoci", a.SkipUntypedLoci, b.SkipUntypedLoci);
         Compare("FillMissingWithMean", a.FillMissingWithMean, b.FillMissingWithMean);
         Compare("MinAlleleFreq", a.MinAlleleFreq, b.MinAlleleFreq);
         Compare("MaxAllelesPerLocus", a.MaxAllelesPerLocus, b.MaxAllelesPerLocus);
         Compare("Ploidy", a.Ploidy, b.Ploidy);
+        Compare("CorrectedR", a.CorrectedR, b.CorrectedR);
     }
 
     void CompareResults(const Results& a, const Results& b) {
