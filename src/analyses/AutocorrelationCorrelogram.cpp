@@ -27,9 +27,9 @@ class AutocorrelationCorrelogram final : public PairMeasure {
   public:
     AutocorrelationCorrelogram(std::shared_ptr<const DataSetFields> owned,
                                const DataSetFields& data, const std::vector<std::size_t>& loci,
-                               bool haploid, bool corrected)
-        : owned_(std::move(owned)), data_(data), terms_(data, loci, haploid),
-          corrected_(corrected) {
+                               bool haploid, bool corrected, int bootstraps)
+        : owned_(std::move(owned)), data_(data), terms_(data, loci, haploid), corrected_(corrected),
+          bootstraps_(bootstraps) {
         const double n = data.SampleCount;
         expected_ = -1 / (n - 1);
         shift_ = corrected ? 1 / (n - 1) : 0;
@@ -42,7 +42,10 @@ class AutocorrelationCorrelogram final : public PairMeasure {
         const std::uint64_t alleles =
             owned_ ? (owned_->Allele1.cells.size() + owned_->Allele2.cells.size()) * sizeof(double)
                    : 0;
-        return terms_.Bytes() + alleles;
+        // The bootstrap keeps both values of every pair in a class.
+        const std::uint64_t n = terms_.Individuals();
+        const std::uint64_t bootstrap = bootstraps_ > 0 ? n * (n - 1) / 2 * 2 * sizeof(double) : 0;
+        return terms_.Bytes() + alleles + bootstrap;
     }
     bool HasSecondValue() const override { return true; }
 
@@ -116,6 +119,7 @@ class AutocorrelationCorrelogram final : public PairMeasure {
     const DataSetFields& data_;
     AutocorrelationTerms terms_;
     bool corrected_;
+    int bootstraps_;
     double expected_ = 0;
     double shift_ = 0;
 };
@@ -133,7 +137,8 @@ std::unique_ptr<PairMeasure> MakeAutocorrelationCorrelogram(const DataSetFields&
     if (data.Snps)
         owned = SnpGenotypesAsAlleles(data);
     return std::make_unique<AutocorrelationCorrelogram>(owned, owned ? *owned : data, loci,
-                                                        options.Ploidy == 1, options.CorrectedR);
+                                                        options.Ploidy == 1, options.CorrectedR,
+                                                        options.Bootstraps);
 }
 
 } // namespace tolmara

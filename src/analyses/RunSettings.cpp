@@ -80,6 +80,10 @@ std::string DescribeRunSettings(const RunSettings& settings) {
         text << "regression range: " << NumberText(settings.regressionRange->first) << " to "
              << NumberText(settings.regressionRange->second) << '\n';
     }
+    if (settings.correctedR)
+        text << "r: corrected, r + 1/(n - 1)\n";
+    if (settings.bootstraps > 0)
+        text << "bootstrap: " << settings.bootstraps << " resamples of each class's pairs\n";
     text << "seed: " << (settings.seed ? std::to_string(*settings.seed) : std::string("drawn"))
          << '\n';
     text << "threads: "
@@ -114,6 +118,8 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     options.MaxAllelesPerLocus = settings.maxAlleles;
     options.SkipUntypedLoci = settings.skipUntypedLoci;
     options.FillMissingWithMean = settings.fillMissingWithMean;
+    options.CorrectedR = settings.correctedR;
+    options.Bootstraps = settings.bootstraps;
 }
 
 RunSettings RunSettingsOf(const Workspace& workspace) {
@@ -140,6 +146,8 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.maxAlleles = static_cast<int>(options.MaxAllelesPerLocus);
     settings.skipUntypedLoci = options.SkipUntypedLoci;
     settings.fillMissingWithMean = options.FillMissingWithMean;
+    settings.correctedR = options.CorrectedR;
+    settings.bootstraps = options.Bootstraps;
     return settings;
 }
 

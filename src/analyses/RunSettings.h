@@ -60,6 +60,10 @@ struct RunSettings {
     // Kinship: the distances [low, high] the slope b is fitted over; unset:
     // every pair at a distance above 0.
     std::optional<std::pair<double, double>> regressionRange;
+    // Smouse & Peakall's r: given as r + 1/(n - 1); the bootstrap interval
+    // of each class from this many resamples (0 = none).
+    bool correctedR = false;
+    int bootstraps = 0;
 
     std::optional<std::uint64_t> seed; // absent: drawn, and kept in the results
     int threads = 0;                   // 0 = all cores

@@ -292,3 +292,60 @@ TEST(Autocorrelation, TwoIndividualsAreRefusedIdenticalOnesHaveNoValue) {
 
 } // namespace
 } // namespace tolmara
+
+namespace tolmara {
+namespace {
+
+// The pair bootstrap of the worked example: the distinct resamples, the
+// class of one pair at [r, r], limits within the extremes a class can
+// reach, and the same bits with 1 and 3 threads.
+TEST(AutocorrelationBootstrap, WorkedExampleAndThreads) {
+    Workspace ws = WorkedExample();
+    ws.Options.Bootstraps = 999;
+    const RunOutcome one = RunR(ws, 1);
+    const RunOutcome three = RunR(ws, 3);
+    ASSERT_EQ(one.status, RunStatus::Finished) << one.message;
+    ASSERT_EQ(three.status, RunStatus::Finished) << three.message;
+    const AutocorrelationResults& r = one.results.Autocorrelation;
+    EXPECT_EQ(r.Bootstraps, 999);
+    EXPECT_EQ(r.DistinctResamples, (std::vector<double>{10, 462, 1}));
+    EXPECT_EQ(r.BootUsed, (std::vector<int>{999, 999, 999}));
+    ASSERT_TRUE(r.BootLower[2] && r.BootUpper[2]);
+    EXPECT_EQ(*r.BootLower[2], one.results.Observed[2]);
+    EXPECT_EQ(*r.BootUpper[2], one.results.Observed[2]);
+    ASSERT_TRUE(r.BootLower[0] && r.BootUpper[0]);
+    EXPECT_GE(*r.BootLower[0], -0.75 - 1e-12);
+    EXPECT_LE(*r.BootUpper[0], 4.0 / 9 + 1e-12);
+    EXPECT_LT(*r.BootLower[0], *r.BootUpper[0]);
+    EXPECT_EQ(r.BootLower, three.results.Autocorrelation.BootLower);
+    EXPECT_EQ(r.BootUpper, three.results.Autocorrelation.BootUpper);
+
+    // The corrected form shifts the interval with r.
+    ws.Options.CorrectedR = true;
+    const RunOutcome corrected = RunR(ws, 2);
+    ASSERT_EQ(corrected.status, RunStatus::Finished) << corrected.message;
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(*corrected.results.Autocorrelation.BootLower[k], *r.BootLower[k] + 0.25,
+                    1e-12);
+    }
+}
+
+TEST(AutocorrelationBootstrap, SameBitsWithOneAndThreeThreadsOnLargerData) {
+    Workspace ws = testing::MakeWorkspace({SampleDataKind::Multilocus, 60, true, 21});
+    ws.Options.AnalysisOption = 10;
+    ws.Options.Bootstraps = 199;
+    const RunOutcome one = RunR(ws, 1);
+    const RunOutcome three = RunR(ws, 3);
+    ASSERT_EQ(one.status, RunStatus::Finished) << one.message;
+    EXPECT_EQ(one.results.Autocorrelation.BootLower, three.results.Autocorrelation.BootLower);
+    EXPECT_EQ(one.results.Autocorrelation.BootUpper, three.results.Autocorrelation.BootUpper);
+    EXPECT_EQ(one.results.PermStats.cells, three.results.PermStats.cells);
+    // Without the bootstrap nothing of it is filled.
+    ws.Options.Bootstraps = 0;
+    const RunOutcome none = RunR(ws, 1);
+    EXPECT_TRUE(none.results.Autocorrelation.BootLower.empty());
+    EXPECT_EQ(none.results.Observed, one.results.Observed);
+}
+
+} // namespace
+} // namespace tolmara

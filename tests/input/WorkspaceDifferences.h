@@ -67,6 +67,15 @@ class WorkspaceComparison {
             same = a[k] == b[k] || (a[k] != a[k] && b[k] != b[k]);
         return same;
     }
+    static bool Same(const AutocorrelationResults& a, const AutocorrelationResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11] = a;
+        return a.Run == b.Run && a.Corrected == b.Corrected && a.Expected == b.Expected &&
+               a.InterpolatedCells == b.InterpolatedCells &&
+               a.UntypedIndividuals == b.UntypedIndividuals &&
+               a.GeneticVariation == b.GeneticVariation && a.Bootstraps == b.Bootstraps &&
+               a.BootLower == b.BootLower && a.BootUpper == b.BootUpper &&
+               a.BootUsed == b.BootUsed && a.DistinctResamples == b.DistinctResamples;
+    }
     static bool Same(const FsgsResults& a, const FsgsResults& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17] = a;
@@ -156,7 +165,7 @@ class WorkspaceComparison {
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8] = a;
         Compare("AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("SkipUntypedLoci", a.SkipUntypedLoci, b.SkipUntypedLoci);
         Compare("FillMissingWithMean", a.FillMissingWithMean, b.FillMissingWithMean);
@@ -164,13 +173,14 @@ class WorkspaceComparison {
         Compare("MaxAllelesPerLocus", a.MaxAllelesPerLocus, b.MaxAllelesPerLocus);
         Compare("Ploidy", a.Ploidy, b.Ploidy);
         Compare("CorrectedR", a.CorrectedR, b.CorrectedR);
+        Compare("Bootstraps", a.Bootstraps, b.Bootstraps);
     }
 
     void CompareResults(const Results& a, const Results& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
                                       f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38,
-                                      f39, f40, f41, f42, f43, f44, f45] = a;
+                                      f39, f40, f41, f42, f43, f44, f45, f46] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
@@ -212,6 +222,7 @@ class WorkspaceComparison {
         Compare("Result.Mantel", a.Mantel, b.Mantel);
         Compare("Result.Jackknife", a.Jackknife, b.Jackknife);
         Compare("Result.Fsgs", a.Fsgs, b.Fsgs);
+        Compare("Result.Autocorrelation", a.Autocorrelation, b.Autocorrelation);
         Compare("Result.Source.DataFile", a.Source.DataFile, b.Source.DataFile);
         Compare("Result.Source.SampleSheet", a.Source.SampleSheet, b.Source.SampleSheet);
         Compare("Result.DistanceMatrixFile", a.DistanceMatrixFile, b.DistanceMatrixFile);

@@ -1,0 +1,114 @@
+#include "analyses/PairBootstrap.h"
+
+#include "base/WorkerPool.h"
+#include "permutation/ConfidenceLimits.h"
+#include "permutation/RandomStreams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tolmara {
+
+namespace {
+
+// Keeps the bootstrap's streams apart from the permutations' of the same
+// seed.
+constexpr std::uint64_t kBootstrapSeedSalt = 0x626f6f7473747261ULL;
+
+struct PairTerms {
+    double first = 0;
+    double second = 0;
+};
+
+// The pairs of every class (1..K) on the observed positions, in pair order.
+std::vector<std::vector<PairTerms>> PairsOfClasses(const PositionPairClasses& classes,
+                                                   const PairValues& values, int classCount) {
+    std::vector<std::vector<PairTerms>> pairs(static_cast<std::size_t>(classCount) + 1);
+    const std::size_t n = classes.PositionCount();
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [jBegin, jEnd] = PairRowPartners(values.order, n, i);
+        for (std::size_t j = jBegin; j < jEnd; ++j, ++p) {
+            const int k = classes.ClassOf(i, j);
+            if (k > 0 && k <= classCount)
+                pairs[static_cast<std::size_t>(k)].push_back(
+                    {values.first[p], values.HasSecond() ? values.second[p] : 0});
+        }
+    }
+    return pairs;
+}
+
+} // namespace
+
+double DistinctResamples(double pairs) {
+    // C(2m - 1, m) = prod_{i=1..m} (m - 1 + i) / i, exact while it stays
+    // below 2^53.
+    constexpr double kExactLimit = 9007199254740992.0;
+    double count = 1;
+    for (double i = 1; i <= pairs; ++i) {
+        count = count * (pairs - 1 + i) / i;
+        if (count > kExactLimit)
+            return std::numeric_limits<double>::infinity();
+    }
+    return std::round(count);
+}
+
+bool BootstrapClassRatios(const PairMeasure& measure, const PositionPairClasses& classes,
+                          const PairValues& values, int classCount,
+                          const PairBootstrapSettings& settings, const std::atomic<bool>& cancel,
+                          AutocorrelationResults& out) {
+    const std::size_t classSlots = static_cast<std::size_t>(classCount);
+    const std::size_t resamples = static_cast<std::size_t>(settings.resamples);
+    const std::vector<std::vector<PairTerms>> pairs = PairsOfClasses(classes, values, classCount);
+    constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+    Table<double> statistics(resamples, classSlots, kNoValue);
+    const std::uint64_t seed = settings.runSeed ^ kBootstrapSeedSalt;
+    const bool done = ForEachIndex(resamples, settings.threads, cancel, [&](std::size_t b) {
+        PermutationStream stream(seed, static_cast<std::uint64_t>(b) + 1);
+        for (std::size_t k = 0; k < classSlots; ++k) {
+            const std::vector<PairTerms>& drawn = pairs[k + 1];
+            if (drawn.empty())
+                continue;
+            double first = 0, second = 0;
+            for (std::size_t m = 0; m < drawn.size(); ++m) {
+                const PairTerms& pair = drawn[stream.Below(drawn.size())];
+                first += pair.first;
+                second += pair.second;
+            }
+            const ClassStatistic statistic =
+                measure.Statistic(static_cast<double>(drawn.size()), first, second, true);
+            if (statistic.defined)
+                statistics(b, k) = statistic.value;
+        }
+    });
+    if (!done)
+        return false;
+
+    out.Bootstraps = settings.resamples;
+    out.BootLower.assign(classSlots, std::nullopt);
+    out.BootUpper.assign(classSlots, std::nullopt);
+    out.BootUsed.assign(classSlots, 0);
+    out.DistinctResamples.assign(classSlots, 0);
+    for (std::size_t k = 0; k < classSlots; ++k) {
+        out.DistinctResamples[k] = DistinctResamples(static_cast<double>(pairs[k + 1].size()));
+        std::vector<double> defined;
+        for (std::size_t b = 0; b < resamples; ++b) {
+            if (!std::isnan(statistics(b, k)))
+                defined.push_back(statistics(b, k));
+        }
+        out.BootUsed[k] = static_cast<int>(defined.size());
+        if (defined.empty())
+            continue;
+        Table<double> column(defined.size(), 1);
+        column.cells = std::move(defined);
+        std::vector<double> lower, upper;
+        ComputeConfidenceLimits(column, settings.alphaPct, lower, upper);
+        out.BootLower[k] = lower[0];
+        out.BootUpper[k] = upper[0];
+    }
+    return true;
+}
+
+} // namespace tolmara
