@@ -48,6 +48,8 @@ struct RawOptions {
     bool mantelLog = false;
     bool jackknife = false;
     std::string regressionRange;
+    bool rCorrected = false;
+    std::string bootstrap;
     bool pairs = false;
     bool quiet = false;
     std::string shard;

@@ -1,6 +1,7 @@
 #include "output/ResultsText.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "output/AutocorrelationText.h"
 #include "output/RunInference.h"
 
 #include "output/NumberText.h"
@@ -690,6 +691,8 @@ std::string FormatResultsJson(const Results& results, Correction correction,
             const std::vector<std::optional<double>>& se = results.Jackknife.ClassSE;
             row["jackknife_se"] = JsonOptional(k < se.size() ? se[k] : std::nullopt);
         }
+        if (results.Autocorrelation.Run)
+            AddAutocorrelationClassJson(row, results, p, k);
         classes.push_back(std::move(row));
     }
     json["classes"] = std::move(classes);
@@ -728,6 +731,8 @@ std::string FormatResultsJson(const Results& results, Correction correction,
     }
     if (results.Fsgs.Run)
         json["fsgs"] = FsgsJson(results.Fsgs, inference);
+    if (results.Autocorrelation.Run)
+        json["autocorrelation"] = AutocorrelationJson(results);
     json["provenance"] = ProvenanceJson(results);
     json["program_version"] = TOLMARA_VERSION;
     // The data set name comes from the file in whatever code page it was

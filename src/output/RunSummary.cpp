@@ -1,6 +1,7 @@
 #include "output/RunSummary.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "output/AutocorrelationText.h"
 #include "output/NumberText.h"
 #include "output/ResultsText.h"
 #include "output/RunInference.h"
@@ -186,6 +187,8 @@ std::string InferenceText(const Results& r, const RunInference& inference) {
     }
     if (r.Fsgs.Run)
         out += FsgsText(r, inference);
+    if (r.Autocorrelation.Run)
+        out += AutocorrelationSummaryText(r, inference);
     if (tested) {
         out += "Oden's criterion (whole correlogram): p = " + ShortOr(inference.oden, "n/a");
         if (inference.oden)
@@ -338,7 +341,11 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
     std::string out = "class,lower,upper,pairs,observed,ci_lower,ci_upper,p_below,p_above,"
                       "mean_distance,min_distance,max_distance,participation,participation_cv,"
                       "p_upper,p_lower,p_two,p_bonferroni,p_holm,p_progressive,significant";
-    out += r.Jackknife.Run ? ",jackknife_se\n" : "\n";
+    if (r.Jackknife.Run)
+        out += ",jackknife_se";
+    if (r.Autocorrelation.Run)
+        out += AutocorrelationTidyHeading();
+    out += "\n";
     for (std::size_t k = 0; k < inference.classes.size(); ++k) {
         const ClassInference& c = inference.classes[k];
         const bool hasValue = !(k < r.NoValue.size() && r.NoValue[k]);
@@ -372,6 +379,8 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
             out += IsSignificant(inference, k) ? "1" : "0";
         if (r.Jackknife.Run)
             field(ClassJackknifeSE(r, k));
+        if (r.Autocorrelation.Run)
+            out += AutocorrelationTidyFields(r, c, k);
         out += "\n";
     }
     return out;
