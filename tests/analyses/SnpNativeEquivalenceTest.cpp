@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"MoranSomeLociDeselected", 2, false, 2, true, false},
                       EquivalenceCase{"Loiselle", 8, true, 2, false, true},
                       EquivalenceCase{"LoiselleSomeLociDeselected", 8, true, 2, true, true},
-                      EquivalenceCase{"Ritland", 9, true, 2, false, true}),
+                      EquivalenceCase{"Ritland", 9, true, 2, false, true},
+                      EquivalenceCase{"SmousePeakall", 10, true, 2, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pair-block mode counts the SNPs of one block of rows at a time: the
