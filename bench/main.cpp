@@ -69,6 +69,9 @@ prints the tables as Markdown.
   --jackknife              time the jackknife over loci alone (N = 2000,
                            10 loci; Gregorius, Moran, block distance) in
                            units of permutations, and stop
+  --bootstrap              time the bootstrap of Smouse & Peakall's r (999
+                           resamples, N = 2000) beside the permutation
+                           pass, and stop
   --settings-step          time the settings step alone (distance range,
                            class limits, pair counts; equal width and equal
                            counts) for --sizes, with 1 thread and --threads,
@@ -90,6 +93,7 @@ struct Options {
     bool pairBlocks = false;
     bool settingsStep = false;
     bool jackknifeOnly = false;
+    bool bootstrapOnly = false;
     int permutations = 0; // 0: by N
     int repeats = 3;
     std::string writeGenotypes;
@@ -189,6 +193,8 @@ Options Parse(int argc, char** argv) {
             options.pairBlocks = true;
         } else if (arg == "--jackknife") {
             options.jackknifeOnly = true;
+        } else if (arg == "--bootstrap") {
+            options.bootstrapOnly = true;
         } else if (arg == "--permutations") {
             options.permutations = WholeNumber(value(), "--permutations");
         } else if (arg == "--repeats") {
@@ -341,6 +347,13 @@ int Run(int argc, char** argv) {
     std::vector<CaseShape> jackknifeShapes;
     for (const char* name : {"multilocus/gregorius", "multilocus/moran", "traits/block"})
         jackknifeShapes.push_back({FindMeasure(name), 2000, false, kPermutations, 1});
+    const CaseShape bootstrapShape{FindMeasure("multilocus/smouse-peakall"), 2000, false,
+                                   kPermutations, 1};
+    if (options.bootstrapOnly) {
+        PrintBootstrapCost(stdout, MeasureBootstrapCost(bootstrapShape, kPermutations),
+                           bootstrapShape);
+        return 0;
+    }
     std::vector<JackknifeCost> jackknifeCosts;
     if (options.jackknifeOnly) {
         for (const CaseShape& shape : jackknifeShapes)
@@ -363,6 +376,7 @@ int Run(int argc, char** argv) {
     CaseShape scalingShape{FindMeasure("multilocus/moran"), 2000, false, kPermutations, 1};
     MantelCost mantelCost;
     const CaseShape mantelShape{FindMeasure("multilocus/gregorius"), 2000, false, kPermutations, 1};
+    BootstrapCost bootstrapCost;
     EngineCase largeRun;
     CaseShape largeShape{FindMeasure("multilocus/moran"), 10000, false, kPermutations, 1};
     if (options.extras) {
@@ -373,6 +387,8 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "jackknife...\n");
         for (const CaseShape& shape : jackknifeShapes)
             jackknifeCosts.push_back(MeasureJackknifeCost(shape));
+        std::fprintf(stderr, "bootstrap of r...\n");
+        bootstrapCost = MeasureBootstrapCost(bootstrapShape, kPermutations);
         std::fprintf(stderr, "whole run at N = %d...\n", largeShape.samples);
         largeRun = MeasureEngine(largeShape, kPermutations, {options.threads});
     }
@@ -384,6 +400,7 @@ int Run(int argc, char** argv) {
         PrintPermutationScaling(stdout, scaling, scalingShape);
         PrintMantelCost(stdout, mantelCost, mantelShape);
         PrintJackknifeCost(stdout, jackknifeCosts, jackknifeShapes);
+        PrintBootstrapCost(stdout, bootstrapCost, bootstrapShape);
         PrintLargeRun(stdout, largeShape, largeRun);
     }
     PrintMemoryLimit(stdout, 24);

@@ -2,7 +2,6 @@
 
 #include "base/WorkerPool.h"
 #include "permutation/ConfidenceLimits.h"
-#include "permutation/RandomStreams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,56 @@ namespace {
 // Keeps the bootstrap's streams apart from the permutations' of the same
 // seed.
 constexpr std::uint64_t kBootstrapSeedSalt = 0x626f6f7473747261ULL;
+
+// The stream of one resample: xoshiro256** (Blackman & Vigna), seeded by
+// SplitMix64 from the run's seed and the resample's number. A resample
+// draws as many numbers as the analysed pairs, so the generator's speed is
+// most of the bootstrap's cost.
+class ResampleStream {
+  public:
+    ResampleStream(std::uint64_t seed, std::uint64_t resample) {
+        std::uint64_t z = seed ^ (resample * 0x9e3779b97f4a7c15ULL);
+        for (std::uint64_t& word : state_)
+            word = SplitMix(z);
+    }
+
+    // Uniform in 0..bound-1 (Lemire's multiply-and-reject, exact).
+    std::uint64_t Below(std::uint64_t bound) {
+        unsigned __int128 product = static_cast<unsigned __int128>(Next()) * bound;
+        auto low = static_cast<std::uint64_t>(product);
+        if (low < bound) {
+            const std::uint64_t threshold = (0 - bound) % bound;
+            while (low < threshold) {
+                product = static_cast<unsigned __int128>(Next()) * bound;
+                low = static_cast<std::uint64_t>(product);
+            }
+        }
+        return static_cast<std::uint64_t>(product >> 64);
+    }
+
+  private:
+    static std::uint64_t SplitMix(std::uint64_t& z) {
+        z += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t x = z;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    }
+    static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    std::uint64_t Next() {
+        const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
+        const std::uint64_t t = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= t;
+        state_[3] = Rotl(state_[3], 45);
+        return result;
+    }
+
+    std::uint64_t state_[4];
+};
 
 struct PairTerms {
     double first = 0;
@@ -66,7 +115,7 @@ bool BootstrapClassRatios(const PairMeasure& measure, const PositionPairClasses&
     Table<double> statistics(resamples, classSlots, kNoValue);
     const std::uint64_t seed = settings.runSeed ^ kBootstrapSeedSalt;
     const bool done = ForEachIndex(resamples, settings.threads, cancel, [&](std::size_t b) {
-        PermutationStream stream(seed, static_cast<std::uint64_t>(b) + 1);
+        ResampleStream stream(seed, static_cast<std::uint64_t>(b) + 1);
         for (std::size_t k = 0; k < classSlots; ++k) {
             const std::vector<PairTerms>& drawn = pairs[k + 1];
             if (drawn.empty())

@@ -4,8 +4,8 @@
 // per class, B resamples of the class's pairs drawn with replacement, the
 // statistic taken from the drawn pairs' sums with the pair values fixed
 // (the covariance matrix is not recomputed). Resample b draws from its own
-// random stream, derived from the run's seed and b before any is drawn, so
-// the interval is the same whatever the number of threads. A resample
+// random stream, derived from the run's seed and b alone, so the interval
+// is the same whatever the number of threads and whichever thread draws it. A resample
 // whose statistic has no value (a zero denominator) is dropped; B' counts
 // the others. The limits are taken at the ranks of the permutation
 // envelope's rule for the run's confidence.
