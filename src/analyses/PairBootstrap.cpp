@@ -28,18 +28,19 @@ class ResampleStream {
             word = SplitMix(z);
     }
 
-    // Uniform in 0..bound-1 (Lemire's multiply-and-reject, exact).
-    std::uint64_t Below(std::uint64_t bound) {
-        unsigned __int128 product = static_cast<unsigned __int128>(Next()) * bound;
-        auto low = static_cast<std::uint64_t>(product);
+    // Uniform in 0..bound-1, 1 <= bound < 2^32 (Lemire's multiply-and-
+    // reject on 32-bit halves of the generator's output, exact).
+    std::uint32_t Below(std::uint32_t bound) {
+        std::uint64_t product = static_cast<std::uint64_t>(NextHalf()) * bound;
+        auto low = static_cast<std::uint32_t>(product);
         if (low < bound) {
-            const std::uint64_t threshold = (0 - bound) % bound;
+            const std::uint32_t threshold = (0 - bound) % bound;
             while (low < threshold) {
-                product = static_cast<unsigned __int128>(Next()) * bound;
-                low = static_cast<std::uint64_t>(product);
+                product = static_cast<std::uint64_t>(NextHalf()) * bound;
+                low = static_cast<std::uint32_t>(product);
             }
         }
-        return static_cast<std::uint64_t>(product >> 64);
+        return static_cast<std::uint32_t>(product >> 32);
     }
 
   private:
@@ -63,7 +64,19 @@ class ResampleStream {
         return result;
     }
 
+    std::uint32_t NextHalf() {
+        if (halfKept_) {
+            halfKept_ = false;
+            return static_cast<std::uint32_t>(kept_ >> 32);
+        }
+        kept_ = Next();
+        halfKept_ = true;
+        return static_cast<std::uint32_t>(kept_);
+    }
+
     std::uint64_t state_[4];
+    std::uint64_t kept_ = 0;
+    bool halfKept_ = false;
 };
 
 struct PairTerms {
@@ -111,23 +124,49 @@ bool BootstrapClassRatios(const PairMeasure& measure, const PositionPairClasses&
     const std::size_t classSlots = static_cast<std::size_t>(classCount);
     const std::size_t resamples = static_cast<std::size_t>(settings.resamples);
     const std::vector<std::vector<PairTerms>> pairs = PairsOfClasses(classes, values, classCount);
+    for (const std::vector<PairTerms>& drawn : pairs) {
+        if (drawn.size() > std::numeric_limits<std::uint32_t>::max())
+            throw AnalysisRefusal("The bootstrap draws from at most 4294967295 pairs per class; "
+                                  "use more classes.");
+    }
     constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
     Table<double> statistics(resamples, classSlots, kNoValue);
     const std::uint64_t seed = settings.runSeed ^ kBootstrapSeedSalt;
     const bool done = ForEachIndex(resamples, settings.threads, cancel, [&](std::size_t b) {
         ResampleStream stream(seed, static_cast<std::uint64_t>(b) + 1);
+        std::vector<std::uint16_t> times;
         for (std::size_t k = 0; k < classSlots; ++k) {
             const std::vector<PairTerms>& drawn = pairs[k + 1];
             if (drawn.empty())
                 continue;
-            double first = 0, second = 0;
-            for (std::size_t m = 0; m < drawn.size(); ++m) {
-                const PairTerms& pair = drawn[stream.Below(drawn.size())];
-                first += pair.first;
-                second += pair.second;
+            // How often each pair is drawn, then one pass in pair order:
+            // the counts fit the cache where the pairs do not, so the draws
+            // cost no trip to memory each. A count that would overflow adds
+            // its pair at once.
+            // The pass adds into four partial sums, taken in a fixed order,
+            // so that the additions need not wait for each other.
+            const std::size_t size = drawn.size();
+            const auto bound = static_cast<std::uint32_t>(size);
+            times.assign(size, 0);
+            double first[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 0};
+            for (std::size_t m = 0; m < size; ++m) {
+                const std::size_t p = stream.Below(bound);
+                if (times[p] == std::numeric_limits<std::uint16_t>::max()) {
+                    first[0] += drawn[p].first;
+                    second[0] += drawn[p].second;
+                    continue;
+                }
+                ++times[p];
             }
+            for (std::size_t p = 0; p < size; ++p) {
+                const double count = times[p];
+                first[p % 4] += count * drawn[p].first;
+                second[p % 4] += count * drawn[p].second;
+            }
+            const double firstSum = (first[0] + first[1]) + (first[2] + first[3]);
+            const double secondSum = (second[0] + second[1]) + (second[2] + second[3]);
             const ClassStatistic statistic =
-                measure.Statistic(static_cast<double>(drawn.size()), first, second, true);
+                measure.Statistic(static_cast<double>(size), firstSum, secondSum, true);
             if (statistic.defined)
                 statistics(b, k) = statistic.value;
         }

@@ -325,8 +325,7 @@ TEST(AutocorrelationBootstrap, WorkedExampleAndThreads) {
     const RunOutcome corrected = RunR(ws, 2);
     ASSERT_EQ(corrected.status, RunStatus::Finished) << corrected.message;
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_NEAR(*corrected.results.Autocorrelation.BootLower[k], *r.BootLower[k] + 0.25,
-                    1e-12);
+        EXPECT_NEAR(*corrected.results.Autocorrelation.BootLower[k], *r.BootLower[k] + 0.25, 1e-12);
     }
 }
 
