@@ -302,6 +302,13 @@ std::string ReportTitle(SampleDataKind kind, double analysisOption) {
     return measure ? measure->reportTitle : "";
 }
 
+std::string RunTitle(const Results& results) {
+    std::string title = ReportTitle(results.DataKind, results.AnalysisOption);
+    if (results.Autocorrelation.Run && results.Autocorrelation.Corrected)
+        title += ", corrected: r_corr = r + 1/(n - 1)";
+    return title;
+}
+
 // Every line of the report is kept exactly as users' files and reports have
 // it, spacing and spelling included: scripts read reports by position.
 std::string FormatReport(const Results& results, char decimalSymbol) {
@@ -329,7 +336,7 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
 
     const std::string hashes(60, '#');
     report.Line(hashes);
-    WriteSetting(report, "      ", ReportTitle(results.DataKind, results.AnalysisOption));
+    WriteSetting(report, "      ", RunTitle(results));
     report.Line(hashes);
     report.Line("");
     report.Line("Value indicating absense of spatial autocorrelation = " +

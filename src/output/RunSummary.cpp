@@ -257,8 +257,7 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
     out += "Settings\n";
     setting("data set", r.DataSetName);
     setting("kind", KindText(r));
-    setting("measure",
-            std::string(MeasureText(r)) + " (" + ReportTitle(r.DataKind, r.AnalysisOption) + ")");
+    setting("measure", std::string(MeasureText(r)) + " (" + RunTitle(r) + ")");
     setting("samples", std::to_string(r.SampleCount));
     setting("coordinates", r.CoordKind == 1 ? "planar" : "geographic (km)");
     setting("distance classes", std::to_string(r.ClassCount));

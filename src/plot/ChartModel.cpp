@@ -62,10 +62,12 @@ ChartModel BuildChartModel(const Results& results, Correction correction, ChartP
     const RunInference inference = InferFromResults(results, correction);
     ChartModel model;
     model.significantLabel = SignificantLabel(correction);
-    model.title = ReportTitle(results.DataKind, results.AnalysisOption);
+    model.title = RunTitle(results);
     model.dataSet = results.DataSetName;
     model.xLabel = IsPlanar(results.CoordKind) ? "Distance (co-ordinate units)" : "Distance (km)";
     model.yLabel = StatisticLabel(results.DataKind, results.AnalysisOption);
+    if (results.Autocorrelation.Run && results.Autocorrelation.Corrected)
+        model.yLabel += " (r_corr = r + 1/(n - 1))";
     model.reference = results.ReferenceValue;
     model.permutationTest = results.PermutationsDone > 0;
 

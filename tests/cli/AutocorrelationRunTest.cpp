@@ -88,6 +88,22 @@ TEST(AutocorrelationRun, TableCarriesTheSameColumns) {
         << heading;
 }
 
+TEST(AutocorrelationRun, TheReportAndSummaryNameTheCorrectedForm) {
+    std::vector<std::string> args = RRun({"--r-corrected"});
+    const auto json = std::find(args.begin(), args.end(), "--json");
+    args.erase(json, json + 2);
+    for (const char* output : {"--report", "--summary"}) {
+        std::vector<std::string> with = args;
+        with.insert(with.begin(), {output, "-"});
+        const CliRun run = RunTool(with);
+        ASSERT_EQ(run.exitCode, kExitSuccess) << run.err;
+        EXPECT_NE(run.out.find("Autocorrelation coefficient r (Smouse & Peakall 1999), corrected: "
+                               "r_corr = r + 1/(n - 1)"),
+                  std::string::npos)
+            << output;
+    }
+}
+
 TEST(AutocorrelationRun, OptionsOfROnlyWithItsMeasure) {
     const struct {
         std::vector<std::string> args;
