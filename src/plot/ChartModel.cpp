@@ -70,6 +70,8 @@ ChartModel BuildChartModel(const Results& results, Correction correction, ChartP
         model.yLabel += " (r_corr = r + 1/(n - 1))";
     model.reference = results.ReferenceValue;
     model.permutationTest = results.PermutationsDone > 0;
+    const AutocorrelationResults& r = results.Autocorrelation;
+    model.dashedEnvelope = r.Run;
 
     const std::size_t classes = std::min({static_cast<std::size_t>(std::max(results.ClassCount, 0)),
                                           results.ClassLower.size(), results.ClassUpper.size(),
@@ -100,6 +102,11 @@ ChartModel BuildChartModel(const Results& results, Correction correction, ChartP
             c.envelopeLower = results.CILower[k];
             c.envelopeUpper = results.CIUpper[k];
             c.significant = IsSignificant(inference, k);
+        }
+        if (r.Run && c.hasValue && k < r.BootLower.size() && r.BootLower[k] && r.BootUpper[k]) {
+            c.hasBootstrap = true;
+            c.bootLower = *r.BootLower[k];
+            c.bootUpper = *r.BootUpper[k];
         }
         model.classes.push_back(c);
     }
