@@ -102,7 +102,7 @@ void TimePhases(const Workspace& ws, int threads, std::vector<double>& numbers) 
 
 RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbers,
                     bool mantel = false, bool mantelLog = false, bool jackknife = false,
-                    DirectionSettings directions = {}) {
+                    DirectionSettings directions = {}, int bootstraps = 0) {
     RunControl control;
     RunRequest request;
     request.seed = kPermutationSeed;
@@ -112,6 +112,7 @@ RunOutcome TimedRun(const Workspace& ws, int threads, std::vector<double>& numbe
     run.Settings.Inference.MantelLogDistance = mantelLog;
     run.Settings.Inference.JackknifeOverLoci = jackknife;
     run.Settings.Inference.Directions = directions;
+    run.Options.Bootstraps = bootstraps;
     const Stopwatch watch;
     RunOutcome outcome = RunAnalysis(run, request, control);
     watch.Append(numbers);
@@ -311,6 +312,38 @@ JackknifeCost MeasureJackknifeCost(const CaseShape& shape) {
     result.plainCpu = child.numbers[1];
     result.jackknifeSeconds = child.numbers[2];
     result.jackknifeCpu = child.numbers[3];
+    result.permutedSeconds = child.numbers[4];
+    result.permutedCpu = child.numbers[5];
+    result.ok = true;
+    return result;
+}
+
+BootstrapCost MeasureBootstrapCost(const CaseShape& shape, int resamples) {
+    const ChildResult child = RunInChild([&] {
+        const Workspace plain = MakeBenchWorkspace(WithPermutations(shape, 0));
+        const Workspace permuted = MakeBenchWorkspace(shape);
+        std::vector<double> best(6, std::numeric_limits<double>::infinity());
+        for (int repeat = 0; repeat < kJackknifeRepeats; ++repeat) {
+            std::vector<double> numbers; // wall and CPU seconds per run
+            TimedRun(plain, 0, numbers);
+            TimedRun(plain, 0, numbers, false, false, false, {}, resamples);
+            TimedRun(permuted, 0, numbers);
+            for (std::size_t k = 0; k < best.size(); ++k)
+                best[k] = std::min(best[k], numbers[k]);
+        }
+        return best;
+    });
+    BootstrapCost result;
+    if (!child.ok || child.numbers.size() != 6) {
+        result.error = child.ok ? "unexpected output" : child.error;
+        return result;
+    }
+    result.permutations = shape.permutations;
+    result.resamples = resamples;
+    result.plainSeconds = child.numbers[0];
+    result.plainCpu = child.numbers[1];
+    result.bootstrapSeconds = child.numbers[2];
+    result.bootstrapCpu = child.numbers[3];
     result.permutedSeconds = child.numbers[4];
     result.permutedCpu = child.numbers[5];
     result.ok = true;

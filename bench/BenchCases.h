@@ -102,6 +102,19 @@ struct JackknifeCost {
 };
 JackknifeCost MeasureJackknifeCost(const CaseShape& shape);
 
+// The bootstrap of Smouse & Peakall's r beside the permutation pass: whole
+// runs (all cores) without permutations, without them but with B
+// resamples, and with the case's permutations, in one child process,
+// fastest of 3 each.
+struct BootstrapCost {
+    bool ok = false;
+    std::string error;
+    int permutations = 0, resamples = 0;
+    double plainCpu = 0, bootstrapCpu = 0, permutedCpu = 0;
+    double plainSeconds = 0, bootstrapSeconds = 0, permutedSeconds = 0;
+};
+BootstrapCost MeasureBootstrapCost(const CaseShape& shape, int resamples);
+
 // Number of sample pairs.
 inline double PairsOf(int n) {
     return n * (n - 1.0) / 2.0;

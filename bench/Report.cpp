@@ -307,6 +307,29 @@ void PrintDirectionsCost(std::FILE* out, const DirectionsCost& cost, const CaseS
     std::fprintf(out, "\n");
 }
 
+void PrintBootstrapCost(std::FILE* out, const BootstrapCost& cost, const CaseShape& shape) {
+    std::fprintf(out,
+                 "### Bootstrap of r beside the permutation pass (%s, N = %d, %d loci, all "
+                 "cores, whole runs, fastest of 3)\n\n",
+                 shape.measure->name.c_str(), shape.samples, kLoci);
+    if (!cost.ok) {
+        std::fprintf(out, "failed: %s\n\n", cost.error.c_str());
+        return;
+    }
+    std::fprintf(out, "| run | wall (s) | CPU (s) | added to the plain run: wall (s) | CPU (s) |\n"
+                      "|---|---:|---:|---:|---:|\n");
+    const auto row = [&](const std::string& name, double seconds, double cpu) {
+        std::fprintf(out, "| %s | %s | %s | %s | %s |\n", name.c_str(), Seconds(seconds).c_str(),
+                     Seconds(cpu).c_str(), Seconds(seconds - cost.plainSeconds).c_str(),
+                     Seconds(cpu - cost.plainCpu).c_str());
+    };
+    row("without permutations", cost.plainSeconds, cost.plainCpu);
+    row(Format("%.0f bootstrap resamples", cost.resamples), cost.bootstrapSeconds,
+        cost.bootstrapCpu);
+    row(Format("%.0f permutations", cost.permutations), cost.permutedSeconds, cost.permutedCpu);
+    std::fprintf(out, "\n");
+}
+
 void PrintJackknifeCost(std::FILE* out, const std::vector<JackknifeCost>& costs,
                         const std::vector<CaseShape>& shapes) {
     if (shapes.empty())

@@ -53,6 +53,7 @@ void PrintPhaseTable(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintSizeScaling(std::FILE* out, const std::vector<CaseRow>& rows);
 void PrintMantelCost(std::FILE* out, const MantelCost& cost, const CaseShape& shape);
 void PrintDirectionsCost(std::FILE* out, const DirectionsCost& cost, const CaseShape& shape);
+void PrintBootstrapCost(std::FILE* out, const BootstrapCost& cost, const CaseShape& shape);
 void PrintJackknifeCost(std::FILE* out, const std::vector<JackknifeCost>& costs,
                         const std::vector<CaseShape>& shapes);
 void PrintPermutationScaling(std::FILE* out, const PermutationScaling& scaling,

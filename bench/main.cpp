@@ -72,6 +72,9 @@ prints the tables as Markdown.
   --directions             time the directional analyses alone (N = 2000,
                            kinship: none, 4 sectors, 4 bearing weights),
                            and stop
+  --bootstrap              time the bootstrap of Smouse & Peakall's r (999
+                           resamples, N = 2000) beside the permutation
+                           pass, and stop
   --settings-step          time the settings step alone (distance range,
                            class limits, pair counts; equal width and equal
                            counts) for --sizes, with 1 thread and --threads,
@@ -94,6 +97,7 @@ struct Options {
     bool settingsStep = false;
     bool jackknifeOnly = false;
     bool directionsOnly = false;
+    bool bootstrapOnly = false;
     int permutations = 0; // 0: by N
     int repeats = 3;
     std::string writeGenotypes;
@@ -195,6 +199,8 @@ Options Parse(int argc, char** argv) {
             options.jackknifeOnly = true;
         } else if (arg == "--directions") {
             options.directionsOnly = true;
+        } else if (arg == "--bootstrap") {
+            options.bootstrapOnly = true;
         } else if (arg == "--permutations") {
             options.permutations = WholeNumber(value(), "--permutations");
         } else if (arg == "--repeats") {
@@ -354,6 +360,13 @@ int Run(int argc, char** argv) {
         return 0;
     }
     DirectionsCost directionsCost;
+    const CaseShape bootstrapShape{FindMeasure("multilocus/smouse-peakall"), 2000, false,
+                                   kPermutations, 1};
+    if (options.bootstrapOnly) {
+        PrintBootstrapCost(stdout, MeasureBootstrapCost(bootstrapShape, kPermutations),
+                           bootstrapShape);
+        return 0;
+    }
     std::vector<JackknifeCost> jackknifeCosts;
     if (options.jackknifeOnly) {
         for (const CaseShape& shape : jackknifeShapes)
@@ -376,6 +389,7 @@ int Run(int argc, char** argv) {
     CaseShape scalingShape{FindMeasure("multilocus/moran"), 2000, false, kPermutations, 1};
     MantelCost mantelCost;
     const CaseShape mantelShape{FindMeasure("multilocus/gregorius"), 2000, false, kPermutations, 1};
+    BootstrapCost bootstrapCost;
     EngineCase largeRun;
     CaseShape largeShape{FindMeasure("multilocus/moran"), 10000, false, kPermutations, 1};
     if (options.extras) {
@@ -388,6 +402,8 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "jackknife...\n");
         for (const CaseShape& shape : jackknifeShapes)
             jackknifeCosts.push_back(MeasureJackknifeCost(shape));
+        std::fprintf(stderr, "bootstrap of r...\n");
+        bootstrapCost = MeasureBootstrapCost(bootstrapShape, kPermutations);
         std::fprintf(stderr, "whole run at N = %d...\n", largeShape.samples);
         largeRun = MeasureEngine(largeShape, kPermutations, {options.threads});
     }
@@ -400,6 +416,7 @@ int Run(int argc, char** argv) {
         PrintMantelCost(stdout, mantelCost, mantelShape);
         PrintDirectionsCost(stdout, directionsCost, directionsShape);
         PrintJackknifeCost(stdout, jackknifeCosts, jackknifeShapes);
+        PrintBootstrapCost(stdout, bootstrapCost, bootstrapShape);
         PrintLargeRun(stdout, largeShape, largeRun);
     }
     PrintMemoryLimit(stdout, 24);

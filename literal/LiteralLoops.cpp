@@ -567,6 +567,123 @@ class AllelesInCommon final : public LoopBase {
     bool haploid_;
 };
 
+// Smouse & Peakall's r: the GenAlEx distance of every pair (half the squared
+// differences of allele counts, a locus with an untyped side taking the
+// mean over the pairs typed there), the full matrix D, its double centring
+// C, and per class 2 sum c_ij over sum (c_ii + c_jj).
+class SmousePeakall final : public LoopBase {
+  public:
+    explicit SmousePeakall(const Workspace& ws)
+        : LoopBase(ws, false), haploid_(ws.Options.Ploidy == 1),
+          shift_(ws.Options.CorrectedR ? 1.0 / (ws.Data.SampleCount - 1) : 0) {}
+
+    void Observed(std::vector<double>& values, std::vector<double>& pairCounts,
+                  double& reference) override {
+        const std::vector<std::size_t> loci = Selected();
+        std::vector<double> mean(loci.size(), 0.0);
+        for (std::size_t q = 0; q < loci.size(); ++q) {
+            double sum = 0, pairs = 0;
+            for (int i = 0; i < n_; ++i)
+                for (int j = i + 1; j < n_; ++j)
+                    if (Typed(i, loci[q]) && Typed(j, loci[q]))
+                        sum += LocusDistance(i, j, loci[q]), pairs += 1;
+            mean[q] = pairs > 0 ? sum / pairs : 0;
+        }
+        Table<double> d(n_, n_, 0.0);
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j) {
+                if (i == j)
+                    continue;
+                double sum = 0;
+                for (std::size_t q = 0; q < loci.size(); ++q) {
+                    const bool typed = Typed(i, loci[q]) && Typed(j, loci[q]);
+                    sum += typed ? LocusDistance(i, j, loci[q]) : mean[q];
+                }
+                d(i, j) = sum;
+            }
+        std::vector<double> rowMean(n_, 0.0);
+        double grand = 0;
+        for (int i = 0; i < n_; ++i) {
+            double sum = 0;
+            for (int j = 0; j < n_; ++j)
+                sum += d(i, j);
+            rowMean[i] = sum / n_;
+            grand += rowMean[i];
+        }
+        grand = grand / n_;
+        Table<double> c(n_, n_, 0.0);
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j)
+                c(i, j) = -0.5 * (((d(i, j) - rowMean[i]) - rowMean[j]) + grand);
+        numerator_ = Table<double>(n_, n_, 0.0);
+        denominator_ = Table<double>(n_, n_, 0.0);
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j) {
+                numerator_(i, j) = 2 * c(i, j);
+                denominator_(i, j) = c(i, i) + c(j, j);
+            }
+        const Pass pass = SumPass(data_.PosX, data_.PosY);
+        pairCounts = pass.pairCount;
+        values.assign(classes_, 0.0);
+        Values(pass, values.data());
+        reference = -1.0 / (n_ - 1) + shift_;
+    }
+
+    void Permuted(const std::vector<double>& x, const std::vector<double>& y,
+                  double* values) override {
+        Values(SumPass(x, y), values);
+    }
+
+  private:
+    bool Typed(int i, std::size_t l) const {
+        const double a1 = data_.Allele1(i, l), a2 = data_.Allele2(i, l);
+        return a1 != -1 && !std::isnan(a1) && (haploid_ || (a2 != -1 && !std::isnan(a2)));
+    }
+
+    double Count(int i, std::size_t l, double allele) const {
+        return (data_.Allele1(i, l) == allele) + (haploid_ ? 0 : (data_.Allele2(i, l) == allele));
+    }
+
+    double LocusDistance(int i, int j, std::size_t l) const {
+        std::vector<double> alleles = {data_.Allele1(i, l), data_.Allele1(j, l)};
+        if (!haploid_) {
+            alleles.push_back(data_.Allele2(i, l));
+            alleles.push_back(data_.Allele2(j, l));
+        }
+        std::sort(alleles.begin(), alleles.end());
+        alleles.erase(std::unique(alleles.begin(), alleles.end()), alleles.end());
+        double sum = 0;
+        for (double a : alleles) {
+            const double difference = Count(i, l, a) - Count(j, l, a);
+            sum += difference * difference;
+        }
+        return sum / 2;
+    }
+
+    Pass SumPass(const std::vector<double>& x, const std::vector<double>& y) const {
+        Pass pass(classes_);
+        VisitPairs(x, y, [&](int i, int j, double d) {
+            ForEachClassHolding(d, [&](int k) {
+                pass.pairCount[k] += 1;
+                pass.first[k] += numerator_(i, j);
+                pass.second[k] += denominator_(i, j);
+            });
+        });
+        return pass;
+    }
+
+    void Values(const Pass& pass, double* values) const {
+        for (int k = 0; k < classes_; ++k) {
+            const bool defined = pass.pairCount[k] > 0 && std::fabs(pass.second[k]) > 1e-300;
+            values[k] = defined ? pass.first[k] / pass.second[k] + shift_ : 0;
+        }
+    }
+
+    bool haploid_;
+    double shift_;
+    Table<double> numerator_, denominator_;
+};
+
 // Fst: W and B of every pair computed once in the observed pass and kept.
 class FstDistogram final : public LoopBase {
   public:
@@ -661,6 +778,8 @@ std::unique_ptr<LiteralAnalysis> LiteralAnalysis::For(const Workspace& ws) {
             return std::make_unique<AlleleShareCorrelogram>(ws, option == 2);
         if (option == 8 || option == 9)
             return std::make_unique<Kinship>(ws, option == 8);
+        if (option == 10)
+            return std::make_unique<SmousePeakall>(ws);
         return std::make_unique<AllelesInCommon>(ws);
     case SampleDataKind::Allel:
         if (option == 1 || option == 2)

@@ -25,6 +25,9 @@ std::unique_ptr<PairMeasure> MakeLoiselleKinship(const DataSetFields& data,
                                                  const AnalysisOptions& options);
 std::unique_ptr<PairMeasure> MakeRitlandKinship(const DataSetFields& data,
                                                 const AnalysisOptions& options);
+// Smouse & Peakall's autocorrelation coefficient r (AutocorrelationCorrelogram.cpp).
+std::unique_ptr<PairMeasure> MakeAutocorrelationCorrelogram(const DataSetFields& data,
+                                                            const AnalysisOptions& options);
 // Allele frequencies (AlleleFreqDistogram.cpp, FstDistogram.cpp).
 std::unique_ptr<PairMeasure> MakeGregoriusFrequencyDistogram(const DataSetFields& data,
                                                              const AnalysisOptions& options);

@@ -76,10 +76,6 @@ class KinshipLeaveOneOut final : public LeaveOneOutPass {
     const KinshipTerms& terms_;
 };
 
-// SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
-// the same data holds them.
-std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data);
-
 class KinshipDistogram final : public PairMeasure {
   public:
     // Multilocus genotypes take their terms per locus; SNP genotypes their
@@ -191,6 +187,16 @@ class KinshipDistogram final : public PairMeasure {
     long long leftOut_ = 0;
 };
 
+std::unique_ptr<PairMeasure> MakeKinship(const DataSetFields& data, const AnalysisOptions& options,
+                                         KinshipEstimator estimator) {
+    const std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
+    return std::make_unique<KinshipDistogram>(data, loci, options.Ploidy == 1, estimator);
+}
+
+} // namespace
+
+// SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
+// the same data holds them: the kinship terms are then those of that file.
 std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data) {
     auto alleles = std::make_shared<DataSetFields>();
     const SnpMatrix& snps = data.Snps->genotypes;
@@ -210,14 +216,6 @@ std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& 
     }
     return alleles;
 }
-
-std::unique_ptr<PairMeasure> MakeKinship(const DataSetFields& data, const AnalysisOptions& options,
-                                         KinshipEstimator estimator) {
-    const std::vector<std::size_t> loci = SelectedIndexes(data.LocusSelected, "locus");
-    return std::make_unique<KinshipDistogram>(data, loci, options.Ploidy == 1, estimator);
-}
-
-} // namespace
 
 std::unique_ptr<PairMeasure> MakeLoiselleKinship(const DataSetFields& data,
                                                  const AnalysisOptions& options) {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,9 @@ class KinshipTerms {
     std::vector<double> rows_;
     std::vector<std::uint8_t> typed_;
 };
+
+// SNP genotypes as alleles REF = 1 and ALT = 2, as a multilocus file of
+// the same data holds them (the allele-based measures of such data use it).
+std::shared_ptr<const DataSetFields> SnpGenotypesAsAlleles(const DataSetFields& data);
 
 } // namespace tolmara

@@ -27,7 +27,8 @@ MantelTest::MantelTest(const PairMeasure& measure, const PairValues& values,
                        const DistanceClassifier* cap,
                        std::optional<std::pair<double, double>> window)
     : values_(values), pairDistances_(distances), log_(logDistance), cap_(cap), window_(window),
-      factor_(measure.MantelFactor()), n_(distances.size()) {}
+      factor_(measure.MantelFactor()), n_(distances.size()),
+      ratioName_(measure.Autocorrelation() ? "Smouse & Peakall's r" : "Fst") {}
 
 bool MantelTest::BeyondCap(std::size_t a, std::size_t b) const {
     return cap_ && pairDistances_.ClassOf(*cap_, a, b) == cap_->BeyondCapSlot();
@@ -92,7 +93,8 @@ MantelResults MantelTest::Observed() const {
     result.Run = true;
     result.LogDistance = log_;
     if (!Defined()) {
-        result.Note = "Fst is a ratio of class sums, not a mean of pair values: no Mantel test.";
+        result.Note =
+            ratioName_ + " is a ratio of class sums, not a mean of pair values: no Mantel test.";
         return result;
     }
     const double factor = *factor_;

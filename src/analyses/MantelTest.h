@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,7 +79,8 @@ class MantelTest {
     // other samples).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> samplePairsWithout_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> positionPairsWithout_;
-    MantelSums allPairs_; // over sample pairs with a value, distances of all position pairs
+    MantelSums allPairs_;   // over sample pairs with a value, distances of all position pairs
+    std::string ratioName_; // the ratio of class sums named when there is no test
 };
 
 } // namespace tolmara

@@ -57,6 +57,17 @@ struct KinshipDescription {
     std::vector<std::string> lociMonomorphic;
 };
 
+// What the outputs of Smouse & Peakall's r name beyond the class values:
+// the distance rule, the interpolated cells, the individuals untyped
+// everywhere, and whether r is given corrected by 1/(n - 1).
+struct AutocorrelationDescription {
+    long long interpolatedCells = 0;
+    std::vector<std::string> untypedIndividuals;
+    bool geneticVariation = true;
+    bool corrected = false;
+    double expected = 0; // E = -1/(n - 1) of r as defined
+};
+
 class PairMeasure {
   public:
     virtual ~PairMeasure() = default;
@@ -111,6 +122,11 @@ class PairMeasure {
     // For a kinship coefficient, what its summary (F1, b, Sp) names; null
     // for every other measure, which has no such summary.
     virtual std::optional<KinshipDescription> Kinship() const { return std::nullopt; }
+    // For Smouse & Peakall's r, what its outputs name; null for every other
+    // measure.
+    virtual std::optional<AutocorrelationDescription> Autocorrelation() const {
+        return std::nullopt;
+    }
     // Genotypes whose missing alleles were filled with the locus mean; null
     // when the analysis does not fill.
     virtual std::optional<long long> FilledGenotypes() const { return std::nullopt; }

@@ -7,6 +7,7 @@
 #include "analyses/LociJackknife.h"
 #include "analyses/MantelTest.h"
 #include "analyses/PairBlockRun.h"
+#include "analyses/PairBootstrap.h"
 #include "analyses/RunMemory.h"
 #include "analyses/RunSteps.h"
 #include "base/WorkerPool.h"
@@ -122,6 +123,21 @@ RunOutcome RunAnalysis(const Workspace& workspace, const RunRequest& request, Ru
             ReferencesWithinCap(*measure, values, classes, pairDistances, cap);
         FillObservedResults(workspace, request, limits, observed, diagnostics, *measure,
                             references.reference, references.crossing, results);
+
+        // A shard's outputs are its permutations only: the bootstrap is left
+        // to the run that merges them.
+        if (workspace.Options.Bootstraps > 0 && results.Autocorrelation.Run &&
+            !request.onlyPermutations) {
+            PairBootstrapSettings bootstrap;
+            bootstrap.runSeed = results.Seed;
+            bootstrap.resamples = workspace.Options.Bootstraps;
+            bootstrap.alphaPct = settings.AlphaPct;
+            bootstrap.threads = request.threads;
+            if (!BootstrapClassRatios(*measure, classes, values, classCount, bootstrap, cancel,
+                                      results.Autocorrelation)) {
+                return Stopped(RunStatus::Cancelled);
+            }
+        }
 
         const InferenceSettings& inference = settings.Inference;
         std::optional<MantelTest> mantel;

@@ -86,6 +86,10 @@ std::string DescribeRunSettings(const RunSettings& settings) {
                                                                     : " sectors")
              << (settings.directions.Compass ? ", compass" : "") << '\n';
     }
+    if (settings.correctedR)
+        text << "r: corrected, r + 1/(n - 1)\n";
+    if (settings.bootstraps > 0)
+        text << "bootstrap: " << settings.bootstraps << " resamples of each class's pairs\n";
     text << "seed: " << (settings.seed ? std::to_string(*settings.seed) : std::string("drawn"))
          << '\n';
     text << "threads: "
@@ -121,6 +125,8 @@ void ApplyRunSettings(const RunSettings& settings, Workspace& workspace) {
     options.MaxAllelesPerLocus = settings.maxAlleles;
     options.SkipUntypedLoci = settings.skipUntypedLoci;
     options.FillMissingWithMean = settings.fillMissingWithMean;
+    options.CorrectedR = settings.correctedR;
+    options.Bootstraps = settings.bootstraps;
 }
 
 RunSettings RunSettingsOf(const Workspace& workspace) {
@@ -150,6 +156,8 @@ RunSettings RunSettingsOf(const Workspace& workspace) {
     settings.maxAlleles = static_cast<int>(options.MaxAllelesPerLocus);
     settings.skipUntypedLoci = options.SkipUntypedLoci;
     settings.fillMissingWithMean = options.FillMissingWithMean;
+    settings.correctedR = options.CorrectedR;
+    settings.bootstraps = options.Bootstraps;
     return settings;
 }
 

@@ -62,6 +62,10 @@ struct RunSettings {
     std::optional<std::pair<double, double>> regressionRange;
     // Directional analysis: none, K sectors or K bearing weights.
     DirectionSettings directions;
+    // Smouse & Peakall's r: given as r + 1/(n - 1); the bootstrap interval
+    // of each class from this many resamples (0 = none).
+    bool correctedR = false;
+    int bootstraps = 0;
 
     std::optional<std::uint64_t> seed; // absent: drawn, and kept in the results
     int threads = 0;                   // 0 = all cores

@@ -169,6 +169,15 @@ void FillObservedResults(const Workspace& workspace, const RunRequest& request,
     results.SimilarityLike = measure.SimilarityLike();
     results.LeftOutPairs = measure.LeftOutPairs();
     results.FilledGenotypes = measure.FilledGenotypes();
+    if (const std::optional<AutocorrelationDescription> r = measure.Autocorrelation()) {
+        AutocorrelationResults& out = results.Autocorrelation;
+        out.Run = true;
+        out.Corrected = r->corrected;
+        out.Expected = r->expected;
+        out.InterpolatedCells = r->interpolatedCells;
+        out.UntypedIndividuals = r->untypedIndividuals;
+        out.GeneticVariation = r->geneticVariation;
+    }
     results.Scheme = settings.Scheme.Kind;
     results.Boundary = limits.Boundary;
     results.MaxDistance = limits.MaxDistance;

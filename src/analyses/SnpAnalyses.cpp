@@ -421,11 +421,14 @@ std::unique_ptr<PairMeasure> MakeSnpAnalysis(const DataSetFields& data,
         }
         return std::make_unique<SnpAlleleShareCorrelogram>(data, options, loci, option == 2);
     }
-    // Kinship: the unit of multilocus files, which takes its sums from the planes.
+    // Kinship takes its sums from the planes; Smouse & Peakall's r writes the
+    // genotypes as alleles for the unit of multilocus files.
     if (option == 8)
         return MakeLoiselleKinship(data, options);
     if (option == 9)
         return MakeRitlandKinship(data, options);
+    if (option == 10)
+        return MakeAutocorrelationCorrelogram(data, options);
     throw AnalysisRefusal(kNoMeasureChosen, WayOut::ChooseMeasure);
 }
 

@@ -435,6 +435,18 @@ void CheckOutputOptions(const CLI::App& app, const RawOptions& raw, CliSettings&
         settings.regressionRange = ParseRegressionRange(raw.regressionRange);
     }
     CheckDirectionOptions(app, raw, settings);
+    const bool smousePeakall = MultilocusOrUnknownKind(settings) && raw.measure == "smouse-peakall";
+    if (raw.rCorrected) {
+        if (!smousePeakall)
+            Fail("--r-corrected applies to --measure smouse-peakall");
+        settings.correctedR = true;
+    }
+    if (app.count("--bootstrap") > 0) {
+        if (!smousePeakall)
+            Fail("--bootstrap applies to --measure smouse-peakall");
+        settings.bootstraps = static_cast<int>(ParseWholeNumber(
+            "--bootstrap", raw.bootstrap, 1, static_cast<long long>(kMaxPermutationCount)));
+    }
     if (settings.plotPath && !ChartFormatOfPath(*settings.plotPath)) {
         Fail("--plot: expected a file name ending in .svg, .png or .pdf, found " +
              Quoted(*settings.plotPath));

@@ -314,6 +314,19 @@ void DeclareStatisticsOptions(CLI::App& app, RawOptions& raw) {
                  "Show the directions as compass bearings (0 = north,\n"
                  "clockwise) instead of 0 = x axis or east,\n"
                  "counter-clockwise");
+    app.add_flag("--r-corrected", raw.rCorrected,
+                 "Smouse & Peakall's r (smouse-peakall): report\n"
+                 "r_corr = r + 1/(n - 1) (Peakall et al. 2003), with\n"
+                 "its envelope and bootstrap limits shifted alike;\n"
+                 "the reference E = -1/(n - 1) becomes 0");
+    app.add_option("--bootstrap", raw.bootstrap,
+                   "Smouse & Peakall's r: B resamples of each class's\n"
+                   "pairs (with replacement, C fixed) give error bars\n"
+                   "about r at the confidence of --confidence. Pairs\n"
+                   "that share an individual are not independent,\n"
+                   "which the pair bootstrap ignores: the bars are\n"
+                   "narrower than they should be. Default: off")
+        ->type_name("B");
 }
 
 // Other ways of running: the pairs list, no progress, shards, pair blocks.

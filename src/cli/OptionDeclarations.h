@@ -51,6 +51,8 @@ struct RawOptions {
     std::string directions;
     std::string bearingWeights;
     bool compass = false;
+    bool rCorrected = false;
+    std::string bootstrap;
     bool pairs = false;
     bool quiet = false;
     std::string shard;

@@ -1,6 +1,7 @@
 #include "output/ResultsText.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "output/AutocorrelationText.h"
 #include "output/DirectionsText.h"
 #include "output/RunInference.h"
 
@@ -302,6 +303,13 @@ std::string ReportTitle(SampleDataKind kind, double analysisOption) {
     return measure ? measure->reportTitle : "";
 }
 
+std::string RunTitle(const Results& results) {
+    std::string title = ReportTitle(results.DataKind, results.AnalysisOption);
+    if (results.Autocorrelation.Run && results.Autocorrelation.Corrected)
+        title += ", corrected: r_corr = r + 1/(n - 1)";
+    return title;
+}
+
 // Every line of the report is kept exactly as users' files and reports have
 // it, spacing and spelling included: scripts read reports by position.
 std::string FormatReport(const Results& results, char decimalSymbol) {
@@ -329,7 +337,7 @@ std::string FormatReport(const Results& results, char decimalSymbol) {
 
     const std::string hashes(60, '#');
     report.Line(hashes);
-    WriteSetting(report, "      ", ReportTitle(results.DataKind, results.AnalysisOption));
+    WriteSetting(report, "      ", RunTitle(results));
     report.Line(hashes);
     report.Line("");
     report.Line("Value indicating absense of spatial autocorrelation = " +
@@ -728,8 +736,15 @@ std::string FormatResultsJson(const Results& results, Correction correction,
     }
     OrderedJson classes = OrderedJson::array();
     const std::size_t rows = RowCount(results);
-    for (std::size_t k = 0; k < rows; ++k)
-        classes.push_back(ClassRowJson(results, inference, k));
+    for (std::size_t k = 0; k < rows; ++k) {
+        OrderedJson row = ClassRowJson(results, inference, k);
+        if (results.Autocorrelation.Run) {
+            const ClassInference* p =
+                k < inference.classes.size() ? &inference.classes[k] : nullptr;
+            AddAutocorrelationClassJson(row, results, p, k);
+        }
+        classes.push_back(std::move(row));
+    }
     json["classes"] = std::move(classes);
     json["correction"] = CorrectionName(correction);
     json["oden_p"] = JsonOptional(inference.oden);
@@ -768,6 +783,8 @@ std::string FormatResultsJson(const Results& results, Correction correction,
         json["fsgs"] = FsgsJson(results.Fsgs, inference);
     if (results.Directions.Mode != DirectionMode::None)
         json["directions"] = DirectionsJson(results, correction);
+    if (results.Autocorrelation.Run)
+        json["autocorrelation"] = AutocorrelationJson(results);
     json["provenance"] = ProvenanceJson(results);
     json["program_version"] = TOLMARA_VERSION;
     // The data set name comes from the file in whatever code page it was

@@ -15,6 +15,9 @@ namespace tolmara {
 // Title of the report for a data kind and measure; empty when the pair is
 // outside the table of titles.
 std::string ReportTitle(SampleDataKind kind, double analysisOption);
+// The title of a run's outputs: the report title, naming the corrected
+// form of Smouse & Peakall's r when the run gave it.
+std::string RunTitle(const Results& results);
 
 // The whole report, lines ended by CR LF, the last one too.
 std::string FormatReport(const Results& results, char decimalSymbol);

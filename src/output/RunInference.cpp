@@ -80,6 +80,12 @@ RunInference InferFromResults(const Results& results, Correction correction) {
         row.p = PValuesOf(CountTails(&results.PermStats(0, k), permutations, results.PermStats.cols,
                                      results.Observed[k]));
         twoSided[k] = row.p->two;
+        if (results.Autocorrelation.Run) {
+            // The reference is E, or 0 for the corrected r: the same sign.
+            const bool upper = results.Observed[k] - results.ReferenceValue >= 0;
+            row.pOne = upper ? row.p->upper : row.p->lower;
+            row.tail = upper ? "upper" : "lower";
+        }
     }
     const ClassPValues bonferroni = BonferroniAdjusted(twoSided);
     const ClassPValues holm = HolmAdjusted(twoSided);

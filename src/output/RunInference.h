@@ -11,6 +11,7 @@
 #include "workspace/Workspace.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tolmara {
@@ -27,6 +28,11 @@ struct ClassInference {
     // / P and (P - that count) / P; null with the test off.
     std::optional<double> shareAbove;
     std::optional<double> shareBelow;
+    // Smouse & Peakall's r: the one-tailed p in the direction of r - E
+    // (p_upper when r >= E, else p_lower) and that tail, "upper" or
+    // "lower"; null and empty for other measures and untested classes.
+    std::optional<double> pOne;
+    std::string tail;
 };
 
 struct RunInference {

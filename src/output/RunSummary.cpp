@@ -1,11 +1,13 @@
 #include "output/RunSummary.h"
 
 #include "analyses/MeasureCatalog.h"
+#include "output/AutocorrelationText.h"
 #include "output/DirectionsText.h"
 #include "output/NumberText.h"
 #include "output/ResultsText.h"
 #include "output/RunInference.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -187,6 +189,8 @@ std::string InferenceText(const Results& r, const RunInference& inference) {
     }
     if (r.Fsgs.Run)
         out += FsgsText(r, inference);
+    if (r.Autocorrelation.Run)
+        out += AutocorrelationSummaryText(r, inference);
     if (tested) {
         out += "Oden's criterion (whole correlogram): p = " + ShortOr(inference.oden, "n/a");
         if (inference.oden)
@@ -255,8 +259,7 @@ std::string FormatSummary(const Results& r, const SummaryOptions& options) {
     out += "Settings\n";
     setting("data set", r.DataSetName);
     setting("kind", KindText(r));
-    setting("measure",
-            std::string(MeasureText(r)) + " (" + ReportTitle(r.DataKind, r.AnalysisOption) + ")");
+    setting("measure", std::string(MeasureText(r)) + " (" + RunTitle(r) + ")");
     setting("samples", std::to_string(r.SampleCount));
     setting("coordinates", r.CoordKind == 1 ? "planar" : "geographic (km)");
     setting("distance classes", std::to_string(r.ClassCount));
@@ -392,6 +395,7 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
                       "mean_distance,min_distance,max_distance,participation,participation_cv,"
                       "p_upper,p_lower,p_two,p_bonferroni,p_holm,p_progressive,significant";
     out += r.Jackknife.Run ? ",jackknife_se" : "";
+    out += r.Autocorrelation.Run ? AutocorrelationTidyHeading() : "";
     // A directional run adds its rows after the ordinary ones (direction
     // empty), each naming its direction's centre.
     if (mode != DirectionMode::None)
@@ -400,11 +404,24 @@ std::string FormatTidyTable(const Results& r, Correction correction) {
     const std::string noDirection = mode == DirectionMode::None      ? ""
                                     : mode == DirectionMode::Weights ? ",,"
                                                                      : ",";
-    for (std::size_t k = 0; k < inference.classes.size(); ++k)
-        out += TidyRow(r, inference, k) + noDirection + "\n";
+    for (std::size_t k = 0; k < inference.classes.size(); ++k) {
+        out += TidyRow(r, inference, k);
+        if (r.Autocorrelation.Run)
+            out += AutocorrelationTidyFields(r, inference.classes[k], k);
+        out += noDirection + "\n";
+    }
+    // The bootstrap of r is the ordinary analysis's: a direction's rows
+    // leave its columns empty.
+    const std::string autocorrelationHeading =
+        r.Autocorrelation.Run ? AutocorrelationTidyHeading() : std::string();
+    const std::string noAutocorrelation(
+        static_cast<std::size_t>(
+            std::count(autocorrelationHeading.begin(), autocorrelationHeading.end(), ',')),
+        ',');
     for (const DirectionView& view : DirectionViews(r, correction)) {
         for (std::size_t k = 0; k < view.inference.classes.size(); ++k) {
             out += TidyRow(view.results, view.inference, k);
+            out += noAutocorrelation;
             out += ',';
             out += ExactText(view.centre);
             if (mode == DirectionMode::Weights) {

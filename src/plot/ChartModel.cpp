@@ -62,12 +62,16 @@ ChartModel BuildChartModel(const Results& results, Correction correction, ChartP
     const RunInference inference = InferFromResults(results, correction);
     ChartModel model;
     model.significantLabel = SignificantLabel(correction);
-    model.title = ReportTitle(results.DataKind, results.AnalysisOption);
+    model.title = RunTitle(results);
     model.dataSet = results.DataSetName;
     model.xLabel = IsPlanar(results.CoordKind) ? "Distance (co-ordinate units)" : "Distance (km)";
     model.yLabel = StatisticLabel(results.DataKind, results.AnalysisOption);
+    if (results.Autocorrelation.Run && results.Autocorrelation.Corrected)
+        model.yLabel += " (r_corr = r + 1/(n - 1))";
     model.reference = results.ReferenceValue;
     model.permutationTest = results.PermutationsDone > 0;
+    const AutocorrelationResults& r = results.Autocorrelation;
+    model.dashedEnvelope = r.Run;
 
     const std::size_t classes = std::min({static_cast<std::size_t>(std::max(results.ClassCount, 0)),
                                           results.ClassLower.size(), results.ClassUpper.size(),
@@ -98,6 +102,11 @@ ChartModel BuildChartModel(const Results& results, Correction correction, ChartP
             c.envelopeLower = results.CILower[k];
             c.envelopeUpper = results.CIUpper[k];
             c.significant = IsSignificant(inference, k);
+        }
+        if (r.Run && c.hasValue && k < r.BootLower.size() && r.BootLower[k] && r.BootUpper[k]) {
+            c.hasBootstrap = true;
+            c.bootLower = *r.BootLower[k];
+            c.bootUpper = *r.BootUpper[k];
         }
         model.classes.push_back(c);
     }

@@ -24,7 +24,10 @@ struct ChartClass {
     bool hasEnvelope = false; // the permutation test ran
     double envelopeLower = 0;
     double envelopeUpper = 0;
-    bool significant = false; // two-sided p-value at most alpha after the correction
+    bool significant = false;  // two-sided p-value at most alpha after the correction
+    bool hasBootstrap = false; // Smouse & Peakall's r with --bootstrap: the interval about r
+    double bootLower = 0;
+    double bootUpper = 0;
 };
 
 struct ChartModel {
@@ -35,6 +38,9 @@ struct ChartModel {
     double reference = 0;
     bool permutationTest = false;
     std::string significantLabel; // legend entry of the significant classes
+    // Smouse & Peakall's r: the envelope drawn as dashed lines (U and L, as
+    // GenAlEx draws them) rather than a band, and any bootstrap bars.
+    bool dashedEnvelope = false;
     std::vector<ChartClass> classes;
 };
 

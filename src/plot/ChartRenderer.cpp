@@ -127,6 +127,19 @@ QChart* StatisticChart(const ChartModel& model) {
             lower->append(c->midpoint, c->envelopeLower);
             widen(c->envelopeLower), widen(c->envelopeUpper);
         }
+        if (model.dashedEnvelope) {
+            // U and L as dashed lines; one legend entry names both.
+            for (QLineSeries* edge : {upper, lower}) {
+                edge->setPen(QPen(QColor(90, 90, 90), 1.0, Qt::DashLine));
+                Attach(chart, edge, x, y);
+            }
+            upper->setName("Envelope (U, L)");
+            HideFromLegend(chart, lower);
+            if (!firstEnvelope)
+                HideFromLegend(chart, upper);
+            firstEnvelope = false;
+            continue;
+        }
         auto* band = new QAreaSeries(upper, lower);
         band->setName("Envelope");
         band->setBrush(QColor(200, 200, 200, 160));
@@ -140,6 +153,22 @@ QChart* StatisticChart(const ChartModel& model) {
         if (!firstEnvelope)
             HideFromLegend(chart, band);
         firstEnvelope = false;
+    }
+
+    bool firstBar = true;
+    for (const ChartClass& c : model.classes) {
+        if (!c.hasBootstrap)
+            continue;
+        auto* bar = new QLineSeries;
+        bar->setPen(QPen(Qt::black, 1.5));
+        bar->append(c.midpoint, c.bootLower);
+        bar->append(c.midpoint, c.bootUpper);
+        widen(c.bootLower), widen(c.bootUpper);
+        bar->setName("Bootstrap interval");
+        Attach(chart, bar, x, y);
+        if (!firstBar)
+            HideFromLegend(chart, bar);
+        firstBar = false;
     }
 
     auto* reference = new QLineSeries;

@@ -243,6 +243,12 @@ struct AnalysisOptions {
     // locus mean share over the typed individuals (one typed copy of two
     // gives that copy's share), instead of refusing the run.
     bool FillMissingWithMean = false;
+    // Smouse & Peakall's r: report r + 1/(n - 1) (Peakall et al. 2003) with
+    // its limits shifted alike, instead of r as defined.
+    bool CorrectedR = false;
+    // Smouse & Peakall's r: resamples of the bootstrap interval of each
+    // class; 0 = none.
+    int Bootstraps = 0;
 };
 
 // The Mantel test of a run: the correlation between the pair values and the
@@ -301,6 +307,25 @@ struct FsgsResults {
     // empty when they were not computed.
     std::vector<double> PermutedB;
     std::vector<double> PermutedSp;
+};
+
+// Smouse & Peakall's autocorrelation coefficient r of a run: what the
+// distance rule filled in, the reference E, whether the values are given
+// corrected (r + 1/(n - 1), limits and reference shifted alike), and the
+// bootstrap interval of each class (pairs of the class resampled with the
+// covariance matrix fixed).
+struct AutocorrelationResults {
+    bool Run = false;
+    bool Corrected = false;
+    double Expected = 0;                          // E = -1/(n - 1) of r as defined
+    long long InterpolatedCells = 0;              // pair-locus cells given the locus mean
+    std::vector<std::string> UntypedIndividuals;  // untyped at every selected locus
+    bool GeneticVariation = true;                 // false: every pair alike, r has no value
+    int Bootstraps = 0;                           // B asked for; 0 without the bootstrap
+    std::vector<std::optional<double>> BootLower; // [class]
+    std::vector<std::optional<double>> BootUpper;
+    std::vector<int> BootUsed;             // B': resamples with a value
+    std::vector<double> DistinctResamples; // C(2m - 1, m); +infinity beyond a double
 };
 
 // Results of the last completed run. A run fills a fresh Results and the
@@ -402,6 +427,7 @@ struct Results {
     JackknifeResults Jackknife;
     FsgsResults Fsgs;
     DirectionalResults Directions;
+    AutocorrelationResults Autocorrelation;
 
     // Where the numbers came from: the files read (the distance matrix
     // empty with positions), the names of the loci (traits, bands) not

@@ -19,12 +19,13 @@ struct MeasureCase {
     double ploidy;
 };
 
-// Every measure of the table, diploid, and the haploid alleles in common.
+// Every measure of the table, diploid, and the haploid alleles in common and r.
 std::vector<MeasureCase> MeasureCases() {
     std::vector<MeasureCase> cases;
     for (const MeasureInfo* measure : AllMeasures()) {
         cases.push_back({measure, 2});
-        if (measure->dataKind == SampleDataKind::Multilocus && measure->analysisOption == 5)
+        if (measure->dataKind == SampleDataKind::Multilocus &&
+            (measure->analysisOption == 5 || measure->analysisOption == 10))
             cases.push_back({measure, 1});
     }
     return cases;
@@ -77,9 +78,13 @@ INSTANTIATE_TEST_SUITE_P(AllMeasures, EngineMatchesReference,
                          ::testing::Combine(::testing::ValuesIn(MeasureCases()), ::testing::Bool()),
                          [](const auto& info) {
                              const MeasureCase& c = std::get<0>(info.param);
-                             return std::string(FindKindOf(c.measure->dataKind)->name) + "_" +
-                                    c.measure->name + (c.ploidy == 1 ? "_haploid" : "") +
-                                    (std::get<1>(info.param) ? "_geographic" : "_planar");
+                             std::string name =
+                                 std::string(FindKindOf(c.measure->dataKind)->name) + "_" +
+                                 c.measure->name + (c.ploidy == 1 ? "_haploid" : "") +
+                                 (std::get<1>(info.param) ? "_geographic" : "_planar");
+                             // A test name holds letters, digits and '_' only.
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 TEST(EngineMatchesReference, GregoriusLeavesOutPairsWithoutTypedLoci) {

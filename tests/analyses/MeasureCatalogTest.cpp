@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -73,6 +75,10 @@ TEST(MeasureCatalog, EachRowsFactoryBuildsTheUnitTheDispatchRuns) {
         const PairMeasure& directUnit = *direct;
         const PairMeasure& dispatchedUnit = *dispatched;
         EXPECT_EQ(typeid(directUnit), typeid(dispatchedUnit));
+        // The work a unit does before its pair values, as a run does it.
+        const std::atomic<bool> cancel{false};
+        ASSERT_TRUE(direct->PreparePairValues(1, cancel));
+        ASSERT_TRUE(dispatched->PreparePairValues(1, cancel));
         double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
         direct->PairValue(0, 1, a1, a2);
         dispatched->PairValue(0, 1, b1, b2);

@@ -249,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"LoiselleNoMissing", 8, false, 2, false, false, true},
                       EquivalenceCase{"Ritland", 9, true, 2, false, false, true},
                       EquivalenceCase{"RitlandSomeLociDeselected", 9, true, 2, true, false, true},
-                      EquivalenceCase{"RitlandNoMissing", 9, false, 2, false, false, true}),
+                      EquivalenceCase{"RitlandNoMissing", 9, false, 2, false, false, true},
+                      EquivalenceCase{"SmousePeakall", 10, true, 2, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The pair-block mode counts the SNPs of one block of rows at a time: the

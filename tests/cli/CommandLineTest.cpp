@@ -210,7 +210,7 @@ TEST(CommandLine, UnusableCommandLinesExitWithStatus2AndSayWhy) {
          "--kind: expected multilocus, frequencies, traits or bands, found 'snps'"},
         {{"--kind", "multilocus", "--measure", "nei"},
          "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
-         "geary, common, loiselle or ritland"},
+         "geary, common, loiselle, ritland or smouse-peakall"},
         {with({"--format", "arlequin"}),
          "--format: expected native, genepop, genalex, spagedi, fstat, structure, genetix or vcf, "
          "found 'arlequin'"},

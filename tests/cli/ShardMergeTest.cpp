@@ -132,6 +132,30 @@ TEST_F(ShardMerge, TheMantelTestJackknifeSummaryAndTableMergeAsOneRun) {
     EXPECT_FALSE(fs::exists(Path("refused-results.json")));
 }
 
+// The bootstrap of r is left to the merging run: from the same seed it
+// gives the whole run's interval, with the corrected form kept.
+TEST_F(ShardMerge, SmousePeakallWithBootstrapMergesAsOneRun) {
+    const std::vector<std::string> settings = {
+        "--kind",         "multilocus",  "--measure", "smouse-peakall",
+        "--permutations", "99",          "--seed",    "5",
+        "--quiet",        "--bootstrap", "49",        "--r-corrected"};
+    const std::vector<std::string> files = {"results.json", "summary.txt", "table.csv"};
+    const auto outputs = [&](const std::string& stem) {
+        return std::vector<std::string>{"--json",    Path(stem + files[0]),
+                                        "--summary", Path(stem + files[1]),
+                                        "--table",   Path(stem + files[2])};
+    };
+    const CliRun whole = RunTool(Args(Args(settings, outputs("whole-")), {Example()}));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const CliRun merged = Merge({Shard(2, 2, settings), Shard(1, 2, settings)}, outputs("merged-"));
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    for (const std::string& file : files)
+        EXPECT_EQ(ReadFile(Path("merged-" + file)), ReadFile(Path("whole-" + file))) << file;
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(Path("merged-results.json")));
+    EXPECT_EQ(json["autocorrelation"]["statistic"], "r_corr");
+    EXPECT_TRUE(json["classes"][0]["boot_lower"].is_number());
+}
+
 TEST_F(ShardMerge, PartsOfOtherRunsGapsAndOverlapsAreRefusedWithoutOutput) {
     // A shard of the same run on a data file one byte longer.
     const std::string copy = Path("genotypes-copy.txt");

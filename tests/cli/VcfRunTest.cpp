@@ -108,7 +108,7 @@ TEST_F(VcfRun, OptionsThatCannotBeUsedAreRefusedWithOneMessage) {
          "traits"},
         {Args(sheet, {"--measure", "nei", kVcf}), kExitUsage,
          "--measure: 'nei' is not a measure of --kind multilocus; expected gregorius, moran, "
-         "geary, common, loiselle or ritland"},
+         "geary, common, loiselle, ritland or smouse-peakall"},
         {Args(sheet, {"--regions", "chr1:1-5000", kVcf}), kExitFailure,
          kVcf + ": --regions needs an index of the file (.csi or .tbi, made with 'bcftools "
                 "index'); none was found"},

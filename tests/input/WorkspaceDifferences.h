@@ -86,6 +86,15 @@ class WorkspaceComparison {
             same = a[k] == b[k] || (a[k] != a[k] && b[k] != b[k]);
         return same;
     }
+    static bool Same(const AutocorrelationResults& a, const AutocorrelationResults& b) {
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11] = a;
+        return a.Run == b.Run && a.Corrected == b.Corrected && a.Expected == b.Expected &&
+               a.InterpolatedCells == b.InterpolatedCells &&
+               a.UntypedIndividuals == b.UntypedIndividuals &&
+               a.GeneticVariation == b.GeneticVariation && a.Bootstraps == b.Bootstraps &&
+               a.BootLower == b.BootLower && a.BootUpper == b.BootUpper &&
+               a.BootUsed == b.BootUsed && a.DistinctResamples == b.DistinctResamples;
+    }
     static bool Same(const FsgsResults& a, const FsgsResults& b) {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17] = a;
@@ -176,13 +185,15 @@ class WorkspaceComparison {
     }
 
     void CompareOptions(const AnalysisOptions& a, const AnalysisOptions& b) {
-        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6] = a;
+        [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8] = a;
         Compare("AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("SkipUntypedLoci", a.SkipUntypedLoci, b.SkipUntypedLoci);
         Compare("FillMissingWithMean", a.FillMissingWithMean, b.FillMissingWithMean);
         Compare("MinAlleleFreq", a.MinAlleleFreq, b.MinAlleleFreq);
         Compare("MaxAllelesPerLocus", a.MaxAllelesPerLocus, b.MaxAllelesPerLocus);
         Compare("Ploidy", a.Ploidy, b.Ploidy);
+        Compare("CorrectedR", a.CorrectedR, b.CorrectedR);
+        Compare("Bootstraps", a.Bootstraps, b.Bootstraps);
     }
 
     void CompareResults(const Results& a, const Results& b) {
@@ -232,6 +243,7 @@ class WorkspaceComparison {
         Compare("Result.Jackknife", a.Jackknife, b.Jackknife);
         Compare("Result.Fsgs", a.Fsgs, b.Fsgs);
         Compare("Result.Directions", a.Directions, b.Directions);
+        Compare("Result.Autocorrelation", a.Autocorrelation, b.Autocorrelation);
         Compare("Result.Source.DataFile", a.Source.DataFile, b.Source.DataFile);
         Compare("Result.Source.SampleSheet", a.Source.SampleSheet, b.Source.SampleSheet);
         Compare("Result.DistanceMatrixFile", a.DistanceMatrixFile, b.DistanceMatrixFile);

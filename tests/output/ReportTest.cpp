@@ -252,6 +252,7 @@ TEST(Report, TitleOfEveryMeasure) {
         {K::Multilocus, 5, "Number of alleles/haplotypes in common"},
         {K::Multilocus, 8, "Kinship coefficient (Loiselle et al. 1995)"},
         {K::Multilocus, 9, "Kinship coefficient (Ritland 1996)"},
+        {K::Multilocus, 10, "Autocorrelation coefficient r (Smouse & Peakall 1999)"},
         {K::Kontinuierlich, 1, "Distogram using Block Distance"},
         {K::Kontinuierlich, 4, "Distogram using Block Distance"},
         {K::RAPD, 1, "Distogram using band shairing index"},

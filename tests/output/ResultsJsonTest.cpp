@@ -133,6 +133,7 @@ TEST(ResultsJson, KeysInOrderAndKindAndMeasureNames) {
         {K::Multilocus, 5, "multilocus", "common"},
         {K::Multilocus, 8, "multilocus", "loiselle"},
         {K::Multilocus, 9, "multilocus", "ritland"},
+        {K::Multilocus, 10, "multilocus", "smouse-peakall"},
         {K::Multilocus, 4, "multilocus", nullptr},
         {K::Allel, 1, "frequencies", "gregorius"},
         {K::Allel, 2, "frequencies", "nei"},

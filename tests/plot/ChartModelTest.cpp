@@ -92,5 +92,29 @@ TEST(ChartModel, NoEnvelopeWithoutTestAndNoRowsPastShortArrays) {
     EXPECT_EQ(StatisticLabel(SampleDataKind::Allel, 3), "Fst");
 }
 
+// Smouse & Peakall's r: a dashed envelope, the bootstrap bars of the
+// classes with a value, and the corrected form named on the axis; other
+// measures keep their band.
+TEST(ChartModel, AutocorrelationEnvelopeBarsAndCorrectedName) {
+    EXPECT_FALSE(BuildChartModel(ThreeClasses()).dashedEnvelope);
+    Results r = ThreeClasses();
+    r.AnalysisOption = 10;
+    r.Autocorrelation.Run = true;
+    r.Autocorrelation.Corrected = true;
+    r.Autocorrelation.Bootstraps = 99;
+    r.Autocorrelation.BootLower = {0.2, std::nullopt, -0.05};
+    r.Autocorrelation.BootUpper = {0.4, std::nullopt, 0.03};
+    const ChartModel model = BuildChartModel(r);
+    EXPECT_TRUE(model.dashedEnvelope);
+    EXPECT_EQ(model.title, "Autocorrelation coefficient r (Smouse & Peakall 1999), corrected: "
+                           "r_corr = r + 1/(n - 1)");
+    EXPECT_EQ(model.yLabel, "Autocorrelation coefficient r (r_corr = r + 1/(n - 1))");
+    EXPECT_TRUE(model.classes[0].hasBootstrap);
+    EXPECT_EQ(model.classes[0].bootLower, 0.2);
+    EXPECT_EQ(model.classes[0].bootUpper, 0.4);
+    EXPECT_FALSE(model.classes[1].hasBootstrap);
+    EXPECT_TRUE(model.classes[2].hasBootstrap);
+}
+
 } // namespace
 } // namespace tolmara
