@@ -200,7 +200,7 @@ class WorkspaceComparison {
         [[maybe_unused]] const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
                                       f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26,
                                       f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38,
-                                      f39, f40, f41, f42, f43, f44, f45, f46] = a;
+                                      f39, f40, f41, f42, f43, f44, f45, f46, f47] = a;
         Compare("Result.DataKind", a.DataKind, b.DataKind);
         Compare("Result.AnalysisOption", a.AnalysisOption, b.AnalysisOption);
         Compare("Result.DataSetName", a.DataSetName, b.DataSetName);
