@@ -55,6 +55,9 @@ fstat|--measure gregorius --samples tests/data/input/import/beech-sheet-in-order
 vcf-gregorius|--measure gregorius --samples examples/snps-samples.csv --seed 18 --permutations 99 --min-maf 0.05 examples/snps.vcf.gz
 vcf-moran|--measure moran --samples examples/snps-samples.csv --max-missing 0 --seed 19 --permutations 99 --mantel examples/snps.vcf.gz
 vcf-loiselle|--measure loiselle --samples examples/snps-samples.csv --seed 20 --permutations 99 examples/snps.vcf.gz
+smouse-peakall|--kind multilocus --measure smouse-peakall --bootstrap 99 --seed 24 --permutations 99 examples/genotypes.txt
+directions|--kind multilocus --measure loiselle --directions 4 --seed 25 --permutations 99 examples/genotypes.txt
+bearing-weights|--kind multilocus --measure moran --bearing-weights 4 --seed 26 --permutations 99 examples/genotypes.txt
 pair-blocks|--kind multilocus --measure moran --pair-blocks --seed 21 --permutations 99 examples/genotypes.txt
 bad-kind|--kind nonsense --measure moran examples/genotypes.txt
 bad-measure|--kind traits --measure moran examples/traits.txt
