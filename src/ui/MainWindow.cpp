@@ -656,9 +656,14 @@ void MainWindow::ShowRunEnd(RunStatus status, std::uint64_t seed) {
 void MainWindow::UpdateStatusLine() {
     const DataSetFields& data = workspace_.Data;
     if (workspace_.Flags.DataLoaded == 0) {
+        setWindowTitle(QStringLiteral("Tolmara"));
         statusDataSet_->SetFullText(QStringLiteral("No data loaded"));
         return;
     }
+    // The title bar names the file, as a desktop's task list shows it.
+    const QString file = QFileInfo(CoreText(data.Source.DataFile)).fileName();
+    setWindowTitle(file.isEmpty() ? QStringLiteral("Tolmara")
+                                  : QStringLiteral("%1 - Tolmara").arg(file));
     statusDataSet_->SetFullText(QStringLiteral("Data set: %1 (%2)")
                                     .arg(CoreText(data.DataSetName), DataSetDescription(data)));
 }

@@ -181,6 +181,7 @@ void ImportTest::vcfWithItsSheetLoadsTheSnps() {
     QVERIFY(workspace.Data.Snps != nullptr);
     QCOMPARE(workspace.Data.Snps->genotypes.SnpCount(), std::size_t{1984});
     QCOMPARE(workspace.Data.Origin.SourceFormat, std::string("vcf"));
+    QCOMPARE(main.windowTitle(), QStringLiteral("snps.vcf.gz - Tolmara"));
     QVERIFY(Enabled(main, "General"));
 }
 
