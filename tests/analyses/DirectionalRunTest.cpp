@@ -4,6 +4,8 @@
 // sectors sharing out a class's pairs, the weights summing to K/2 per pair,
 // and the runs refused.
 
+#include "RelatednessWorkedExample.h"
+
 #include "TestData.h"
 #include "analyses/Analyses.h"
 #include "analyses/RunDriver.h"
@@ -48,22 +50,7 @@ Workspace FiveIndividuals(double option, int ploidy) {
 
 // The two diploid loci of the kinship example.
 Workspace KinshipExample() {
-    Workspace ws = FiveIndividuals(8, 2);
-    DataSetFields& d = ws.Data;
-    d.LocusCount = 2;
-    d.LocusNames = {"L1", "L2"};
-    d.LocusSelected = {1, 1};
-    const double genotypes[5][4] = {
-        {1, 1, 1, 2}, {1, 2, 1, 2}, {2, 2, 3, 3}, {1, 3, 2, 3}, {2, 3, 1, 1}};
-    d.Allele1 = Table<double>(5, 2);
-    d.Allele2 = Table<double>(5, 2);
-    for (std::size_t i = 0; i < 5; ++i) {
-        for (std::size_t l = 0; l < 2; ++l) {
-            d.Allele1(i, l) = genotypes[i][2 * l];
-            d.Allele2(i, l) = genotypes[i][2 * l + 1];
-        }
-    }
-    return ws;
+    return test::RelatednessWorkedExample(8);
 }
 
 RunOutcome RunWithDirections(Workspace ws, DirectionMode mode, int count, RunRequest request = {}) {
