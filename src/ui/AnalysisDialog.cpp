@@ -46,7 +46,9 @@ std::vector<QRadioButton*> AnalysisDialog::MeasureButtons(SampleDataKind kind, D
     for (const MeasureInfo& measure : info->measures) {
         if (measure.dialogPlace != place || !measure.dialogCaption)
             continue;
-        auto* button = new QRadioButton(QString::fromLatin1(measure.dialogCaption));
+        // An '&' of a caption ("SMOUSE & PEAKALL") is text, not a shortcut mark.
+        auto* button = new QRadioButton(QString::fromLatin1(measure.dialogCaption)
+                                            .replace(QLatin1Char('&'), QLatin1String("&&")));
         button->setObjectName(QStringLiteral("Option%1").arg(measure.analysisOption));
         measureGroup_->addButton(button);
         connect(button, &QRadioButton::toggled, this,

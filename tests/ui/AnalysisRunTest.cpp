@@ -77,6 +77,7 @@ class AnalysisRunTest : public QObject {
     void missingAllelesSkippedFromTheDialog();
     void pairsWindowShowsTheLastRunsDiagnostics();
     void completeRunToSavedReport();
+    void autocorrelationRFromItsButton();
     void progressFollowsThePermutations();
     void cancelKeepsPreviousResults();
     void savesFollowTheCurrentResults_data();
@@ -270,6 +271,18 @@ void AnalysisRunTest::eachKindKeepsItsOwnMeasure() {
     main_->OpenAnalysisDialog(MenuKind::Rapd);
     QVERIFY(Find<QRadioButton>(*main_, "frmAn_RAPD", "Option2")->isChecked());
     QCOMPARE(main_->workspace().Options.AnalysisOption, 2.0);
+}
+
+void AnalysisRunTest::autocorrelationRFromItsButton() {
+    // Smouse & Peakall's r has its button beside the kinship measures.
+    Prepare(Fixture("genotypes.txt"), "99");
+    Calculate("Option10");
+    QVERIFY(WaitForRunEnd(*main_));
+    messages_.Take();
+    const Workspace& workspace = main_->workspace();
+    QCOMPARE(workspace.Flags.RunCompleted, 1);
+    QCOMPARE(workspace.Result.AnalysisOption, 10.0);
+    QVERIFY(workspace.Result.Autocorrelation.Run);
 }
 
 void AnalysisRunTest::completeRunToSavedReport() {
