@@ -54,6 +54,7 @@ genetix|--measure gregorius --samples tests/data/input/import/beech-sheet.csv --
 fstat|--measure gregorius --samples tests/data/input/import/beech-sheet-in-order.csv --match-samples order --seed 17 --permutations 99 tests/data/input/import/beech.dat
 vcf-gregorius|--measure gregorius --samples examples/snps-samples.csv --seed 18 --permutations 99 --min-maf 0.05 examples/snps.vcf.gz
 vcf-moran|--measure moran --samples examples/snps-samples.csv --max-missing 0 --seed 19 --permutations 99 --mantel examples/snps.vcf.gz
+vcf-pooled|--kind frequencies --measure nei --samples examples/snps-samples.csv --seed 27 --permutations 99 examples/snps.vcf.gz
 vcf-loiselle|--measure loiselle --samples examples/snps-samples.csv --seed 20 --permutations 99 examples/snps.vcf.gz
 smouse-peakall|--kind multilocus --measure smouse-peakall --bootstrap 99 --seed 24 --permutations 99 examples/genotypes.txt
 directions|--kind multilocus --measure loiselle --directions 4 --seed 25 --permutations 99 examples/genotypes.txt

@@ -134,6 +134,207 @@ struct PopulationCounts {
     std::vector<double> calledAlleles;
 };
 
+// The analysed samples: the file's columns whose id the sheet lists, in the
+// file's order, with their rows in the sheet. Refused: samples of the file
+// missing from the sheet (without --samples-subset), none in common, or a
+// sample without a position, before any record is read.
+struct MatchedSamples {
+    std::vector<int> columns;           // file column of each analysed sample
+    std::vector<std::size_t> tableRows; // table row of each analysed sample
+};
+
+MatchedSamples MatchSamples(const std::string& path, const bcf_hdr_t* header,
+                            const std::vector<VcfSample>& samples, const VcfReadOptions& options,
+                            VcfImportSummary& summary) {
+    std::map<std::string, std::size_t> tableIndex;
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        tableIndex.emplace(samples[k].id, k);
+    const int fileSamples = bcf_hdr_nsamples(header);
+    summary.samplesInFile = fileSamples;
+    std::vector<int> columns;           // file column of each analysed sample
+    std::vector<std::size_t> tableRows; // table row of each analysed sample
+    std::vector<std::string> notInTable;
+    std::set<std::string> inFile;
+    for (int v = 0; v < fileSamples; ++v) {
+        const std::string id = header->samples[v];
+        inFile.insert(id);
+        const auto found = tableIndex.find(id);
+        if (found == tableIndex.end()) {
+            notInTable.push_back(id);
+            continue;
+        }
+        columns.push_back(v);
+        tableRows.push_back(found->second);
+    }
+    if (!notInTable.empty() && !options.samplesSubset) {
+        throw InputError(
+            path + ": " + std::to_string(notInTable.size()) +
+            " sample(s) of the file are not in the sample sheet: " + FirstFew(notInTable) +
+            "; add them to the sheet, or give --samples-subset to analyse only the "
+            "sheet's samples");
+    }
+    summary.samplesLeftOut = static_cast<int>(notInTable.size());
+    for (const VcfSample& sample : samples) {
+        if (inFile.count(sample.id) == 0)
+            summary.tableSamplesNotInFile.push_back(sample.id);
+    }
+    const std::size_t n = columns.size();
+    summary.samplesAnalysed = static_cast<int>(n);
+    if (n == 0) {
+        throw InputError(path + ": none of its " + std::to_string(fileSamples) +
+                         " sample(s) is in the sample sheet; the ids must be the same as in the "
+                         "#CHROM line");
+    }
+    // Checked before the records are read, which may take long.
+    std::vector<std::string> withoutPosition;
+    for (std::size_t row : tableRows) {
+        if (!samples[row].hasPosition)
+            withoutPosition.push_back(samples[row].id);
+    }
+    if (!withoutPosition.empty()) {
+        throw InputError(path + ": " + std::to_string(withoutPosition.size()) + " of " +
+                         std::to_string(n) + " samples have no position in the sample sheet: " +
+                         FirstFew(withoutPosition) + "; every sample needs a position");
+    }
+
+    return {std::move(columns), std::move(tableRows)};
+}
+
+// The populations of the analysed samples, for pooling into allele
+// frequencies: every sample needs one.
+PopulationCounts PoolsOfSamples(const std::string& path, const std::vector<VcfSample>& samples,
+                                const std::vector<std::size_t>& tableRows) {
+    PopulationCounts pools;
+    std::map<std::string, std::size_t> poolIndex;
+    for (std::size_t row : tableRows) {
+        const std::string& name = samples[row].population;
+        if (name.empty()) {
+            throw InputError(path + ": sample '" + samples[row].id +
+                             "' has no population in the sample sheet; pooling into allele "
+                             "frequencies needs a population for every sample");
+        }
+        const auto [it, added] = poolIndex.emplace(name, pools.names.size());
+        if (added)
+            pools.names.push_back(name);
+        pools.populationOf.push_back(it->second);
+    }
+    return pools;
+}
+
+// One record's calls of the analysed samples: per sample its dosage (ALT
+// copies; kMissingDosage when an allele is missing) and ploidy, and over
+// them the number missing and the ALT and called alleles.
+struct RecordCalls {
+    int missing = 0;
+    long long altAlleles = 0;
+    long long calledAlleles = 0;
+};
+
+RecordCalls ReadRecordCalls(const std::string& path, const std::string& place,
+                            const bcf_hdr_t* header, const int32_t* genotypes, int maxPloidy,
+                            const std::vector<int>& columns, std::vector<int>& dosages,
+                            std::vector<int>& ploidies) {
+    RecordCalls calls;
+    const std::size_t n = columns.size();
+    for (std::size_t s = 0; s < n; ++s) {
+        const int32_t* call = genotypes + static_cast<std::size_t>(columns[s]) * maxPloidy;
+        int ploidy = 0;
+        bool anyMissing = false;
+        int alt = 0;
+        for (int k = 0; k < maxPloidy && call[k] != bcf_int32_vector_end; ++k) {
+            ++ploidy;
+            if (bcf_gt_is_missing(call[k])) {
+                anyMissing = true;
+                continue;
+            }
+            const int allele = bcf_gt_allele(call[k]);
+            if (allele > 1) {
+                throw InputError(path + ", record " + place + ", sample '" +
+                                 header->samples[columns[s]] + "': the GT names allele " +
+                                 std::to_string(allele) +
+                                 " but the record has one ALT allele; nothing was loaded");
+            }
+            alt += allele;
+        }
+        if (ploidy > 2) {
+            throw InputError(path + ", record " + place + ", sample '" +
+                             header->samples[columns[s]] + "': a call of " +
+                             std::to_string(ploidy) +
+                             " alleles; only haploid and diploid calls can be read; nothing "
+                             "was loaded");
+        }
+        if (anyMissing || ploidy == 0) {
+            dosages[s] = kMissingDosage;
+            ploidies[s] = 0;
+            ++calls.missing;
+            continue;
+        }
+        // A haploid call stands for two copies of its allele, as a
+        // haploid genotype written twice in a multilocus file.
+        dosages[s] = ploidy == 1 ? 2 * alt : alt;
+        ploidies[s] = ploidy;
+        calls.altAlleles += alt;
+        calls.calledAlleles += ploidy;
+    }
+    return calls;
+}
+
+// The pooled data set: one population per name, at the mean position of its
+// samples, with REF, ALT and the residual allele of the frequency layout.
+DataSetFields PooledDataSet(DataSetFields data, const std::vector<VcfSample>& samples,
+                            const std::vector<std::size_t>& tableRows,
+                            const PopulationCounts& pools, std::size_t lociCount,
+                            VcfImportSummary& summary) {
+    const std::size_t poolCount = pools.names.size();
+    const std::size_t n = tableRows.size();
+    // One population per name; its position is the mean of its samples'.
+    data.DataKind = SampleDataKind::Allel;
+    data.SampleCount = static_cast<int>(poolCount);
+    summary.populations = static_cast<int>(poolCount);
+    data.Origin.SampleNames = pools.names;
+    data.PosX.assign(poolCount, 0.0);
+    data.PosY.assign(poolCount, 0.0);
+    std::vector<double> members(poolCount, 0.0);
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t p = pools.populationOf[s];
+        data.PosX[p] += samples[tableRows[s]].x;
+        data.PosY[p] += samples[tableRows[s]].y;
+        members[p] += 1;
+    }
+    for (std::size_t p = 0; p < poolCount; ++p) {
+        data.PosX[p] /= members[p];
+        data.PosY[p] /= members[p];
+    }
+    // REF and ALT listed, then the residual allele of the frequency layout,
+    // which takes what they leave to 1, as when read from a file.
+    data.AlleleCount.assign(lociCount, 3);
+    FrequencyTable& freq = data.AlleleFreq;
+    freq.populations = poolCount;
+    freq.loci = lociCount;
+    freq.alleleSlots = 3;
+    freq.cells.assign(poolCount * lociCount * 3, 0.0);
+    summary.untypedPopulation.assign(lociCount, -1);
+    for (std::size_t l = 0; l < lociCount; ++l) {
+        for (std::size_t p = 0; p < poolCount; ++p) {
+            const double called = pools.calledAlleles[l * poolCount + p];
+            const double alt = pools.altAlleles[l * poolCount + p];
+            if (called == 0) {
+                // Unknown, not 0: the SNP is left out of the pooled analysis.
+                if (summary.untypedPopulation[l] < 0)
+                    summary.untypedPopulation[l] = static_cast<int>(p);
+                for (std::size_t a = 0; a < 3; ++a)
+                    freq(p, l, a) = std::nan("");
+                continue;
+            }
+            freq(p, l, 0) = (called - alt) / called;
+            freq(p, l, 1) = alt / called;
+            const double sum = freq(p, l, 0) + freq(p, l, 1);
+            freq(p, l, 2) = sum > 0 ? 1 - sum : 0;
+        }
+    }
+    return data;
+}
+
 } // namespace
 
 std::vector<std::string> VcfImportSummary::Lines() const {
@@ -197,74 +398,15 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
     RecordSource source(path, options.regions);
     const bcf_hdr_t* header = source.Header();
 
-    // Match the file's samples to the table by id, in the file's order.
-    std::map<std::string, std::size_t> tableIndex;
-    for (std::size_t k = 0; k < samples.size(); ++k)
-        tableIndex.emplace(samples[k].id, k);
+    const MatchedSamples matched = MatchSamples(path, header, samples, options, summary);
+    const std::vector<int>& columns = matched.columns;
+    const std::vector<std::size_t>& tableRows = matched.tableRows;
     const int fileSamples = bcf_hdr_nsamples(header);
-    summary.samplesInFile = fileSamples;
-    std::vector<int> columns;           // file column of each analysed sample
-    std::vector<std::size_t> tableRows; // table row of each analysed sample
-    std::vector<std::string> notInTable;
-    std::set<std::string> inFile;
-    for (int v = 0; v < fileSamples; ++v) {
-        const std::string id = header->samples[v];
-        inFile.insert(id);
-        const auto found = tableIndex.find(id);
-        if (found == tableIndex.end()) {
-            notInTable.push_back(id);
-            continue;
-        }
-        columns.push_back(v);
-        tableRows.push_back(found->second);
-    }
-    if (!notInTable.empty() && !options.samplesSubset) {
-        throw InputError(
-            path + ": " + std::to_string(notInTable.size()) +
-            " sample(s) of the file are not in the sample sheet: " + FirstFew(notInTable) +
-            "; add them to the sheet, or give --samples-subset to analyse only the "
-            "sheet's samples");
-    }
-    summary.samplesLeftOut = static_cast<int>(notInTable.size());
-    for (const VcfSample& sample : samples) {
-        if (inFile.count(sample.id) == 0)
-            summary.tableSamplesNotInFile.push_back(sample.id);
-    }
     const std::size_t n = columns.size();
-    summary.samplesAnalysed = static_cast<int>(n);
-    if (n == 0) {
-        throw InputError(path + ": none of its " + std::to_string(fileSamples) +
-                         " sample(s) is in the sample sheet; the ids must be the same as in the "
-                         "#CHROM line");
-    }
-    // Checked before the records are read, which may take long.
-    std::vector<std::string> withoutPosition;
-    for (std::size_t row : tableRows) {
-        if (!samples[row].hasPosition)
-            withoutPosition.push_back(samples[row].id);
-    }
-    if (!withoutPosition.empty()) {
-        throw InputError(path + ": " + std::to_string(withoutPosition.size()) + " of " +
-                         std::to_string(n) + " samples have no position in the sample sheet: " +
-                         FirstFew(withoutPosition) + "; every sample needs a position");
-    }
 
     PopulationCounts pools;
-    if (options.poolPopulations) {
-        std::map<std::string, std::size_t> poolIndex;
-        for (std::size_t row : tableRows) {
-            const std::string& name = samples[row].population;
-            if (name.empty()) {
-                throw InputError(path + ": sample '" + samples[row].id +
-                                 "' has no population in the sample sheet; pooling into allele "
-                                 "frequencies needs a population for every sample");
-            }
-            const auto [it, added] = poolIndex.emplace(name, pools.names.size());
-            if (added)
-                pools.names.push_back(name);
-            pools.populationOf.push_back(it->second);
-        }
-    }
+    if (options.poolPopulations)
+        pools = PoolsOfSamples(path, samples, tableRows);
     const std::size_t poolCount = pools.names.size();
 
     SnpRowsBuilder rows(options.poolPopulations ? 0 : n);
@@ -304,48 +446,10 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
             continue;
         }
         const int maxPloidy = values / fileSamples;
-        int missing = 0;
-        long long altAlleles = 0, calledAlleles = 0;
-        for (std::size_t s = 0; s < n; ++s) {
-            const int32_t* call = genotypes + static_cast<std::size_t>(columns[s]) * maxPloidy;
-            int ploidy = 0;
-            bool anyMissing = false;
-            int alt = 0;
-            for (int k = 0; k < maxPloidy && call[k] != bcf_int32_vector_end; ++k) {
-                ++ploidy;
-                if (bcf_gt_is_missing(call[k])) {
-                    anyMissing = true;
-                    continue;
-                }
-                const int allele = bcf_gt_allele(call[k]);
-                if (allele > 1) {
-                    throw InputError(path + ", record " + place + ", sample '" +
-                                     header->samples[columns[s]] + "': the GT names allele " +
-                                     std::to_string(allele) +
-                                     " but the record has one ALT allele; nothing was loaded");
-                }
-                alt += allele;
-            }
-            if (ploidy > 2) {
-                throw InputError(path + ", record " + place + ", sample '" +
-                                 header->samples[columns[s]] + "': a call of " +
-                                 std::to_string(ploidy) +
-                                 " alleles; only haploid and diploid calls can be read; nothing "
-                                 "was loaded");
-            }
-            if (anyMissing || ploidy == 0) {
-                dosages[s] = kMissingDosage;
-                ploidies[s] = 0;
-                ++missing;
-                continue;
-            }
-            // A haploid call stands for two copies of its allele, as a
-            // haploid genotype written twice in a multilocus file.
-            dosages[s] = ploidy == 1 ? 2 * alt : alt;
-            ploidies[s] = ploidy;
-            altAlleles += alt;
-            calledAlleles += ploidy;
-        }
+        const RecordCalls calls =
+            ReadRecordCalls(path, place, header, genotypes, maxPloidy, columns, dosages, ploidies);
+        const int missing = calls.missing;
+        const long long altAlleles = calls.altAlleles, calledAlleles = calls.calledAlleles;
         if (options.maxMissing &&
             static_cast<double>(missing) / static_cast<double>(n) > *options.maxMissing) {
             ++summary.aboveMaxMissing;
@@ -411,52 +515,7 @@ DataSetFields LoadVcfFile(const std::string& path, const std::vector<VcfSample>&
         return data;
     }
 
-    // One population per name; its position is the mean of its samples'.
-    data.DataKind = SampleDataKind::Allel;
-    data.SampleCount = static_cast<int>(poolCount);
-    summary.populations = static_cast<int>(poolCount);
-    data.Origin.SampleNames = pools.names;
-    data.PosX.assign(poolCount, 0.0);
-    data.PosY.assign(poolCount, 0.0);
-    std::vector<double> members(poolCount, 0.0);
-    for (std::size_t s = 0; s < n; ++s) {
-        const std::size_t p = pools.populationOf[s];
-        data.PosX[p] += samples[tableRows[s]].x;
-        data.PosY[p] += samples[tableRows[s]].y;
-        members[p] += 1;
-    }
-    for (std::size_t p = 0; p < poolCount; ++p) {
-        data.PosX[p] /= members[p];
-        data.PosY[p] /= members[p];
-    }
-    // REF and ALT listed, then the residual allele of the frequency layout,
-    // which takes what they leave to 1, as when read from a file.
-    data.AlleleCount.assign(loci.size(), 3);
-    FrequencyTable& freq = data.AlleleFreq;
-    freq.populations = poolCount;
-    freq.loci = loci.size();
-    freq.alleleSlots = 3;
-    freq.cells.assign(poolCount * loci.size() * 3, 0.0);
-    summary.untypedPopulation.assign(loci.size(), -1);
-    for (std::size_t l = 0; l < loci.size(); ++l) {
-        for (std::size_t p = 0; p < poolCount; ++p) {
-            const double called = pools.calledAlleles[l * poolCount + p];
-            const double alt = pools.altAlleles[l * poolCount + p];
-            if (called == 0) {
-                // Unknown, not 0: the SNP is left out of the pooled analysis.
-                if (summary.untypedPopulation[l] < 0)
-                    summary.untypedPopulation[l] = static_cast<int>(p);
-                for (std::size_t a = 0; a < 3; ++a)
-                    freq(p, l, a) = std::nan("");
-                continue;
-            }
-            freq(p, l, 0) = (called - alt) / called;
-            freq(p, l, 1) = alt / called;
-            const double sum = freq(p, l, 0) + freq(p, l, 1);
-            freq(p, l, 2) = sum > 0 ? 1 - sum : 0;
-        }
-    }
-    return data;
+    return PooledDataSet(std::move(data), samples, tableRows, pools, loci.size(), summary);
 }
 
 } // namespace tolmara
