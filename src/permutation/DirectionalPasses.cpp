@@ -24,14 +24,6 @@ std::size_t SlotWidth(bool withSecond) {
     return withSecond ? 2 * kTerms : kTerms;
 }
 
-template <class Index> const Index* RowOf(const PositionPairClasses& classes, std::size_t a);
-template <> const std::uint8_t* RowOf(const PositionPairClasses& classes, std::size_t a) {
-    return classes.NarrowRow(a);
-}
-template <> const std::uint16_t* RowOf(const PositionPairClasses& classes, std::size_t a) {
-    return classes.WideRow(a);
-}
-
 // Per class: the pairs with a bearing and their sums of cos 2α and sin 2α,
 // over the position pairs a < b in row order: the weights of every
 // direction, the same in every permutation.
@@ -81,7 +73,7 @@ bool AccumulateAngles(const PositionPairBearings& bearings, const PairValues& va
             return false;
         for (int b = 0; b < count; ++b) {
             const std::size_t a = positionOf(i, b);
-            classRow[static_cast<std::size_t>(b)] = RowOf<Index>(bearings.Classes(), a);
+            classRow[static_cast<std::size_t>(b)] = bearings.Classes().Row<Index>(a);
             angleRow[static_cast<std::size_t>(b)] = bearings.Row(a);
         }
         const auto [jBegin, jEnd] = PairRowPartners(values.order, n, i);

@@ -28,14 +28,6 @@ std::pair<std::size_t, std::size_t> RowRange(PairOrder order, std::size_t n, std
     return PairRowPartners(order, n, i);
 }
 
-template <class Index> const Index* RowOf(const PositionPairClasses& classes, std::size_t a);
-template <> const std::uint8_t* RowOf(const PositionPairClasses& classes, std::size_t a) {
-    return classes.NarrowRow(a);
-}
-template <> const std::uint16_t* RowOf(const PositionPairClasses& classes, std::size_t a) {
-    return classes.WideRow(a);
-}
-
 // Class sums of a batch: permutation b's slot k at b * stride + k. An
 // analysis with two values per pair keeps both sums of a slot side by side
 // (both[2 * slot], both[2 * slot + 1]) and adds a pair's two values with one
@@ -93,7 +85,7 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
     const std::size_t rowLines = (n * sizeof(Index) + kCacheLine - 1) / kCacheLine;
     std::array<const Index*, kBatch> row;
     for (int b = 0; b < kBatch; ++b)
-        row[b] = RowOf<Index>(classes, at[b]);
+        row[b] = classes.Row<Index>(at[b]);
     // Kept apart from the class sums, which the compiler cannot keep in
     // registers across their stores.
     std::array<double, kBatch> cross{};
@@ -111,7 +103,7 @@ bool AccumulatePass(const PositionPairClasses& classes, const PairValues& values
         if (fetchAhead) {
             for (int b = 0; b < kBatch; ++b) {
                 next[b] =
-                    reinterpret_cast<const char*>(RowOf<Index>(classes, at[(i + 1) * kBatch + b]));
+                    reinterpret_cast<const char*>(classes.Row<Index>(at[(i + 1) * kBatch + b]));
             }
         }
         const auto [jBegin, jEnd] = RowRange(values.order, n, i);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace tolmara {
@@ -38,6 +39,14 @@ class PositionPairClasses {
     // Row a of the symmetric n x n matrix, in the width chosen for K.
     const std::uint8_t* NarrowRow(std::size_t a) const { return narrow_.data() + a * n_; }
     const std::uint16_t* WideRow(std::size_t a) const { return wide_.data() + a * n_; }
+    // The same for code written once for both widths (Index: std::uint8_t
+    // for a narrow index, std::uint16_t for a wide one).
+    template <class Index> const Index* Row(std::size_t a) const {
+        if constexpr (std::is_same_v<Index, std::uint8_t>)
+            return NarrowRow(a);
+        else
+            return WideRow(a);
+    }
     int ClassOf(std::size_t a, std::size_t b) const {
         return Narrow() ? NarrowRow(a)[b] : WideRow(a)[b];
     }

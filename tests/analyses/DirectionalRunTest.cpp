@@ -103,8 +103,9 @@ TEST(DirectionalRun, WorkedExampleKinshipInSectorsAndWeights) {
                 EXPECT_EQ(d.To, c.centre + 22.5);
             }
         }
-        if (mode == DirectionMode::Weights)
+        if (mode == DirectionMode::Weights) {
             EXPECT_NEAR(weightTotal, 6 * 4 / 2.0, 1e-12); // pairs × K/2
+        }
     }
 }
 

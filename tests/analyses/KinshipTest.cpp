@@ -105,8 +105,9 @@ TEST(Kinship, PerLocusTermsAndPairValuesOfTheWorkedExample) {
             int loci = 0;
             terms.ForEachLocusTerm(c.i - 1, c.j - 1, [&](std::size_t q, double num, double wt) {
                 EXPECT_NEAR(num, nums[q], kPrinted) << c.i << "-" << c.j << " locus " << q + 1;
-                if (terms.Estimator() == KinshipEstimator::Ritland)
+                if (terms.Estimator() == KinshipEstimator::Ritland) {
                     EXPECT_EQ(wt, weight);
+                }
                 ++loci;
             });
             EXPECT_EQ(loci, 2);
@@ -143,8 +144,9 @@ TEST(Kinship, ClassMeansAndReferenceLine) {
         EXPECT_EQ(r.PairsPerClass, (std::vector<double>{3, 6, 1})) << c.name;
         ExpectNear(r.Observed, c.means, kPrinted, c.name);
         EXPECT_EQ(r.LeftOutPairs, 0) << c.name;
-        if (!std::isnan(c.reference))
+        if (!std::isnan(c.reference)) {
             EXPECT_NEAR(r.ReferenceValue, c.reference, kPrinted) << c.name;
+        }
     }
     // Pairs with individual 4 use locus 1 only: F_14 = 0.1075 / 0.62.
     const Workspace ws = WorkedExampleWithMissing(8);
@@ -276,8 +278,9 @@ TEST(KinshipSummary, SlopeF1AndSpOfTheWorkedExample) {
         ASSERT_TRUE(f.Run && f.B && f.F1 && f.Sp) << c.name;
         EXPECT_NEAR(*f.B, c.b, kPrinted) << c.name;
         EXPECT_NEAR(*f.F1, c.f1, kPrinted) << c.name;
-        if (!std::isnan(c.sp))
+        if (!std::isnan(c.sp)) {
             EXPECT_NEAR(*f.Sp, c.sp, kPrinted) << c.name;
+        }
         EXPECT_NEAR(*f.Sp, -*f.B / (1 - *f.F1), 1e-15) << c.name;
         if (!std::isnan(c.a)) {
             EXPECT_NEAR(*f.A, c.a, kPrinted) << c.name;
